@@ -1,0 +1,41 @@
+# Shared by the scripts: privileges, packages and the build.
+set -euo pipefail
+
+PELMORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${PELMORA_BUILD_DIR:-$PELMORA_ROOT/build}"
+
+# Debian packages the build, the tests and the client need.
+PELMORA_PACKAGES=(
+  cmake g++ ninja-build ccache pkg-config
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-httpserver-dev qt6-websockets-dev
+  qtkeychain-qt6-dev libsecret-1-0 qt6-tools-dev qt6-l10n-tools
+  libpq-dev libsqlite3-dev libsodium-dev
+  postgresql-15 postgresql-contrib
+  fonts-wqy-microhei xvfb xauth gnome-keyring dbus-daemon dbus-x11 imagemagick
+  xdg-utils
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${PELMORA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -q
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build_project() {
+  local gen=()
+  command -v ninja >/dev/null && gen=(-G Ninja)
+  if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    cmake -S "$PELMORA_ROOT" -B "$BUILD_DIR" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$BUILD_DIR" -j"$(nproc)"
+}

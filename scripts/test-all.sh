@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it, starts a throwaway PostgreSQL on 127.0.0.1 and runs every test
+# (core tests on SQLite and on PostgreSQL, GUI tests offscreen). Exits non-zero when a test fails or none ran.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/postgres.sh"
+
+install_packages
+build_project
+
+trap pg_stop EXIT
+pg_start
+
+export QT_QPA_PLATFORM=offscreen
+log="$BUILD_DIR/ctest.log"
+set +e
+(cd "$BUILD_DIR" && ctest --output-on-failure --no-tests=error -j2 "$@") 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+set -e
+if ! grep -qE '^[0-9]+% tests passed' "$log"; then
+  echo "test-all: no test ran" >&2
+  exit 1
+fi
+exit "$status"

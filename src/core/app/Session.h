@@ -1,0 +1,28 @@
+#pragma once
+
+#include "CurrentUser.h"
+#include "ServerConfig.h"
+
+class Db;
+
+// The process-wide state of the signed-in client: the user, the fetched server settings and the derived
+// public-folder lists. Windows read it; core operations take what they need as arguments.
+class Session
+{
+public:
+    static Session& instance();
+
+    CurrentUser user;
+    ServerConfig server;
+    // Derived from the user's public-folder rights whenever the public tree is loaded.
+    QString PublicRootIds = QStringLiteral("0");
+    QString PublicVisibleIds = QStringLiteral("0,0");
+
+    Db& db();
+    // Replaces the connection the session uses (tests point it at their own database).
+    void setDb(Db* db) { m_db = db; }
+    void reset();
+
+private:
+    Db* m_db = nullptr;
+};

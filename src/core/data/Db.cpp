@@ -1,0 +1,276 @@
+#include "Db.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+QAtomicInt g_connectionCounter;
+constexpr int kNextIdAttempts = 50;
+} // namespace
+
+Db::Db() : m_name(QStringLiteral("pelmora-%1").arg(g_connectionCounter.fetchAndAddRelaxed(1))) {}
+
+Db::~Db()
+{
+    close();
+}
+
+Db& Db::shared()
+{
+    static Db instance;
+    return instance;
+}
+
+bool Db::open(const DbUrl& url, QString* error, bool createSqliteFile)
+{
+    close();
+    m_url = url;
+    m_dialect = Dialect::create(url.kind);
+    if (url.kind == DbKind::Sqlite && !createSqliteFile && !QFileInfo::exists(url.path)) {
+        m_lastError = QStringLiteral("database file %1 does not exist").arg(url.path);
+        if (error)
+            *error = m_lastError;
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
+    if (url.kind == DbKind::Sqlite) {
+        db.setDatabaseName(url.path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    } else {
+        db.setHostName(url.host);
+        db.setPort(url.port);
+        db.setUserName(url.user);
+        db.setPassword(url.password);
+        db.setDatabaseName(url.dbName);
+        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    }
+    if (!db.open()) {
+        setError(db.lastError(), QStringLiteral("cannot open %1").arg(url.displayText()));
+        if (error)
+            *error = m_lastError;
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return false;
+    }
+    for (const QString& statement : m_dialect->sessionSetup()) {
+        if (!run(statement)) {
+            if (error)
+                *error = m_lastError;
+            close();
+            return false;
+        }
+    }
+    m_lastError.clear();
+    return true;
+}
+
+void Db::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_inTransaction = false;
+}
+
+bool Db::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase Db::handle() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void Db::setError(const QSqlError& error, const QString& context)
+{
+    m_lastDuplicate = m_dialect && m_dialect->isDuplicateKey(error);
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    m_lastError = context.isEmpty() ? text : context + QStringLiteral(": ") + text;
+}
+
+bool Db::prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params)
+{
+    if (!isOpen()) {
+        m_lastError = QStringLiteral("the database connection is not open");
+        m_lastDuplicate = false;
+        return false;
+    }
+    q.setForwardOnly(true);
+    if (params.isEmpty()) {
+        // Statements without values run as they are: PostgreSQL cannot prepare DDL.
+        if (!q.exec(sql)) {
+            setError(q.lastError(), QString());
+            return false;
+        }
+        m_lastDuplicate = false;
+        return true;
+    }
+    if (!q.prepare(sql)) {
+        setError(q.lastError(), QString());
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, m_dialect->bindValue(params.at(i)));
+    if (!q.exec()) {
+        setError(q.lastError(), QString());
+        return false;
+    }
+    m_lastDuplicate = false;
+    return true;
+}
+
+QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(handle());
+    prepareAndExec(q, sql, params);
+    return q;
+}
+
+bool Db::run(const QString& sql, const QVariantList& params)
+{
+    QSqlQuery q(handle());
+    return prepareAndExec(q, sql, params);
+}
+
+QVariant Db::scalar(const QString& sql, const QVariantList& params, bool* ok)
+{
+    QSqlQuery q(handle());
+    const bool done = prepareAndExec(q, sql, params);
+    if (ok)
+        *ok = done;
+    if (done && q.next())
+        return q.value(0);
+    return {};
+}
+
+qint64 Db::insertReturningId(const QString& insertSql, const QVariantList& params)
+{
+    QSqlQuery q(handle());
+    if (!prepareAndExec(q, insertSql + QStringLiteral(" RETURNING ID"), params))
+        return -1;
+    if (!q.next()) {
+        m_lastError = QStringLiteral("the insert returned no key");
+        return -1;
+    }
+    return q.value(0).toLongLong();
+}
+
+qint64 Db::NextId(const QString& table)
+{
+    bool ok = false;
+    const QVariant max = scalar(QStringLiteral("SELECT MAX(ID) AS mmid FROM ") + table, {}, &ok);
+    if (!ok)
+        return -1;
+    return max.isNull() ? 1 : max.toLongLong() + 1;
+}
+
+qint64 Db::insertWithNextId(const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    // One statement takes the maximum and inserts; when another connection won the same key the unique key
+    // refuses ours and we take the next maximum.
+    QStringList marks;
+    for (int i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("INSERT INTO %1(ID,%2) SELECT COALESCE(MAX(ID),0)+1,%3 FROM %1 RETURNING ID")
+                            .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    for (int attempt = 0; attempt < kNextIdAttempts; ++attempt) {
+        const bool savepoint = m_inTransaction;
+        const QString name = QStringLiteral("nextid_%1").arg(++m_savepoint);
+        if (savepoint)
+            run(QStringLiteral("SAVEPOINT ") + name);
+        QSqlQuery q(handle());
+        if (prepareAndExec(q, sql, values) && q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            q.finish();
+            if (savepoint)
+                run(QStringLiteral("RELEASE SAVEPOINT ") + name);
+            return id;
+        }
+        const QString error = m_lastError;
+        const bool duplicate = m_lastDuplicate;
+        q.finish();
+        if (savepoint)
+            run(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+        m_lastError = error;
+        if (!duplicate)
+            return -1;
+    }
+    return -1;
+}
+
+bool Db::transaction()
+{
+    QSqlDatabase db = handle();
+    if (!db.transaction()) {
+        setError(db.lastError(), QStringLiteral("cannot begin a transaction"));
+        return false;
+    }
+    m_inTransaction = true;
+    return true;
+}
+
+bool Db::commit()
+{
+    QSqlDatabase db = handle();
+    m_inTransaction = false;
+    if (!db.commit()) {
+        setError(db.lastError(), QStringLiteral("cannot commit"));
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+bool Db::rollback()
+{
+    QSqlDatabase db = handle();
+    m_inTransaction = false;
+    if (!db.rollback()) {
+        setError(db.lastError(), QStringLiteral("cannot roll back"));
+        return false;
+    }
+    return true;
+}
+
+bool IdList::parse(const QString& text, IdList* out)
+{
+    QList<qint64> ids;
+    const QStringList parts = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        const QString item = part.trimmed();
+        if (item.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 id = item.toLongLong(&ok);
+        if (!ok)
+            return false;
+        ids << id;
+    }
+    *out = IdList(ids);
+    return true;
+}
+
+QString IdList::sql() const
+{
+    return m_ids.isEmpty() ? QStringLiteral("NULL") : text();
+}
+
+QString IdList::text() const
+{
+    QStringList parts;
+    parts.reserve(m_ids.size());
+    for (qint64 id : m_ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}

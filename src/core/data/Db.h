@@ -1,0 +1,90 @@
+#pragma once
+
+#include "DbUrl.h"
+#include "Dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <memory>
+
+// One database connection. The client runs everything through the shared one (Db::shared()); tests and the
+// operator tool open their own. Every value reaches SQL as a bound parameter; errors come back as text.
+class Db
+{
+public:
+    Db();
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // The connection of the signed-in client, opened at sign-in and kept until the process ends.
+    static Db& shared();
+
+    // Opens the database. SQLite files must exist unless createSqliteFile is set.
+    bool open(const DbUrl& url, QString* error = nullptr, bool createSqliteFile = false);
+    void close();
+    bool isOpen() const;
+    const DbUrl& url() const { return m_url; }
+    DbKind kind() const { return m_url.kind; }
+    const Dialect& dialect() const { return *m_dialect; }
+    QSqlDatabase handle() const;
+    QString connectionName() const { return m_name; }
+
+    // Runs one statement. The query comes back active and forward-only, or inactive with lastError() set.
+    QSqlQuery exec(const QString& sql, const QVariantList& params = {});
+    // Runs a statement whose result is not needed.
+    bool run(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or an invalid value (check ok).
+    QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
+    // Runs "INSERT ..." with " RETURNING ID" added and returns the new key, or -1.
+    qint64 insertReturningId(const QString& insertSql, const QVariantList& params);
+    // Inserts a row whose key is the table's maximum plus one (1 for an empty table), retrying when another
+    // connection took the same key first. columns excludes ID; returns the key or -1.
+    qint64 insertWithNextId(const QString& table, const QStringList& columns, const QVariantList& values);
+    // The table's maximum ID plus one, or 1 when it is empty.
+    qint64 NextId(const QString& table);
+
+    bool transaction();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    QString lastError() const { return m_lastError; }
+    // True when the last failure was a unique-key violation.
+    bool lastErrorWasDuplicateKey() const { return m_lastDuplicate; }
+
+private:
+    bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    void setError(const QSqlError& error, const QString& context);
+
+    QString m_name;
+    DbUrl m_url;
+    std::unique_ptr<Dialect> m_dialect;
+    QString m_lastError;
+    bool m_lastDuplicate = false;
+    bool m_inTransaction = false;
+    int m_savepoint = 0;
+};
+
+// A list of record ids handed between windows ("12,15,16"), checked to hold integers only.
+class IdList
+{
+public:
+    IdList() = default;
+    explicit IdList(QList<qint64> ids) : m_ids(std::move(ids)) {}
+    // Parses a comma-separated list; blanks around items are allowed, anything but integers is refused.
+    static bool parse(const QString& text, IdList* out);
+    bool isEmpty() const { return m_ids.isEmpty(); }
+    int size() const { return m_ids.size(); }
+    const QList<qint64>& ids() const { return m_ids; }
+    bool contains(qint64 id) const { return m_ids.contains(id); }
+    // The ids as SQL text for an in(...) clause; "NULL" for an empty list, which matches nothing.
+    QString sql() const;
+    // The ids joined by ",".
+    QString text() const;
+
+private:
+    QList<qint64> m_ids;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Db;
+
+// Creates the tables, indexes and seed rows of a new database. The client itself never creates tables.
+namespace Schema {
+
+struct SeedOptions
+{
+    QString adminPassword;
+    QString systemPassword;
+};
+
+// Every table of the schema, in an order in which they can be emptied.
+QStringList tableNames();
+// True when the database already holds any of the schema's tables.
+bool hasTables(Db& db, QString* error = nullptr);
+// Creates the tables and indexes and the seed rows in one transaction. Refuses a database that already holds
+// any of the tables and leaves it untouched.
+bool install(Db& db, const SeedOptions& seed, QString* error);
+// The seed rows alone (department, Admin and system accounts, function-right tree) on empty tables.
+bool insertSeed(Db& db, const SeedOptions& seed, QString* error);
+// The function-right ids that are granted to Admin: every row of T_Purview, as ",1,2,...,".
+QString allRightsText(Db& db);
+
+} // namespace Schema

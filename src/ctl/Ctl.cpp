@@ -1,0 +1,40 @@
+#include "Ctl.h"
+
+#include <QMap>
+#include <functional>
+
+namespace {
+using Command = std::function<int(const QStringList&, QTextStream&, QTextStream&, QTextStream&)>;
+
+QMap<QString, Command>& commands()
+{
+    static QMap<QString, Command> map{{QStringLiteral("init-db"), Ctl::initDb}};
+    return map;
+}
+
+void usage(QTextStream& s)
+{
+    s << "usage: pelmoractl COMMAND [options]\n"
+         "  init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
+         "      create the tables and seed rows; URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db\n";
+}
+} // namespace
+
+namespace Ctl {
+
+int run(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+{
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        usage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const auto it = commands().constFind(args.first());
+    if (it == commands().constEnd()) {
+        err << "pelmoractl: unknown command \"" << args.first() << "\"\n";
+        usage(err);
+        return 2;
+    }
+    return (*it)(args.mid(1), in, out, err);
+}
+
+} // namespace Ctl

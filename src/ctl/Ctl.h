@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QStringList>
+#include <QTextStream>
+
+// The operator tool's commands. Each returns the process exit status and writes its one-line reason for a
+// failure to err.
+namespace Ctl {
+// Dispatches "pelmoractl COMMAND ..." (arguments without the program name).
+int run(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+
+int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+} // namespace Ctl

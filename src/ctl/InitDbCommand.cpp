@@ -1,0 +1,84 @@
+#include "Ctl.h"
+#include "CtlOptions.h"
+
+#include "Db.h"
+#include "DemoData.h"
+#include "Schema.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads a password from the terminal without echo, or a line from standard input when it is not a terminal.
+QString askPassword(const QString& prompt, QTextStream& in, QTextStream& err)
+{
+    err << prompt << Qt::flush;
+    const bool tty = isatty(STDIN_FILENO);
+    termios old{};
+    if (tty) {
+        tcgetattr(STDIN_FILENO, &old);
+        termios quiet = old;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    const QString line = in.readLine();
+    if (tty) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        err << "\n";
+    }
+    return line;
+}
+
+} // namespace
+
+namespace Ctl {
+
+int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+{
+    CtlOptions opts;
+    if (!opts.parse(args, {QStringLiteral("db"), QStringLiteral("admin-password"), QStringLiteral("system-password")},
+                    {QStringLiteral("demo")})) {
+        err << "pelmoractl init-db: " << opts.error() << "\n";
+        return 2;
+    }
+    DbUrl url;
+    QString error;
+    if (!opts.has(QStringLiteral("db"))) {
+        err << "pelmoractl init-db: --db URL is required\n";
+        return 2;
+    }
+    if (!DbUrl::parse(opts.value(QStringLiteral("db")), &url, &error)) {
+        err << "pelmoractl init-db: " << error << "\n";
+        return 2;
+    }
+    Schema::SeedOptions seed;
+    seed.adminPassword = opts.has(QStringLiteral("admin-password"))
+                             ? opts.value(QStringLiteral("admin-password"))
+                             : askPassword(QStringLiteral("Password for Admin: "), in, err);
+    seed.systemPassword = opts.has(QStringLiteral("system-password"))
+                              ? opts.value(QStringLiteral("system-password"))
+                              : askPassword(QStringLiteral("Password for system: "), in, err);
+    if (seed.adminPassword.isEmpty() || seed.systemPassword.isEmpty()) {
+        err << "pelmoractl init-db: the Admin and system passwords must not be empty\n";
+        return 2;
+    }
+    Db db;
+    if (!db.open(url, &error, true)) {
+        err << "pelmoractl init-db: " << error << "\n";
+        return 1;
+    }
+    if (!Schema::install(db, seed, &error)) {
+        err << "pelmoractl init-db: " << error << "\n";
+        return 1;
+    }
+    if (opts.flag(QStringLiteral("demo")) && !DemoData::insert(db, &error)) {
+        err << "pelmoractl init-db: the tables were created but the demo data failed: " << error << "\n";
+        return 1;
+    }
+    out << "created the Pelmora tables in " << url.displayText()
+        << (opts.flag(QStringLiteral("demo")) ? " with demo data" : "") << "\n";
+    return 0;
+}
+
+} // namespace Ctl

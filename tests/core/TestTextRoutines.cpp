@@ -1,0 +1,110 @@
+#include "Db.h"
+#include "DbUrl.h"
+#include "TestEnv.h"
+#include "TextRoutines.h"
+
+#include <QApplication>
+#include <QtTest>
+
+class TestTextRoutines : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sizeText_data()
+    {
+        QTest::addColumn<QVariant>("bytes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << QVariant(0) << "0B";
+        QTest::newRow("below a kilobyte") << QVariant(1023) << "1023B";
+        QTest::newRow("one kilobyte") << QVariant(1024) << "1KB";
+        QTest::newRow("half") << QVariant(1536) << "1.5KB";
+        QTest::newRow("one megabyte") << QVariant(1048576) << "1MB";
+        QTest::newRow("two decimals") << QVariant(qint64(12.35 * 1048576)) << "12.35MB";
+        QTest::newRow("one gigabyte") << QVariant(qint64(1073741824)) << "1GB";
+        QTest::newRow("large") << QVariant(qint64(5) * 1073741824 + 536870912) << "5.5GB";
+        QTest::newRow("not a number") << QVariant(QStringLiteral("abc")) << "0B";
+        QTest::newRow("null") << QVariant() << "0B";
+    }
+    void sizeText()
+    {
+        QFETCH(QVariant, bytes);
+        QFETCH(QString, expected);
+        QCOMPARE(SizeText(bytes), expected);
+    }
+
+    void escapeLikeTextEscapesOnlyPatternCharacters()
+    {
+        QCOMPARE(EscapeLikeText(QStringLiteral("50%")), QStringLiteral("50\\%"));
+        QCOMPARE(EscapeLikeText(QStringLiteral("a_b\\c[d]'e")), QStringLiteral("a\\_b\\\\c[d]'e"));
+        QCOMPARE(EscapeLikeText(QString()), QString());
+    }
+
+    void keepLettersDigits()
+    {
+        QCOMPARE(KeepLettersDigits(QStringLiteral("ab c!1-2Z")), QStringLiteral("abc12Z"));
+        QCOMPARE(KeepLettersDigits(QStringLiteral("中文，标点！")), QString());
+    }
+
+    void newGuidTextIsThirtyTwoHexDigits()
+    {
+        const QString a = NewGuidText();
+        QCOMPARE(a.size(), 32);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(a).hasMatch());
+        QVERIFY(a != NewGuidText());
+    }
+
+    void idListAcceptsIntegersOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("plain") << "12,15,16" << true << "12,15,16";
+        QTest::newRow("blanks") << " 3 , 4 " << true << "3,4";
+        QTest::newRow("empty") << "" << true << "NULL";
+        QTest::newRow("injection") << "1) or (1=1" << false << "";
+        QTest::newRow("text") << "1,abc" << false << "";
+    }
+    void idListAcceptsIntegersOnly()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, sql);
+        IdList list;
+        QCOMPARE(IdList::parse(text, &list), ok);
+        if (ok)
+            QCOMPARE(list.sql(), sql);
+    }
+
+    void dbUrlParsing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("sqlite") << "sqlite:/tmp/a.db" << true << "sqlite:/tmp/a.db";
+        QTest::newRow("postgres") << "postgresql://u:secret@127.0.0.1:5433/pel" << true
+                                  << "postgresql://u@127.0.0.1:5433/pel";
+        QTest::newRow("default port") << "postgresql://u@db.local/pel" << true << "postgresql://u@db.local:5432/pel";
+        QTest::newRow("no database") << "postgresql://u@host" << false << "";
+        QTest::newRow("unknown scheme") << "mysql://u@h/d" << false << "";
+        QTest::newRow("empty sqlite") << "sqlite:" << false << "";
+    }
+    void dbUrlParsing()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, display);
+        DbUrl url;
+        QString error;
+        QCOMPARE(DbUrl::parse(text, &url, &error), ok);
+        if (ok) {
+            QCOMPARE(url.displayText(), display);
+            QVERIFY(!url.displayText().contains(QLatin1String("secret")));
+        } else {
+            QVERIFY(!error.isEmpty());
+        }
+    }
+};
+
+PELMORA_TEST_MAIN(TestTextRoutines)
+#include "TestTextRoutines.moc"

@@ -1,0 +1,195 @@
+#include "PasswordHash.h"
+#include "Schema.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+
+// The columns every client relies on, table by table.
+QMap<QString, QStringList> expectedColumns()
+{
+    return {
+        {"t_fileinfo", {"id",       "filename", "fileextname",     "filesize", "filehxclass", "creator",    "filekey",
+                        "filememo", "upid",     "filevers",        "iscsbb",   "isdel",       "ismb",       "ismbgk",
+                        "iskey",    "keyuser",  "keypublicfolder", "addtime",  "updatetime",  "filezxclass"}},
+        {"t_filedata", {"fileid", "filename", "filedata"}},
+        {"t_fileshare", {"id", "fileid", "filezxclass", "usercode", "isreadonly", "addtime"}},
+        {"t_fileopenlog", {"id", "fileid", "cznr", "usercode", "addtime"}},
+        {"t_hx_class", {"id", "mc", "ms", "upid", "c1", "c2", "c3", "c4", "sort", "addtime"}},
+        {"t_zx_class", {"id", "mc", "ms", "upid", "c1", "c2", "c3", "c4", "sort", "creator", "addtime"}},
+        {"t_zx_class_file", {"id", "zx_class_id", "fileid", "addtime"}},
+        {"t_messagebox",
+         {"id", "usercode", "app_id", "is_view", "is_show", "is_run", "run_time", "messageinfo", "messagetype",
+          "messagepath", "messagepathurl", "addtime", "view_time", "fileid"}},
+        {"t_user",
+         {"id", "zh", "xm", "pwd", "dept_id", "jsbm", "zw", "xb", "px", "isuse", "ismanager", "userqx", "hxfwqx",
+          "zxfwqx", "addtime"}},
+        {"t_dept", {"id", "mc", "upid", "dept_ms", "memo", "px", "addtime"}},
+        {"t_purview", {"id", "mc", "memovalue", "upid", "px", "addtime"}},
+        {"t_datadictionary", {"id", "mc", "memovalue", "upid", "px", "addtime", "isowner"}},
+        {"t_sysdatadictionary", {"id", "mc", "memovalue", "upid", "px", "addtime"}},
+        {"t_log", {"id", "oprationuser", "oprationcontent", "addtime"}},
+    };
+}
+
+QStringList columnsOf(Db& db, const QString& table)
+{
+    QStringList out;
+    const QSqlRecord rec = db.handle().record(table.toLower());
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i).toLower();
+    if (out.isEmpty()) {
+        const QSqlRecord upper = db.handle().record(table);
+        for (int i = 0; i < upper.count(); ++i)
+            out << upper.fieldName(i).toLower();
+    }
+    return out;
+}
+
+int runCtl(const QStringList& args, QString* err)
+{
+    QProcess p;
+    p.start(QStringLiteral(PELMORACTL_EXE), args);
+    p.waitForFinished(120000);
+    *err = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// A summary of the seed rows that must be the same on every database.
+QString seedSummary(Db& db)
+{
+    QStringList lines;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID,Mc,UpID FROM T_Purview ORDER BY ID"));
+    while (q.next())
+        lines << QStringLiteral("right %1 %2 %3")
+                     .arg(q.value(0).toInt())
+                     .arg(q.value(1).toString())
+                     .arg(q.value(2).toInt());
+    q = db.exec(QStringLiteral("SELECT ZH,IsManager,IsUse,UserQX,Dept_ID FROM T_User ORDER BY ZH"));
+    while (q.next())
+        lines << QStringLiteral("user %1 %2 %3 %4 %5")
+                     .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                          q.value(4).toString());
+    q = db.exec(QStringLiteral("SELECT ID,MC FROM T_Dept ORDER BY ID"));
+    while (q.next())
+        lines << QStringLiteral("dept %1 %2").arg(q.value(0).toInt()).arg(q.value(1).toString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+class TestSchema : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initDbCreatesTablesAndSeedAndRefusesASecondRun()
+    {
+        TestDb t;
+        if (!TestDb::unavailableReason().isEmpty())
+            QSKIP(qPrintable(TestDb::unavailableReason()));
+        QString error;
+        QVERIFY2(t.create(&error, false), qPrintable(error));
+        const QString url = t.url().toString();
+        QCOMPARE(runCtl({"init-db", "--db", url, "--admin-password", "Adm1n", "--system-password", "Sys1"}, &error), 0);
+
+        const auto expected = expectedColumns();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QStringList got = columnsOf(t.db(), it.key());
+            QStringList want = it.value();
+            got.sort();
+            want.sort();
+            QCOMPARE(got, want);
+        }
+        const QString seed = seedSummary(t.db());
+        const QString expectedSeed = QStringLiteral(
+            "right 1 系统管理 0\nright 2 用户管理 1\nright 3 日志管理 1\nright 4 参数设置 1\nright 5 公共文件夹管理 0\n"
+            "right 6 新建公共文件夹 5\nright 7 删除公共文件夹 5\nright 8 公共文件夹属性 5\nright 16 模板库管理 0\n"
+            "right 17 存储至空白模板库 16\nright 18 存储至公共模板库 16\n"
+            "user Admin 1 0 ,1,2,3,4,5,6,7,8,16,17,18, 1\nuser system 1 0 ,1,2,3,4,5,6,7,8,16,17,18, 1\n"
+            "dept 1 总公司");
+        QCOMPARE(seed, expectedSeed);
+
+        // Passwords are stored hashed, and Admin owns a root folder of its own.
+        QSqlQuery q = t.db().exec(QStringLiteral("SELECT Pwd,HxFwQX FROM T_User WHERE ZH='Admin'"));
+        QVERIFY(q.next());
+        QVERIFY(PasswordHash::isHash(q.value(0).toString()));
+        QVERIFY(PasswordHash::verify(QStringLiteral("Adm1n"), q.value(0).toString()));
+        QVERIFY(!PasswordHash::verify(QStringLiteral("adm1n"), q.value(0).toString()));
+        QCOMPARE(
+            t.db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class WHERE ID=? AND UpID=0"), {q.value(1).toInt()})
+                .toInt(),
+            1);
+
+        // A second run is refused and changes nothing.
+        QVERIFY(runCtl({"init-db", "--db", url, "--admin-password", "x", "--system-password", "y"}, &error) != 0);
+        QVERIFY2(error.contains(QLatin1String("already holds")), qPrintable(error));
+        QCOMPARE(error.trimmed().count(QLatin1Char('\n')), 0);
+        QCOMPARE(seedSummary(t.db()), expectedSeed);
+    }
+
+    void initDbRejectsBadArguments_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no url") << QStringList{"init-db", "--admin-password", "a", "--system-password", "b"};
+        QTest::newRow("bad url") << QStringList{"init-db",           "--db", "mysql://x/y", "--admin-password", "a",
+                                                "--system-password", "b"};
+        QTest::newRow("unknown option") << QStringList{"init-db", "--db", "sqlite:/tmp/x", "--colour"};
+        QTest::newRow("unknown command") << QStringList{"make-coffee"};
+    }
+    void initDbRejectsBadArguments()
+    {
+        QFETCH(QStringList, args);
+        QString error;
+        QVERIFY(runCtl(args, &error) != 0);
+        QVERIFY(!error.trimmed().isEmpty());
+    }
+
+    void demoDataInstalls()
+    {
+        TestDb t;
+        if (!TestDb::unavailableReason().isEmpty())
+            QSKIP(qPrintable(TestDb::unavailableReason()));
+        QString error;
+        QVERIFY2(t.create(&error, false), qPrintable(error));
+        QCOMPARE(
+            runCtl({"init-db", "--db", t.url().toString(), "--admin-password", "a", "--system-password", "b", "--demo"},
+                   &error),
+            0);
+        QVERIFY(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_User")).toInt() >= 5);
+        QVERIFY(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE UpID<>0")).toInt() >= 1);
+        QVERIFY(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileShare")).toInt() >= 1);
+        QVERIFY(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileData")).toInt() >= 1);
+    }
+
+    void defaultsOfALeanInsert()
+    {
+        TestDb t;
+        PELMORA_REQUIRE_DB(t);
+        const qint64 id = t.db().insertReturningId(
+            QStringLiteral(
+                "INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator) VALUES(?,?,?,?,?)"),
+            {QStringLiteral("a"), QStringLiteral("doc"), 3, 1, QStringLiteral("Admin")});
+        QVERIFY2(id > 0, qPrintable(t.db().lastError()));
+        QSqlQuery q = t.db().exec(
+            QStringLiteral("SELECT IsKey,KeyUser,KeyPublicFolder,IsDel,AddTime FROM t_fileinfo WHERE id=?"), {id});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+        QCOMPARE(q.value(1).toString(), QStringLiteral("0"));
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toInt(), 0);
+        const QDateTime added = Dialect::toDateTime(q.value(4));
+        QVERIFY(added.isValid());
+        QVERIFY(qAbs(added.secsTo(QDateTime::currentDateTime())) < 120);
+    }
+};
+
+PELMORA_TEST_MAIN(TestSchema)
+#include "TestSchema.moc"

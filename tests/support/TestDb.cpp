@@ -1,0 +1,89 @@
+#include "TestDb.h"
+
+#include "Schema.h"
+#include "TestEnv.h"
+
+#include <QDir>
+#include <QUuid>
+
+TestDb::TestDb() = default;
+
+TestDb::~TestDb()
+{
+    m_db.close();
+    if (!m_pgName.isEmpty()) {
+        Db admin;
+        if (admin.open(m_adminUrl))
+            admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgName));
+    }
+}
+
+QString TestDb::backend()
+{
+    const QString b = qEnvironmentVariable("PELMORA_TEST_DB");
+    if (b.isEmpty() || b == QLatin1String("none"))
+        return QStringLiteral("sqlite");
+    return b;
+}
+
+QString TestDb::unavailableReason()
+{
+    if (isPostgres() && qEnvironmentVariableIsEmpty("PELMORA_TEST_PG_URL"))
+        return QStringLiteral("PELMORA_TEST_PG_URL is not set: no PostgreSQL to test against");
+    return QString();
+}
+
+bool TestDb::create(QString* error, bool installSchema)
+{
+    if (isPostgres()) {
+        if (!DbUrl::parse(qEnvironmentVariable("PELMORA_TEST_PG_URL"), &m_adminUrl, error))
+            return false;
+        Db admin;
+        if (!admin.open(m_adminUrl, error))
+            return false;
+        m_pgName = QStringLiteral("pelmora_t_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+        if (!admin.run(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' "
+                                      "LC_CTYPE 'C.UTF-8'")
+                           .arg(m_pgName))) {
+            if (error)
+                *error = admin.lastError();
+            m_pgName.clear();
+            return false;
+        }
+        m_url = m_adminUrl;
+        m_url.dbName = m_pgName;
+    } else {
+        QString dir = TestEnv::root();
+        if (dir.isEmpty())
+            dir = QDir::tempPath();
+        m_url = DbUrl::sqlite(dir + QStringLiteral("/test-") + QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                              QStringLiteral(".sqlite"));
+    }
+    if (!m_db.open(m_url, error, true))
+        return false;
+    if (!installSchema)
+        return true;
+    Schema::SeedOptions seed{adminPassword(), systemPassword()};
+    return Schema::install(m_db, seed, error);
+}
+
+bool TestDb::reset(QString* error)
+{
+    for (const QString& table : Schema::tableNames()) {
+        if (!m_db.run(QStringLiteral("DELETE FROM ") + table)) {
+            if (error)
+                *error = m_db.lastError();
+            return false;
+        }
+    }
+    Schema::SeedOptions seed{adminPassword(), systemPassword()};
+    return Schema::insertSeed(m_db, seed, error);
+}
+
+std::unique_ptr<Db> TestDb::connect(QString* error) const
+{
+    auto db = std::make_unique<Db>();
+    if (!db->open(m_url, error))
+        return nullptr;
+    return db;
+}

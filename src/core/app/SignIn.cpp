@@ -1,0 +1,117 @@
+#include "SignIn.h"
+
+#include "Db.h"
+#include "OperationLog.h"
+#include "PasswordHash.h"
+#include "TextRoutines.h"
+
+#include <QSqlQuery>
+
+namespace SignIn {
+
+Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user)
+{
+    const QString account = typedAccount.trimmed();
+    const QString password = KeepLettersDigits(typedPassword);
+    if (account.isEmpty() || password.isEmpty())
+        return Outcome::refused(QStringLiteral("帐号与密码不能为空！"));
+
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT T_User.ID AS id, T_User.ZH AS usercode, T_User.UserQX, T_User.HxFwQX,"
+                               " T_User.ZxFwQX, T_User.XM AS xm, T_User.Pwd AS pwd, T_Dept.ID AS DeptID,"
+                               " T_Dept.MC AS bmmc, T_User.IsManager AS ismanager, T_User.IsUse AS isuse"
+                               " FROM T_User INNER JOIN T_Dept ON T_User.Dept_ID=T_Dept.ID WHERE T_User.ZH=?"),
+                {account});
+    if (!q.isActive())
+        return Outcome::failed(db.lastError());
+    if (!q.next())
+        return Outcome::refused(QStringLiteral("密码错误！"));
+    const QString stored = q.value(QStringLiteral("pwd")).toString();
+    if (!PasswordHash::verify(password, stored))
+        return Outcome::refused(QStringLiteral("密码错误！"));
+
+    CurrentUser u;
+    u.id = q.value(QStringLiteral("id")).toInt();
+    u.usercode = q.value(QStringLiteral("usercode")).toString();
+    u.xm = q.value(QStringLiteral("xm")).toString();
+    u.pwd = password;
+    u.DeptID = q.value(QStringLiteral("DeptID")).toString();
+    u.bmmc = q.value(QStringLiteral("bmmc")).toString();
+    u.ismanager = q.value(QStringLiteral("ismanager")).toInt() != 0;
+    u.userqx = q.value(QStringLiteral("UserQX")).toString();
+    u.hxfwqx = q.value(QStringLiteral("HxFwQX")).toString();
+    u.zxfwqx = q.value(QStringLiteral("ZxFwQX")).toString();
+    const bool locked = q.value(QStringLiteral("isuse")).toInt() != 0;
+    q.finish();
+
+    if (!PasswordHash::isHash(stored)) {
+        // An older database kept the password in clear: replace it by a hash now that it proved right.
+        const QString hash = PasswordHash::hash(password);
+        if (!hash.isEmpty())
+            db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ID=?"), {hash, u.id});
+    }
+    *user = u;
+    if (locked) {
+        OperationLog::AddLog(db, u.usercode,
+                             QStringLiteral("[") + u.usercode + QStringLiteral("]登录，帐户已锁定，不允许登录。"));
+        return Outcome::refused(QStringLiteral("对不起，此帐户已被锁定！请与系统管理员联系。"));
+    }
+    return Outcome::done();
+}
+
+bool resetUnviewedMessages(Db& db, const QString& usercode)
+{
+    return db.run(QStringLiteral("UPDATE T_MessageBox SET Is_Show=0 WHERE UserCode=? AND Is_View=0"), {usercode});
+}
+
+bool logSignIn(Db& db, const QString& usercode)
+{
+    return OperationLog::AddLog(db, usercode, QStringLiteral("[") + usercode + QStringLiteral("]登录系统"));
+}
+
+Totals documentTotals(Db& db, const QString& usercode)
+{
+    Totals t;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT COUNT(*), SUM(FileSize), SUM(CASE WHEN Creator=? THEN 1 ELSE 0 END),"
+                                         " SUM(CASE WHEN Creator=? THEN FileSize ELSE 0 END) FROM T_FileInfo"),
+                          {usercode, usercode});
+    if (q.next()) {
+        t.allCount = q.value(0).toLongLong();
+        t.allSize = q.value(1).toLongLong();
+        t.ownCount = q.value(2).toLongLong();
+        t.ownSize = q.value(3).toLongLong();
+    }
+    return t;
+}
+
+QString totalsText(const Totals& t)
+{
+    return QStringLiteral("  我的文档总计:") + QString::number(t.ownCount) + QStringLiteral("份/") +
+           SizeText(t.ownSize) + QStringLiteral("   所有文档总计:") + QString::number(t.allCount) +
+           QStringLiteral("份/") + SizeText(t.allSize);
+}
+
+QString userText(const CurrentUser& user)
+{
+    return QStringLiteral("当前用户：") + user.xm + QStringLiteral("(") + user.usercode + QStringLiteral(")") +
+           QStringLiteral("  所在部门：") + user.bmmc;
+}
+
+Outcome changePassword(Db& db, CurrentUser* user, const QString& oldPassword, const QString& newPassword,
+                       const QString& repeated)
+{
+    if (oldPassword.trimmed().isEmpty() || newPassword.trimmed().isEmpty() || repeated.trimmed().isEmpty())
+        return Outcome::refused(QStringLiteral("密码不能为空。"));
+    if (oldPassword != user->pwd)
+        return Outcome::refused(QStringLiteral("原始密码错误，请重新输入。"));
+    if (newPassword.trimmed() != repeated.trimmed())
+        return Outcome::refused(QStringLiteral("两次密码输入不匹配。"));
+    const QString fresh = newPassword.trimmed();
+    const QString hash = PasswordHash::hash(fresh);
+    if (hash.isEmpty() || !db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ZH=?"), {hash, user->usercode}))
+        return Outcome::failed(db.lastError().isEmpty() ? QStringLiteral("cannot store the password") : db.lastError());
+    user->pwd = fresh;
+    return Outcome::done(QStringLiteral("密码修改成功。"), Outcome::Icon::Question);
+}
+
+} // namespace SignIn

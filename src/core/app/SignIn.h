@@ -1,0 +1,40 @@
+#pragma once
+
+#include "CurrentUser.h"
+#include "Outcome.h"
+
+class Db;
+
+// Checking an account at sign-in, the totals of the status bar, and the password change.
+namespace SignIn {
+
+// Checks the account code (trimmed) and the typed password (reduced to letters and digits) against T_User.
+// Both reach SQL as bound values; the account code compares without letter case and *user receives the stored
+// form. A row that still holds a plain-text password is accepted once and rehashed. A locked account is logged
+// and refused. Refusals carry the exact message to show.
+Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user);
+
+// What the sign-in does after the account is accepted: unviewed messages pop up again, and the operation log
+// records the sign-in.
+bool resetUnviewedMessages(Db& db, const QString& usercode);
+bool logSignIn(Db& db, const QString& usercode);
+
+struct Totals
+{
+    qint64 ownCount = 0;
+    qint64 ownSize = 0;
+    qint64 allCount = 0;
+    qint64 allSize = 0;
+};
+// Counts and sizes of every T_FileInfo row, and of the user's own.
+Totals documentTotals(Db& db, const QString& usercode);
+// "  我的文档总计:" + own count + "份/" + size + "   所有文档总计:" + count + "份/" + size
+QString totalsText(const Totals& totals);
+// "当前用户：" + name + "(" + code + ")" + "  所在部门：" + department
+QString userText(const CurrentUser& user);
+
+// The password dialog: checks the three boxes and stores a new hash for the signed-in user.
+Outcome changePassword(Db& db, CurrentUser* user, const QString& oldPassword, const QString& newPassword,
+                       const QString& repeated);
+
+} // namespace SignIn

@@ -13,6 +13,7 @@ PELMORA_PACKAGES=(
   postgresql-15 postgresql-contrib
   fonts-wqy-microhei xvfb xauth gnome-keyring dbus-daemon dbus-x11 imagemagick
   xdg-utils
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui python3-uno
 )
 
 as_root() {

@@ -8,7 +8,10 @@ using Command = std::function<int(const QStringList&, QTextStream&, QTextStream&
 
 QMap<QString, Command>& commands()
 {
-    static QMap<QString, Command> map{{QStringLiteral("init-db"), Ctl::initDb}};
+    static QMap<QString, Command> map{{QStringLiteral("init-db"), Ctl::initDb},
+                                      {QStringLiteral("encrypt"), Ctl::encrypt},
+                                      {QStringLiteral("decrypt"), Ctl::decrypt},
+                                      {QStringLiteral("server-config"), Ctl::serverConfig}};
     return map;
 }
 
@@ -16,7 +19,12 @@ void usage(QTextStream& s)
 {
     s << "usage: pelmoractl COMMAND [options]\n"
          "  init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
-         "      create the tables and seed rows; URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db\n";
+         "      create the tables and seed rows; URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db\n"
+         "  encrypt [--key K]    encipher standard input as the server page does\n"
+         "  decrypt [--key K]    decipher standard input\n"
+         "  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]\n"
+         "                [--tls-cert FILE --tls-key FILE] [--key K]\n"
+         "      write a pelmora-server configuration file (to standard output without --out)\n";
 }
 } // namespace
 

@@ -10,4 +10,7 @@ namespace Ctl {
 int run(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 
 int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int encrypt(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int decrypt(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 } // namespace Ctl

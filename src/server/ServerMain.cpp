@@ -1,11 +1,55 @@
 #include "ServerMain.h"
 
+#include "PelmoraServer.h"
+#include "ServerSettings.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+
+namespace {
+int refuse(const QString& reason)
+{
+    std::fprintf(stderr, "pelmora-server: %s\n", qPrintable(reason));
+    return 1;
+}
+} // namespace
 
 int serverMain(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    std::fprintf(stderr, "pelmora-server: not configured\n");
-    return 1;
+    QCoreApplication::setApplicationName(QStringLiteral("pelmora-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Serves the Pelmora configuration page and portal."));
+    parser.addHelpOption();
+    const QCommandLineOption config(QStringLiteral("config"), QStringLiteral("The configuration file."),
+                                    QStringLiteral("FILE"));
+    parser.addOption(config);
+    if (!parser.parse(app.arguments()))
+        return refuse(parser.errorText());
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    QString path = parser.value(config);
+    if (path.isEmpty())
+        path = qEnvironmentVariable("PELMORA_SERVER_CONFIG");
+    if (path.isEmpty())
+        return refuse(QStringLiteral("no configuration file: use --config FILE"));
+
+    ServerSettings settings;
+    QString error;
+    if (!settings.load(path, &error))
+        return refuse(error);
+
+    PelmoraServer server(settings);
+    if (!server.start(&error))
+        return refuse(error);
+    std::fprintf(stdout, "pelmora-server listening on %s\n", qPrintable(server.baseUrl()));
+    std::fflush(stdout);
+    return app.exec();
 }

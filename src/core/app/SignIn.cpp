@@ -9,8 +9,19 @@
 
 namespace SignIn {
 
-Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user)
+bool OpenSharedConnection(const ServerConfig& config, QString* error)
 {
+    DbUrl url;
+    if (!config.toDbUrl(&url, error))
+        return false;
+    return Db::shared().open(url, error);
+}
+
+Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user,
+                     bool* passwordAccepted)
+{
+    if (passwordAccepted)
+        *passwordAccepted = false;
     const QString account = typedAccount.trimmed();
     const QString password = KeepLettersDigits(typedPassword);
     if (account.isEmpty() || password.isEmpty())
@@ -51,6 +62,8 @@ Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPa
             db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ID=?"), {hash, u.id});
     }
     *user = u;
+    if (passwordAccepted)
+        *passwordAccepted = true;
     if (locked) {
         OperationLog::AddLog(db, u.usercode,
                              QStringLiteral("[") + u.usercode + QStringLiteral("]登录，帐户已锁定，不允许登录。"));

@@ -2,17 +2,23 @@
 
 #include "CurrentUser.h"
 #include "Outcome.h"
+#include "ServerConfig.h"
 
 class Db;
 
 // Checking an account at sign-in, the totals of the status bar, and the password change.
 namespace SignIn {
 
+// Opens the shared connection with the fetched settings (OpenSharedConnection); false with the reason.
+bool OpenSharedConnection(const ServerConfig& config, QString* error);
+
 // Checks the account code (trimmed) and the typed password (reduced to letters and digits) against T_User.
 // Both reach SQL as bound values; the account code compares without letter case and *user receives the stored
 // form. A row that still holds a plain-text password is accepted once and rehashed. A locked account is logged
-// and refused. Refusals carry the exact message to show.
-Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user);
+// and refused. Refusals carry the exact message to show. *passwordAccepted tells whether the password was
+// right, locked account or not (the sign-in remembers or forgets the account in that case).
+Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user,
+                     bool* passwordAccepted = nullptr);
 
 // What the sign-in does after the account is accepted: unviewed messages pop up again, and the operation log
 // records the sign-in.

@@ -1,0 +1,72 @@
+#include "frmPassword.h"
+
+#include "KeyFilter.h"
+#include "Prompt.h"
+#include "Session.h"
+#include "SignIn.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+frmPassword::frmPassword(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmPassword"));
+    setWindowTitle(tr("修改密码"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    auto* keys = new KeyFilter(this);
+    const auto box = [this, keys](const char* name) {
+        auto* edit = new QLineEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setEchoMode(QLineEdit::Password);
+        edit->setMaxLength(25);
+        edit->installEventFilter(keys);
+        return edit;
+    };
+    m_old = box("Text1");
+    m_new = box("Text2");
+    m_repeat = box("Text3");
+    connect(keys, &KeyFilter::enterPressed, this, [this](QObject* watched) {
+        if (watched == m_old)
+            m_new->setFocus();
+        else if (watched == m_new)
+            m_repeat->setFocus();
+        else
+            save();
+    });
+    auto* ok = new QPushButton(tr("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    auto* cancel = new QPushButton(tr("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &frmPassword::save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("原密码"), m_old);
+    form->addRow(tr("新密码"), m_new);
+    form->addRow(tr("再输入一遍"), m_repeat);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    setFixedSize(sizeHint());
+}
+
+void frmPassword::save()
+{
+    Session& session = Session::instance();
+    const Outcome outcome =
+        SignIn::changePassword(session.db(), &session.user, m_old->text(), m_new->text(), m_repeat->text());
+    if (!outcome.ok()) {
+        Prompt::error(this, outcome.message);
+        return;
+    }
+    Prompt::questionInfo(this, outcome.message, QString());
+    accept();
+}

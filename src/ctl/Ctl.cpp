@@ -11,7 +11,8 @@ QMap<QString, Command>& commands()
     static QMap<QString, Command> map{{QStringLiteral("init-db"), Ctl::initDb},
                                       {QStringLiteral("encrypt"), Ctl::encrypt},
                                       {QStringLiteral("decrypt"), Ctl::decrypt},
-                                      {QStringLiteral("server-config"), Ctl::serverConfig}};
+                                      {QStringLiteral("server-config"), Ctl::serverConfig},
+                                      {QStringLiteral("fsck"), Ctl::fsck}};
     return map;
 }
 
@@ -24,7 +25,9 @@ void usage(QTextStream& s)
          "  decrypt [--key K]    decipher standard input\n"
          "  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]\n"
          "                [--tls-cert FILE --tls-key FILE] [--key K]\n"
-         "      write a pelmora-server configuration file (to standard output without --out)\n";
+         "      write a pelmora-server configuration file (to standard output without --out)\n"
+         "  fsck --db URL\n"
+         "      list documents whose stored chunks are incomplete and chunk rows without a document\n";
 }
 } // namespace
 

@@ -13,4 +13,6 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
 int encrypt(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int decrypt(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+// Lists the documents whose stored chunks are incomplete and chunk rows without a document; 1 when any.
+int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 } // namespace Ctl

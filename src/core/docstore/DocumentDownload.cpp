@@ -1,0 +1,98 @@
+#include "DocumentDownload.h"
+
+#include "Db.h"
+#include "DocumentRow.h"
+#include "FileRoutines.h"
+#include "FolderTrees.h"
+#include "IsOpen.h"
+#include "OfficeTypes.h"
+#include "OpenedDocument.h"
+#include "OperationLog.h"
+#include "TextRoutines.h"
+#include "WorkingPath.h"
+
+#include <QFileInfo>
+
+QString DocumentDownload::locationText(Db& db, const DocumentRow& row)
+{
+    return QStringLiteral("位置：") + FolderTrees::FolderPath(db, row.folderId, 1) + QStringLiteral("    创建时间：") +
+           DateTimeText(row.addTime) + QStringLiteral("    最后更新：") + DateTimeText(row.updateTime);
+}
+
+QString DocumentDownload::versionText(const DocumentRow& row)
+{
+    QString text = QStringLiteral("当前版本：") + QString::number(row.fileVers);
+    if (row.upId == 0)
+        text += QStringLiteral(" (默认版本)");
+    return text;
+}
+
+bool DocumentDownload::target(const DocumentRow& row, const QString& directory, QString* path, QString* error)
+{
+    return WorkingPath::join(directory, SafeFileName(row.displayName()), path, error);
+}
+
+Outcome DocumentDownload::restore(const DocumentRow& row, const QString& path, const Progress& progress)
+{
+    ContentStore store(m_db);
+    QString error;
+    if (!store.restoreToFile(row.id, row.fileName, row.fileExtName, path, progress, &error))
+        return Outcome::failed(error);
+    if (!log(row))
+        return Outcome::failed(m_db.lastError());
+    return Outcome::done();
+}
+
+bool DocumentDownload::log(const DocumentRow& row)
+{
+    return OperationLog::AddLog(m_db, m_user.usercode,
+                                QLatin1Char('[') + m_user.usercode + QStringLiteral("]下载文档:") +
+                                    row.displayName()) &&
+           OperationLog::addDownloadLog(m_db, row.id, m_user.usercode);
+}
+
+Outcome DocumentDownload::fetchForOpening(const DocumentRow& row, const QString& directory, const QString& flag,
+                                          qint64 folderId, const Progress& progress, OpenedDocument* opened)
+{
+    QString path;
+    QString error;
+    if (!target(row, directory, &path, &error))
+        return Outcome::failed(error);
+    // Rebuilding over a file another program still has open would pull it from under that program.
+    if (QFileInfo::exists(path) && IsOpen(path))
+        return Outcome::refused(QStringLiteral("此文档已经打开。"));
+    QString progId;
+    if (OfficeTypes::opensInClient(row.fileExtName)) {
+        progId = OfficeTypes::progId(row.fileExtName);
+        if (progId.isEmpty())
+            return Outcome::refused(QStringLiteral("暂不支持此文档类型。"));
+    }
+    OpenDecision decision;
+    if (!progId.isEmpty() && !OpenDecision::decide(m_db, row, flag, folderId, m_user, &decision, &error))
+        return Outcome::failed(error);
+    const Outcome restored = restore(row, path, progress);
+    if (!restored.ok())
+        return restored;
+    opened->row = row;
+    opened->path = path;
+    opened->progId = progId;
+    opened->decision = decision;
+    if (!progId.isEmpty()) {
+        opened->locationText = locationText(m_db, row);
+        opened->versionText = versionText(row);
+    }
+    return Outcome::done();
+}
+
+Outcome DocumentDownload::fetchInto(const DocumentRow& row, const QString& folder, const Progress& progress,
+                                    QString* path)
+{
+    QString file;
+    QString error;
+    if (!target(row, folder, &file, &error))
+        return Outcome::failed(error);
+    const Outcome restored = restore(row, file, progress);
+    if (restored.ok() && path)
+        *path = file;
+    return restored;
+}

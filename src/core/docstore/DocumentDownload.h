@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ContentStore.h"
+#include "CurrentUser.h"
+#include "Outcome.h"
+
+#include <QString>
+
+class Db;
+struct DocumentRow;
+struct OpenedDocument;
+
+// Rebuilds stored documents as files, for opening or into a folder the user chose, and logs each one in the
+// operation log and the document's access log. A name from the database is cleaned before it becomes a file
+// name, so it never leaves the directory.
+class DocumentDownload
+{
+public:
+    using Progress = ContentStore::Progress;
+
+    DocumentDownload(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
+
+    // Status panel 1 of the document window: "位置：" + folder path + "    创建时间：" + AddTime + "    最后更新：" +
+    // UpdateTime.
+    static QString locationText(Db& db, const DocumentRow& row);
+    // Status panel 3: "当前版本：" + FileVers, and " (默认版本)" for the default row.
+    static QString versionText(const DocumentRow& row);
+
+    // Rebuilds the row into directory (the download directory) for opening. Refuses "此文档已经打开。" when a
+    // file of that name there is held by another program, and "暂不支持此文档类型。" for a type that passes the
+    // Office test but has no host. An Office document comes back with its ProgID, read-only decision and status
+    // texts (flag and folderId as the window got them); any other type with an empty ProgID, for the desktop.
+    Outcome fetchForOpening(const DocumentRow& row, const QString& directory, const QString& flag, qint64 folderId,
+                            const Progress& progress, OpenedDocument* opened);
+    // Rebuilds the row into folder, replacing a file of the same name; *path gets the file.
+    Outcome fetchInto(const DocumentRow& row, const QString& folder, const Progress& progress, QString* path);
+
+private:
+    bool target(const DocumentRow& row, const QString& directory, QString* path, QString* error);
+    Outcome restore(const DocumentRow& row, const QString& path, const Progress& progress);
+    bool log(const DocumentRow& row);
+
+    Db& m_db;
+    CurrentUser m_user;
+};

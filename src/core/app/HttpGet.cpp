@@ -72,7 +72,8 @@ QString HttpGetText(const QString& url, QString* error, const NetSettings& setti
     QString& err = error ? *error : scratch;
     err.clear();
 
-    const QUrl target(CacheBustedUrl(url), QUrl::TolerantMode);
+    // Blanks around the whole address are ignored, as the system's HTTP component does; blanks inside it are not.
+    const QUrl target(CacheBustedUrl(url.trimmed()), QUrl::TolerantMode);
     const QString scheme = target.scheme().toLower();
     if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         err = QStringLiteral("\"%1\" is not an http:// or https:// address").arg(url);
@@ -111,7 +112,7 @@ QString HttpGetText(const QString& url, QString* error, const NetSettings& setti
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError code = reply->error();
-    const QByteArray body = reply->readAll();
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     const QString description = reply->errorString();
     delete reply;
 

@@ -22,7 +22,8 @@ FetchStatus FetchServerConfig(const QString& webServer, const NetSettings& setti
                               QString* error)
 {
     QString failure;
-    const QString page = HttpGetText(ServerConfigUrl(webServer), &failure, settings);
+    // Blanks typed around the address would otherwise sit between it and the page's path.
+    const QString page = HttpGetText(ServerConfigUrl(webServer.trimmed()), &failure, settings);
     if (error)
         *error = failure;
     if (!failure.isEmpty())

@@ -14,7 +14,7 @@ enum class FetchStatus {
 QString ServerConfigUrl(const QString& webServer);
 // Splits a deciphered page on "$$$"; true when it yields exactly nine fields (empty fields count).
 bool SplitServerFields(const QString& plainText, QStringList* fields);
-// Fetches ServerConfigUrl(webServer), deciphers it with the settings' key and splits it. An empty page is
-// Invalid, not a silent stop: the user must learn that the server answered nothing usable.
+// Fetches ServerConfigUrl(webServer) (blanks around webServer ignored), deciphers it with the settings' key and splits
+// it. An empty page is Invalid, not a silent stop: the user must learn that the server answered nothing usable.
 FetchStatus FetchServerConfig(const QString& webServer, const NetSettings& settings, QStringList* fields,
                               QString* error);

@@ -1,0 +1,144 @@
+#include "FallbackOfficeHost.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+FallbackOfficeHost::FallbackOfficeHost(QObject* parent) : FallbackOfficeHost(Opener(), parent) {}
+
+FallbackOfficeHost::FallbackOfficeHost(Opener opener, QObject* parent)
+    : OfficeHost(parent), m_opener(opener ? std::move(opener) : Opener(&FallbackOfficeHost::openWithDesktop))
+{
+}
+
+bool FallbackOfficeHost::openWithDesktop(const QString& path, QString* error)
+{
+    // An absolute path can never be read as an option; no shell is involved.
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (QProcess::startDetached(QStringLiteral("xdg-open"), {absolute}))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot start xdg-open to open %1 in the desktop's default application").arg(absolute);
+    return false;
+}
+
+QByteArray FallbackOfficeHost::fileHash(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return QByteArray();
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        if (error)
+            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return QByteArray();
+    }
+    return hash.result();
+}
+
+OfficeCapabilities FallbackOfficeHost::capabilities(const QString& progId) const
+{
+    Q_UNUSED(progId);
+    OfficeCapabilities c;
+    c.canSave = true;
+    c.trackedChanges = false;
+    c.fileCommands = false;
+    c.externalApplication = true;
+    return c;
+}
+
+bool FallbackOfficeHost::open(const QString& path, const QString& progId, bool readOnly)
+{
+    clearError();
+    if (m_open)
+        return fail(QStringLiteral("a document is already open in this host"));
+    QString error;
+    const QByteArray hash = fileHash(path, &error);
+    if (hash.isEmpty())
+        return fail(error);
+    if (!m_opener(path, &error))
+        return fail(error.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : error);
+    m_path = path;
+    m_progId = progId;
+    m_savedHash = hash;
+    m_readOnly = readOnly;
+    m_open = true;
+    return true;
+}
+
+// The application shows its own user, title and menus: these requests have nothing to act on.
+bool FallbackOfficeHost::setUserLabel(const QString& label)
+{
+    Q_UNUSED(label);
+    clearError();
+    return true;
+}
+
+bool FallbackOfficeHost::disableFileCommand(int command)
+{
+    Q_UNUSED(command);
+    clearError();
+    return true;
+}
+
+bool FallbackOfficeHost::setCaption(const QString& caption)
+{
+    Q_UNUSED(caption);
+    clearError();
+    return true;
+}
+
+bool FallbackOfficeHost::saveInPlace()
+{
+    clearError();
+    if (m_path.isEmpty())
+        return fail(QStringLiteral("no document is open"));
+    // The application wrote the file itself; what is there now is what the client stores.
+    QString error;
+    const QByteArray hash = fileHash(m_path, &error);
+    if (hash.isEmpty())
+        return fail(error);
+    m_savedHash = hash;
+    return true;
+}
+
+bool FallbackOfficeHost::isModified()
+{
+    clearError();
+    if (m_path.isEmpty())
+        return false;
+    QString error;
+    const QByteArray hash = fileHash(m_path, &error);
+    if (hash.isEmpty()) {
+        fail(error);
+        return true;
+    }
+    return hash != m_savedHash;
+}
+
+bool FallbackOfficeHost::showTrackedChanges(bool show)
+{
+    Q_UNUSED(show);
+    return fail(QStringLiteral("tracked changes cannot be shown or hidden in the desktop's default application"));
+}
+
+bool FallbackOfficeHost::bringToFront()
+{
+    clearError();
+    return true;
+}
+
+void FallbackOfficeHost::release()
+{
+    // The application's window is not ours to close; the client simply stops watching the file.
+    clearError();
+    m_open = false;
+    m_readOnly = false;
+    m_path.clear();
+    m_progId.clear();
+    m_savedHash.clear();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+class QProcess;
+
+// The one python3-uno bridge process of the client (pelmora_uno_bridge.py, shipped as a resource and written
+// into the profile directory), which in turn runs one soffice.bin with a private profile for every open
+// document. Requests and replies are JSON lines on the bridge's standard input and output. A crash of
+// LibreOffice or of the bridge ends those processes only; the next request starts them again.
+//
+// Requests are synchronous with a timeout. While one waits, the calling thread keeps handling events other
+// than user input; notifications from LibreOffice are delivered only once no request is waiting, so that no
+// window reacts to them in the middle of another request.
+class LibreOfficeBridge : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        QString python = QStringLiteral("/usr/bin/python3");
+        QString soffice = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+        // LibreOffice's private profile; kept between runs so that it starts in about a second.
+        QString profileDir;
+        // Where the bridge script is written from the client's resources.
+        QString scriptPath;
+        // No window at all: tests, and sessions without a display.
+        bool headless = false;
+        // How long soffice stays after the last document was released (0: it ends at once).
+        int lingerMs = 0;
+        int timeoutMs = 30000;
+        // Opening may have to start LibreOffice first, twice on a fresh profile.
+        int openTimeoutMs = 120000;
+    };
+
+    // Defaults for this machine: the profile under the client's profile directory, headless without a display.
+    static Settings defaultSettings();
+    // Settings used by instance(); applies when the bridge next starts.
+    static void setSettings(const Settings& settings);
+    static Settings settings();
+
+    // soffice.bin, python3 and its uno module are there.
+    static bool isInstalled(const Settings& settings, QString* why = nullptr);
+    // This LibreOffice can show windows (the -nogui builds cannot).
+    static bool canShowWindows(const Settings& settings);
+    static bool displayAvailable();
+
+    // The process-wide bridge, created on first use and ended with the application.
+    static LibreOfficeBridge* instance();
+
+    explicit LibreOfficeBridge(const Settings& settings, QObject* parent = nullptr);
+    ~LibreOfficeBridge() override;
+
+    // Sends one request and waits for its reply; false with *error on a refusal, a timeout or a crash.
+    bool call(const QString& command, QJsonObject request, QJsonObject* reply, QString* error, int timeoutMs = 0);
+    // Increases each time the bridge process starts: document ids of an earlier generation are gone.
+    int generation() const { return m_generation; }
+    bool isRunning() const;
+    int openTimeoutMs() const { return m_settings.openTimeoutMs; }
+    // How long soffice stays after the last document was released; takes effect at once.
+    bool setLinger(int ms, QString* error);
+    // The soffice.bin process id, 0 when none runs (checks and tests).
+    qint64 officeProcessId();
+    // Ends the bridge and LibreOffice, closing every document without storing it.
+    void shutdown();
+
+Q_SIGNALS:
+    // A document is no longer open in LibreOffice; reason "user" (closed there) or "ended" (LibreOffice ended).
+    void documentClosed(int generation, qint64 document, const QString& reason);
+    // The bridge process ended: every document of that generation is gone.
+    void bridgeEnded(int generation);
+
+    void replyArrived(qint64 id);
+    void processGone();
+
+private:
+    bool start(QString* error);
+    void readOutput();
+    void processFinished();
+    void queueEvent(const QJsonObject& event);
+    void deliverEvents();
+    QString stderrTail() const;
+
+    Settings m_settings;
+    QProcess* m_process = nullptr;
+    QByteArray m_pending;
+    QByteArray m_stderr;
+    QHash<qint64, QJsonObject> m_replies;
+    QSet<qint64> m_waiting;
+    QList<QJsonObject> m_events;
+    qint64 m_nextId = 0;
+    int m_generation = 0;
+    int m_callDepth = 0;
+    bool m_deliveryScheduled = false;
+};

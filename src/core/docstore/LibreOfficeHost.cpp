@@ -1,0 +1,374 @@
+#include "LibreOfficeHost.h"
+
+#include "LibreOfficeBridge.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+// Closing hands the document back to the client; it must not wait long on a LibreOffice that stopped answering.
+constexpr int ReleaseTimeoutMs = 15000;
+
+QString moduleFor(OfficeHost::Kind kind)
+{
+    switch (kind) {
+    case OfficeHost::Kind::Text:
+        return QStringLiteral("writer");
+    case OfficeHost::Kind::Spreadsheet:
+        return QStringLiteral("calc");
+    case OfficeHost::Kind::Presentation:
+        return QStringLiteral("impress");
+    case OfficeHost::Kind::Drawing:
+        return QStringLiteral("draw");
+    default:
+        return QString();
+    }
+}
+} // namespace
+
+LibreOfficeHost::LibreOfficeHost(QObject* parent) : LibreOfficeHost(nullptr, FallbackOfficeHost::Opener(), parent) {}
+
+LibreOfficeHost::LibreOfficeHost(LibreOfficeBridge* bridge, FallbackOfficeHost::Opener externalOpener, QObject* parent)
+    : OfficeHost(parent), m_bridge(bridge ? bridge : LibreOfficeBridge::instance()),
+      m_externalOpener(std::move(externalOpener))
+{
+    connect(m_bridge, &LibreOfficeBridge::documentClosed, this, &LibreOfficeHost::onDocumentClosed);
+    connect(m_bridge, &LibreOfficeBridge::bridgeEnded, this, &LibreOfficeHost::onBridgeEnded);
+}
+
+LibreOfficeHost::~LibreOfficeHost()
+{
+    release();
+}
+
+QStringList LibreOfficeHost::commandsFor(int fileCommand)
+{
+    switch (fileCommand) {
+    case FileNew:
+        return {QStringLiteral("AddDirect"), QStringLiteral("NewDoc")};
+    case FileOpen:
+        // Reload reads the file again behind the client's back.
+        return {QStringLiteral("Open"),           QStringLiteral("OpenFromWriter"),
+                QStringLiteral("OpenFromCalc"),   QStringLiteral("OpenFromImpress"),
+                QStringLiteral("OpenFromDraw"),   QStringLiteral("OpenRemote"),
+                QStringLiteral("OpenUrl"),        QStringLiteral("OpenTemplate"),
+                QStringLiteral("RecentFileList"), QStringLiteral("Reload")};
+    case FileClose:
+        return {QStringLiteral("CloseDoc"), QStringLiteral("CloseWin"), QStringLiteral("CloseFrame"),
+                QStringLiteral("Quit")};
+    case FileSave:
+        return {QStringLiteral("Save"), QStringLiteral("SaveAll")};
+    case FileSaveAs:
+        return {QStringLiteral("SaveAs"), QStringLiteral("SaveAsRemote"), QStringLiteral("SaveACopy"),
+                QStringLiteral("SaveAsTemplate"), QStringLiteral("ExportTo")};
+    case FileProperties:
+        return {QStringLiteral("SetDocumentProperties")};
+    default:
+        return {};
+    }
+}
+
+OfficeCapabilities LibreOfficeHost::capabilities(const QString& progId) const
+{
+    OfficeCapabilities c;
+    switch (kindOfProgId(progId)) {
+    case Kind::Text:
+        c.trackedChanges = true;
+        c.fileCommands = true;
+        break;
+    case Kind::Spreadsheet:
+    case Kind::Presentation:
+        c.fileCommands = true;
+        break;
+    case Kind::Drawing:
+        // Draw reads Visio files but has no filter to write them.
+        c.canSave = false;
+        c.fileCommands = true;
+        break;
+    case Kind::Project:
+        // No LibreOffice filter reads Project files: the desktop's default application edits them.
+        c.externalApplication = true;
+        break;
+    case Kind::Unknown:
+        c.canSave = false;
+        break;
+    }
+    return c;
+}
+
+LibreOfficeBridge* LibreOfficeHost::bridge() const
+{
+    return m_bridge;
+}
+
+bool LibreOfficeHost::request(const QString& command, QJsonObject args, QJsonObject* reply, int timeoutMs)
+{
+    if (!m_bridge)
+        return fail(QStringLiteral("the LibreOffice bridge is gone"));
+    QString error;
+    if (!m_bridge->call(command, std::move(args), reply, &error, timeoutMs))
+        return fail(error);
+    clearError();
+    return true;
+}
+
+bool LibreOfficeHost::requireDocument()
+{
+    if (m_document == 0)
+        return fail(QStringLiteral("no document is open"));
+    if (!m_bridge || m_bridge->generation() != m_generation || !m_bridge->isRunning())
+        return fail(QStringLiteral("LibreOffice ended; the document is no longer open in it"));
+    return true;
+}
+
+bool LibreOfficeHost::forwardResult(bool ok)
+{
+    if (ok)
+        clearError();
+    else
+        m_lastError = m_external->lastError();
+    return ok;
+}
+
+bool LibreOfficeHost::open(const QString& path, const QString& progId, bool readOnly)
+{
+    clearError();
+    if (m_document != 0 || m_external)
+        return fail(QStringLiteral("a document is already open in this host"));
+    const Kind kind = kindOfProgId(progId);
+    if (kind == Kind::Unknown)
+        return fail(QStringLiteral("no Office application is known for the ProgID \"%1\"").arg(progId));
+    if (kind == Kind::Project) {
+        m_external = std::make_unique<FallbackOfficeHost>(m_externalOpener);
+        if (!m_external->open(path, progId, readOnly)) {
+            m_lastError = m_external->lastError();
+            m_external.reset();
+            return false;
+        }
+        m_path = path;
+        m_progId = progId;
+        return true;
+    }
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return fail(QStringLiteral("the file %1 does not exist").arg(path));
+
+    QJsonObject reply;
+    const bool forceReadOnly = !capabilities(progId).canSave;
+    if (!request(QStringLiteral("open"),
+                 {{QStringLiteral("path"), file.absoluteFilePath()},
+                  {QStringLiteral("module"), moduleFor(kind)},
+                  {QStringLiteral("readOnly"), readOnly || forceReadOnly}},
+                 &reply, m_bridge->openTimeoutMs()))
+        return false;
+    m_document = reply.value(QStringLiteral("doc")).toInteger();
+    m_generation = m_bridge->generation();
+    m_module = reply.value(QStringLiteral("module")).toString();
+    m_readOnly = reply.value(QStringLiteral("readOnly")).toBool();
+    m_open = true;
+    m_path = path;
+    m_progId = progId;
+    return true;
+}
+
+bool LibreOfficeHost::isOpen() const
+{
+    return m_external ? m_external->isOpen() : m_open;
+}
+
+bool LibreOfficeHost::isReadOnly() const
+{
+    return m_external ? m_external->isReadOnly() : m_readOnly;
+}
+
+bool LibreOfficeHost::setUserLabel(const QString& label)
+{
+    if (m_external)
+        return forwardResult(m_external->setUserLabel(label));
+    // A setting of the whole LibreOffice process: the author of every later tracked change.
+    return request(QStringLiteral("setUserLabel"), {{QStringLiteral("label"), label}});
+}
+
+bool LibreOfficeHost::disableFileCommand(int command)
+{
+    if (m_external)
+        return forwardResult(m_external->disableFileCommand(command));
+    const QStringList names = commandsFor(command);
+    if (names.isEmpty())
+        return fail(QStringLiteral("unknown file command %1").arg(command));
+    if (!requireDocument())
+        return false;
+    return request(
+        QStringLiteral("disableCommands"),
+        {{QStringLiteral("doc"), m_document}, {QStringLiteral("commands"), QJsonArray::fromStringList(names)}});
+}
+
+bool LibreOfficeHost::setCaption(const QString& caption)
+{
+    if (m_external)
+        return forwardResult(m_external->setCaption(caption));
+    if (!requireDocument())
+        return false;
+    return request(QStringLiteral("setTitle"),
+                   {{QStringLiteral("doc"), m_document}, {QStringLiteral("title"), caption}});
+}
+
+bool LibreOfficeHost::saveInPlace()
+{
+    if (m_external)
+        return forwardResult(m_external->saveInPlace());
+    if (!requireDocument())
+        return false;
+    if (m_readOnly)
+        return fail(QStringLiteral("the document is open read-only"));
+    return request(QStringLiteral("save"), {{QStringLiteral("doc"), m_document}}, nullptr, m_bridge->openTimeoutMs());
+}
+
+bool LibreOfficeHost::isModified()
+{
+    if (m_external) {
+        const bool modified = m_external->isModified();
+        m_lastError = m_external->lastError();
+        return modified;
+    }
+    clearError();
+    if (m_document == 0)
+        return false;
+    QJsonObject reply;
+    if (!requireDocument() || !request(QStringLiteral("modified"), {{QStringLiteral("doc"), m_document}}, &reply))
+        return true;
+    return reply.value(QStringLiteral("modified")).toBool();
+}
+
+bool LibreOfficeHost::showTrackedChanges(bool show)
+{
+    if (m_external)
+        return forwardResult(m_external->showTrackedChanges(show));
+    if (!requireDocument())
+        return false;
+    if (m_module != QLatin1String("writer"))
+        return fail(QStringLiteral("tracked changes can be shown or hidden in text documents only"));
+    return request(QStringLiteral("showTrackedChanges"),
+                   {{QStringLiteral("doc"), m_document}, {QStringLiteral("show"), show}});
+}
+
+bool LibreOfficeHost::bringToFront()
+{
+    if (m_external)
+        return forwardResult(m_external->bringToFront());
+    if (!requireDocument())
+        return false;
+    return request(QStringLiteral("toFront"), {{QStringLiteral("doc"), m_document}});
+}
+
+void LibreOfficeHost::release()
+{
+    clearError();
+    if (m_external) {
+        m_external->release();
+        m_external.reset();
+    }
+    if (m_document != 0 && m_bridge && m_bridge->generation() == m_generation && m_bridge->isRunning())
+        request(QStringLiteral("release"), {{QStringLiteral("doc"), m_document}}, nullptr, ReleaseTimeoutMs);
+    m_document = 0;
+    m_generation = 0;
+    m_module.clear();
+    m_open = false;
+    m_readOnly = false;
+    m_path.clear();
+    m_progId.clear();
+}
+
+void LibreOfficeHost::onDocumentClosed(int generation, qint64 document, const QString& reason)
+{
+    if (generation != m_generation || document != m_document || !m_open)
+        return;
+    m_open = false;
+    if (reason == QLatin1String("ended"))
+        m_lastError = QStringLiteral("LibreOffice ended unexpectedly");
+    Q_EMIT documentClosed();
+}
+
+void LibreOfficeHost::onBridgeEnded(int generation)
+{
+    if (generation != m_generation || m_document == 0 || !m_open)
+        return;
+    m_open = false;
+    m_lastError = QStringLiteral("the LibreOffice bridge ended unexpectedly");
+    Q_EMIT documentClosed();
+}
+
+bool LibreOfficeHost::documentText(QString* text)
+{
+    QJsonObject reply;
+    if (!requireDocument() || !request(QStringLiteral("getText"), {{QStringLiteral("doc"), m_document}}, &reply))
+        return false;
+    *text = reply.value(QStringLiteral("text")).toString();
+    return true;
+}
+
+bool LibreOfficeHost::setDocumentText(const QString& text, bool append)
+{
+    if (!requireDocument())
+        return false;
+    return request(
+        QStringLiteral("setText"),
+        {{QStringLiteral("doc"), m_document}, {QStringLiteral("text"), text}, {QStringLiteral("append"), append}});
+}
+
+bool LibreOfficeHost::setRecordChanges(bool on)
+{
+    if (!requireDocument())
+        return false;
+    return request(QStringLiteral("recordChanges"), {{QStringLiteral("doc"), m_document}, {QStringLiteral("on"), on}});
+}
+
+bool LibreOfficeHost::changeAuthors(QStringList* authors)
+{
+    QJsonObject reply;
+    if (!requireDocument() || !request(QStringLiteral("changeAuthors"), {{QStringLiteral("doc"), m_document}}, &reply))
+        return false;
+    authors->clear();
+    for (const QJsonValue& v : reply.value(QStringLiteral("authors")).toArray())
+        authors->append(v.toString());
+    return true;
+}
+
+bool LibreOfficeHost::trackedChangesShown(bool* shown)
+{
+    QJsonObject reply;
+    if (!requireDocument() ||
+        !request(QStringLiteral("trackedChangesShown"), {{QStringLiteral("doc"), m_document}}, &reply))
+        return false;
+    *shown = reply.value(QStringLiteral("shown")).toBool();
+    return true;
+}
+
+bool LibreOfficeHost::windowTitle(QString* title)
+{
+    QJsonObject reply;
+    if (!requireDocument() || !request(QStringLiteral("title"), {{QStringLiteral("doc"), m_document}}, &reply))
+        return false;
+    *title = reply.value(QStringLiteral("title")).toString();
+    return true;
+}
+
+bool LibreOfficeHost::dispatchCommand(const QString& command, bool* dispatched)
+{
+    QJsonObject reply;
+    if (!requireDocument() ||
+        !request(QStringLiteral("dispatch"),
+                 {{QStringLiteral("doc"), m_document}, {QStringLiteral("command"), command}}, &reply))
+        return false;
+    *dispatched = reply.value(QStringLiteral("dispatched")).toBool();
+    return true;
+}
+
+bool LibreOfficeHost::createFile(const QString& path, const QString& text, QString* error)
+{
+    LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+    return bridge->call(QStringLiteral("create"),
+                        {{QStringLiteral("path"), QFileInfo(path).absoluteFilePath()}, {QStringLiteral("text"), text}},
+                        nullptr, error, bridge->openTimeoutMs());
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "OfficeCapabilities.h"
+
+#include <QObject>
+#include <QString>
+
+// Shows one Office document for a document window and answers what the window asks of it: store the edits into
+// the file it was opened from, whether there are edits not yet stored, tracked changes, the caption and the
+// signed-in user. Each document window owns its own host.
+//
+// Every method runs on the thread that owns the host (the user-interface thread) and returns within a bounded
+// time; a method that fails returns false and leaves the reason in lastError().
+class OfficeHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The file commands a window can switch off, by their numbers.
+    enum FileCommand { FileNew = 0, FileOpen = 1, FileClose = 2, FileSave = 3, FileSaveAs = 4, FileProperties = 7 };
+    enum class Kind { Unknown, Text, Spreadsheet, Presentation, Drawing, Project };
+
+    // "Word.Document" → Text, "Excel.Sheet" → Spreadsheet, "PowerPoint.Show" → Presentation,
+    // "Visio.Drawing" → Drawing, "MSProject.Project" → Project; anything else → Unknown.
+    static Kind kindOfProgId(const QString& progId);
+
+    explicit OfficeHost(QObject* parent = nullptr) : QObject(parent) {}
+
+    virtual OfficeCapabilities capabilities(const QString& progId) const = 0;
+
+    // Opens the file for editing (or read-only). A file that cannot be stored back, or that another program
+    // holds, opens read-only: check isReadOnly() afterwards.
+    virtual bool open(const QString& path, const QString& progId, bool readOnly = false) = 0;
+    // True from a successful open() until release() or until the user closed the document in the application.
+    virtual bool isOpen() const = 0;
+    virtual bool isReadOnly() const = 0;
+
+    // How the host presents the signed-in user (the author of tracked changes).
+    virtual bool setUserLabel(const QString& label) = 0;
+    // Takes one FileCommand away from the application while this document is open.
+    virtual bool disableFileCommand(int command) = 0;
+    // The title of the application's window.
+    virtual bool setCaption(const QString& caption) = 0;
+    // Writes the edited document into the file it was opened from.
+    virtual bool saveInPlace() = 0;
+    // True while the document has edits not written by saveInPlace(). When the host cannot tell, it answers
+    // true (so that no edit is dropped silently) and says why in lastError().
+    virtual bool isModified() = 0;
+    virtual bool showTrackedChanges(bool show) = 0;
+    // Raises the application's window above others.
+    virtual bool bringToFront() = 0;
+    // Closes the document without storing anything; the host can then open another file.
+    virtual void release() = 0;
+
+    QString lastError() const { return m_lastError; }
+    QString path() const { return m_path; }
+    QString progId() const { return m_progId; }
+
+Q_SIGNALS:
+    // The document is no longer open in the application: the user closed it there, or the application ended.
+    // Edits it wrote into the file before are still reported by isModified().
+    void documentClosed();
+
+protected:
+    bool fail(const QString& error)
+    {
+        m_lastError = error;
+        return false;
+    }
+    void clearError() { m_lastError.clear(); }
+
+    QString m_lastError;
+    QString m_path;
+    QString m_progId;
+};

@@ -1,0 +1,757 @@
+#!/usr/bin/python3
+# Pelmora's bridge to LibreOffice. The client runs this script with Debian's python3 (the one that has the uno
+# module) and talks to it over standard input and output, one JSON object a line:
+#   request  {"id": 7, "cmd": "open", ...}        reply {"id": 7, "ok": true, ...} or {"id": 7, "ok": false, "error": "..."}
+#   event    {"event": "closed", "doc": 3, "reason": "user" | "ended"}
+# The bridge starts soffice.bin with a private profile, keeps one process for every open document and ends it
+# when the last document has been released. A LibreOffice failure ends at most this process, never the client.
+import argparse
+import ctypes
+import getpass
+import json
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import traceback
+import uuid
+
+import uno
+import unohelper
+from com.sun.star.beans import PropertyValue
+from com.sun.star.connection import NoConnectException
+from com.sun.star.document import XDocumentEventListener
+from com.sun.star.frame import XStatusListener
+from com.sun.star.util import XCloseListener
+
+MODULE_SERVICES = {
+    "writer": "com.sun.star.text.TextDocument",
+    "calc": "com.sun.star.sheet.SpreadsheetDocument",
+    "impress": "com.sun.star.presentation.PresentationDocument",
+    "draw": "com.sun.star.drawing.DrawingDocument",
+}
+
+FACTORIES = {
+    "writer": "private:factory/swriter",
+    "calc": "private:factory/scalc",
+    "impress": "private:factory/simpress",
+    "draw": "private:factory/sdraw",
+}
+
+# Filters for new files, by extension: (module, filter name).
+CREATE_FILTERS = {
+    "docx": ("writer", "MS Word 2007 XML"),
+    "doc": ("writer", "MS Word 97"),
+    "odt": ("writer", "writer8"),
+    "rtf": ("writer", "Rich Text Format"),
+    "xlsx": ("calc", "Calc MS Excel 2007 XML"),
+    "xls": ("calc", "MS Excel 97"),
+    "ods": ("calc", "calc8"),
+    "pptx": ("impress", "Impress MS PowerPoint 2007 XML"),
+    "ppt": ("impress", "MS PowerPoint 97"),
+    "odp": ("impress", "impress8"),
+    "odg": ("draw", "draw8"),
+}
+
+DISABLED_NODE = "/org.openoffice.Office.Commands/Execute/Disabled"
+DISABLED_PREFIX = "pelmora_"
+EXIT_RESTART = 81  # a fresh profile was created: start again
+
+_out_lock = threading.Lock()
+
+
+def emit(obj):
+    line = json.dumps(obj, ensure_ascii=False) + "\n"
+    with _out_lock:
+        sys.stdout.buffer.write(line.encode("utf-8"))
+        sys.stdout.buffer.flush()
+
+
+def log(text):
+    sys.stderr.write("pelmora-bridge: %s\n" % text)
+    sys.stderr.flush()
+
+
+def pv(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+class BridgeError(Exception):
+    pass
+
+
+class Doc:
+    def __init__(self, doc_id, path):
+        self.id = doc_id
+        self.path = path
+        self.url = uno.systemPathToFileUrl(path)
+        self.model = None
+        self.module = ""
+        self.filter = ""
+        self.read_only = False
+        self.closed = False
+        self.closed_reason = ""  # "user": closed in LibreOffice; "ended": LibreOffice ended
+        self.releasing = False
+        self.saving = False  # our own store() is running
+        self.foreign_saved = False  # LibreOffice wrote the file without being asked by the client
+        self.commands = set()
+        self.listener = None
+        self.tracked = None  # StatusListener of .uno:ShowTrackedChanges (Writer)
+
+
+class DocListener(unohelper.Base, XCloseListener, XDocumentEventListener):
+    def __init__(self, bridge, doc):
+        self.bridge = bridge
+        self.doc = doc
+
+    def queryClosing(self, event, gets_ownership):
+        pass
+
+    def notifyClosing(self, event):
+        self.bridge.on_doc_closed(self.doc)
+
+    def documentEventOccured(self, event):
+        name = event.EventName
+        if name in ("OnSaveDone", "OnSaveAsDone") and not self.doc.saving:
+            self.doc.foreign_saved = True
+        elif name == "OnUnload":
+            self.bridge.on_doc_closed(self.doc)
+
+    def disposing(self, event):
+        self.bridge.on_doc_closed(self.doc)
+
+
+class StatusListener(unohelper.Base, XStatusListener):
+    def __init__(self):
+        self.state = None
+        self.changed = threading.Condition()
+
+    def statusChanged(self, event):
+        with self.changed:
+            if isinstance(event.State, bool):
+                self.state = event.State
+            self.changed.notify_all()
+
+    def wait_for(self, predicate, seconds):
+        deadline = time.monotonic() + seconds
+        with self.changed:
+            while not predicate(self.state):
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.changed.wait(left)
+        return True
+
+    def disposing(self, event):
+        pass
+
+
+def _set_parent_death_signal():
+    # soffice must not outlive the bridge: the client could not reach it again.
+    try:
+        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except Exception:
+        pass
+
+
+class Bridge:
+    def __init__(self, args):
+        self.soffice = args.soffice
+        self.profile_dir = args.profile
+        self.profile_url = uno.systemPathToFileUrl(os.path.abspath(args.profile))
+        self.headless = args.headless
+        self.linger = max(0, args.linger_ms) / 1000.0
+        self.connect_timeout = args.connect_timeout
+        self.pipe = "pelmora_%d_%s" % (os.getpid(), uuid.uuid4().hex[:8])
+        self.proc = None
+        self.ctx = None
+        self.desktop = None
+        self.docs = {}
+        self.next_id = 1
+        self.state_lock = threading.RLock()
+        self.user_label = None
+        self.cleanup_needed = False
+        self.idle_since = None
+
+    # ---- office process -------------------------------------------------------------------------------------
+
+    def office_running(self):
+        return self.proc is not None and self.proc.poll() is None and self.desktop is not None
+
+    def start_office(self):
+        if self.office_running():
+            return
+        self.stop_office()
+        os.makedirs(self.profile_dir, exist_ok=True)
+        argv = [
+            self.soffice,
+            "-env:UserInstallation=" + self.profile_url,
+            "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe,
+            "--norestore",
+            "--nologo",
+            "--nodefault",
+        ]
+        if self.headless:
+            argv.append("--headless")
+        local = uno.getComponentContext()
+        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        deadline = time.monotonic() + self.connect_timeout
+        for attempt in range(3):
+            proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    preexec_fn=_set_parent_death_signal)
+            while True:
+                try:
+                    ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe)
+                    break
+                except NoConnectException:
+                    pass
+                code = proc.poll()
+                if code is not None:
+                    ctx = None
+                    break
+                if time.monotonic() > deadline:
+                    proc.kill()
+                    proc.wait()
+                    raise BridgeError("LibreOffice did not accept a connection within %d s" % self.connect_timeout)
+                time.sleep(0.1)
+            if ctx is not None:
+                self.proc = proc
+                self.ctx = ctx
+                self.desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+                threading.Thread(target=self.watch_office, args=(proc,), daemon=True).start()
+                self.configure_office()
+                return
+            if code != EXIT_RESTART:
+                raise BridgeError("LibreOffice ended at start with exit code %d" % code)
+        raise BridgeError("LibreOffice kept asking to be restarted")
+
+    def watch_office(self, proc):
+        proc.wait()
+        with self.state_lock:
+            if proc is not self.proc:
+                return
+            self.proc = None
+            self.ctx = None
+            self.desktop = None
+            for doc in self.docs.values():
+                if not doc.closed and not doc.releasing:
+                    doc.closed = True
+                    doc.closed_reason = "ended"
+                    emit({"event": "closed", "doc": doc.id, "reason": "ended"})
+
+    def stop_office(self):
+        with self.state_lock:
+            proc = self.proc
+            desktop = self.desktop
+            self.proc = None
+            self.ctx = None
+            self.desktop = None
+        if proc is None:
+            return
+        if proc.poll() is None and desktop is not None:
+            for doc in list(self.docs.values()):
+                if not doc.closed and doc.model is not None:
+                    doc.releasing = True
+                    close_model(doc.model, doc.listener)
+            try:
+                desktop.terminate()
+            except Exception:
+                pass
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        if proc.poll() is None:
+            proc.terminate()
+            try:
+                proc.wait(5)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+    def config_access(self, node_path):
+        provider = self.ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.configuration.ConfigurationProvider", self.ctx)
+        return provider.createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
+                                                    (pv("nodepath", node_path),))
+
+    def configure_office(self):
+        # Storing docx/xlsx/pptx in place must not ask whether to keep the format.
+        node = self.config_access("/org.openoffice.Office.Common/Save/Document")
+        node.setPropertyValue("WarnAlienFormat", False)
+        node.commitChanges()
+        self.apply_disabled_commands()
+        if self.user_label is not None:
+            self.apply_user_label()
+
+    def apply_user_label(self):
+        node = self.config_access("/org.openoffice.UserProfile/Data")
+        node.setPropertyValue("givenname", self.user_label)
+        node.setPropertyValue("sn", "")
+        node.commitChanges()
+
+    def apply_disabled_commands(self):
+        # The list belongs to the whole process: it holds what any open document asked for.
+        wanted = set()
+        for doc in self.docs.values():
+            if not doc.closed:
+                wanted |= doc.commands
+        node = self.config_access(DISABLED_NODE)
+        present = {}
+        for name in node.getElementNames():
+            if name.startswith(DISABLED_PREFIX):
+                present[node.getByName(name).getPropertyValue("Command")] = name
+        for command, name in present.items():
+            if command not in wanted:
+                node.removeByName(name)
+        for command in sorted(wanted - set(present)):
+            element = node.createInstance()
+            element.setPropertyValue("Command", command)
+            node.insertByName(DISABLED_PREFIX + uuid.uuid4().hex[:12], element)
+        node.commitChanges()
+
+    # ---- documents --------------------------------------------------------------------------------------------
+
+    def doc(self, req):
+        doc = self.docs.get(req.get("doc"))
+        if doc is None:
+            raise BridgeError("unknown document")
+        return doc
+
+    def live(self, doc):
+        if doc.closed or doc.model is None:
+            raise BridgeError("the document is no longer open in LibreOffice")
+        return doc.model
+
+    def on_doc_closed(self, doc):
+        with self.state_lock:
+            if doc.closed:
+                return
+            doc.closed = True
+            doc.closed_reason = "user"
+            self.cleanup_needed = True
+            if not doc.releasing:
+                emit({"event": "closed", "doc": doc.id, "reason": "user"})
+
+    def remove_stale_lock(self, path):
+        lock = os.path.join(os.path.dirname(path), ".~lock." + os.path.basename(path) + "#")
+        if not os.path.exists(lock):
+            return
+        try:
+            with open(lock, "r", encoding="utf-8", errors="replace") as f:
+                fields = split_lock_fields(f.read())
+        except OSError:
+            return
+        # Fields: user name, system user, host, time, profile URL. A lock is ours when this profile on this machine
+        # left it (a crash); a profile shared with another machine may still be in use there.
+        if (len(fields) >= 5 and fields[4].rstrip("/") == self.profile_url.rstrip("/")
+                and fields[2] == socket.gethostname() and fields[1] == getpass.getuser()):
+            os.remove(lock)
+
+    def cmd_open(self, req):
+        path = os.path.abspath(req["path"])
+        module = req["module"]
+        if module not in MODULE_SERVICES:
+            raise BridgeError("no LibreOffice module for %s" % module)
+        if not os.path.isfile(path):
+            raise BridgeError("the file %s does not exist" % path)
+        for other in self.docs.values():
+            if not other.closed and other.path == path:
+                raise BridgeError("the file is already open in another document window")
+        self.remove_stale_lock(path)
+        self.start_office()
+        doc = Doc(self.next_id, path)
+        self.next_id += 1
+        props = [pv("Hidden", self.headless), pv("ReadOnly", bool(req.get("readOnly"))),
+                 pv("MacroExecutionMode", 0)]  # documents come from the store: never run their macros
+        model = self.desktop.loadComponentFromURL(doc.url, "_blank", 0, tuple(props))
+        if model is None:
+            raise BridgeError("LibreOffice could not open the file")
+        if not model.supportsService(MODULE_SERVICES[module]):
+            model.close(True)
+            self.cleanup_needed = True
+            raise BridgeError("the file is not a %s document" % module)
+        doc.model = model
+        doc.module = module
+        for arg in model.getArgs():
+            if arg.Name == "FilterName":
+                doc.filter = arg.Value
+        doc.read_only = bool(model.isReadonly())
+        doc.listener = DocListener(self, doc)
+        model.addCloseListener(doc.listener)
+        model.addDocumentEventListener(doc.listener)
+        if not doc.read_only and model.isModified():
+            # Some imports mark a document changed while laying it out; nothing was edited yet.
+            model.setModified(False)
+        if module == "writer":
+            doc.tracked = StatusListener()
+            dispatch, url = self.query_dispatch(model, ".uno:ShowTrackedChanges")
+            if dispatch is not None:
+                dispatch.addStatusListener(doc.tracked, url)
+        with self.state_lock:
+            self.docs[doc.id] = doc
+            self.idle_since = None
+        return {"doc": doc.id, "readOnly": doc.read_only, "module": module}
+
+    def query_dispatch(self, model, command):
+        transformer = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.util.URLTransformer", self.ctx)
+        url = uno.createUnoStruct("com.sun.star.util.URL")
+        url.Complete = command
+        _, url = transformer.parseStrict(url)
+        frame = model.getCurrentController().getFrame()
+        return frame.queryDispatch(url, "_self", 0), url
+
+    def modified(self, doc):
+        if doc.closed or doc.model is None:
+            return doc.foreign_saved
+        model = doc.model
+        moved = model.getLocation() != doc.url  # saved as another file: ours lacks the changes
+        return bool(model.isModified()) or doc.foreign_saved or moved
+
+    def cmd_modified(self, req):
+        return {"modified": self.modified(self.doc(req))}
+
+    def cmd_save(self, req):
+        doc = self.doc(req)
+        if doc.closed:
+            if doc.closed_reason == "ended" and not doc.foreign_saved:
+                raise BridgeError("LibreOffice ended before the document was saved; the file holds what was saved last")
+            # Whatever LibreOffice wrote before the document was closed is in the file already.
+            doc.foreign_saved = False
+            return {}
+        model = self.live(doc)
+        if doc.read_only:
+            raise BridgeError("the document is open read-only")
+        doc.saving = True
+        try:
+            if model.getLocation() != doc.url:
+                model.storeAsURL(doc.url, (pv("FilterName", doc.filter),))
+            else:
+                model.store()
+        finally:
+            doc.saving = False
+        doc.foreign_saved = False
+        return {}
+
+    def cmd_set_title(self, req):
+        model = self.live(self.doc(req))
+        model.getCurrentController().getFrame().setTitle(req["title"])
+        return {}
+
+    def cmd_title(self, req):
+        model = self.live(self.doc(req))
+        return {"title": model.getCurrentController().getFrame().getTitle()}
+
+    def cmd_user_label(self, req):
+        self.user_label = req["label"]
+        if self.office_running():
+            self.apply_user_label()
+        return {}
+
+    def cmd_disable_commands(self, req):
+        doc = self.doc(req)
+        doc.commands |= set(req["commands"])
+        if self.office_running():
+            self.apply_disabled_commands()
+        return {}
+
+    def cmd_show_tracked(self, req):
+        doc = self.doc(req)
+        model = self.live(doc)
+        if doc.tracked is None:
+            raise BridgeError("tracked changes can be shown only in text documents")
+        show = bool(req["show"])
+        doc.tracked.wait_for(lambda s: s is not None, 5)
+        if doc.tracked.state != show:
+            dispatch, url = self.query_dispatch(model, ".uno:ShowTrackedChanges")
+            if dispatch is None:
+                raise BridgeError("LibreOffice offers no command to show tracked changes")
+            dispatch.dispatch(url, ())
+            if not doc.tracked.wait_for(lambda s: s == show, 10):
+                raise BridgeError("LibreOffice did not switch the display of tracked changes")
+        return {"shown": doc.tracked.state}
+
+    def cmd_tracked_shown(self, req):
+        doc = self.doc(req)
+        self.live(doc)
+        if doc.tracked is None:
+            return {"shown": False}
+        doc.tracked.wait_for(lambda s: s is not None, 5)
+        return {"shown": bool(doc.tracked.state)}
+
+    def cmd_to_front(self, req):
+        model = self.live(self.doc(req))
+        frame = model.getCurrentController().getFrame()
+        frame.activate()
+        window = frame.getContainerWindow()
+        if hasattr(window, "toFront"):
+            window.toFront()
+        return {}
+
+    def cmd_release(self, req):
+        doc = self.docs.get(req.get("doc"))
+        if doc is None:
+            return {}
+        with self.state_lock:
+            doc.releasing = True
+            was_open = not doc.closed
+            doc.closed = True
+        if was_open and doc.model is not None and self.office_running():
+            close_model(doc.model, doc.listener)
+        with self.state_lock:
+            del self.docs[doc.id]
+            self.cleanup_needed = True
+        if was_open and self.office_running():
+            self.apply_disabled_commands()
+        return {}
+
+    # ---- checks and tests -------------------------------------------------------------------------------------
+
+    def cmd_get_text(self, req):
+        model = self.live(self.doc(req))
+        if model.supportsService(MODULE_SERVICES["writer"]):
+            return {"text": model.getText().getString()}
+        if model.supportsService(MODULE_SERVICES["calc"]):
+            return {"text": model.getSheets().getByIndex(0).getCellByPosition(0, 0).getString()}
+        raise BridgeError("text is read from text documents and spreadsheets only")
+
+    def cmd_set_text(self, req):
+        model = self.live(self.doc(req))
+        set_text(model, req["text"], bool(req.get("append")))
+        return {}
+
+    def cmd_record_changes(self, req):
+        model = self.live(self.doc(req))
+        model.setPropertyValue("RecordChanges", bool(req["on"]))
+        return {}
+
+    def cmd_change_authors(self, req):
+        model = self.live(self.doc(req))
+        authors = []
+        redlines = model.getRedlines().createEnumeration()
+        while redlines.hasMoreElements():
+            authors.append(redlines.nextElement().getPropertyValue("RedlineAuthor"))
+        return {"authors": authors}
+
+    def cmd_dispatch(self, req):
+        model = self.live(self.doc(req))
+        dispatch, url = self.query_dispatch(model, req["command"])
+        if dispatch is None:
+            return {"dispatched": False}
+        dispatch.dispatch(url, ())
+        return {"dispatched": True}
+
+    def cmd_create(self, req):
+        path = os.path.abspath(req["path"])
+        ext = os.path.splitext(path)[1].lstrip(".").lower()
+        if ext not in CREATE_FILTERS:
+            raise BridgeError("LibreOffice cannot create .%s files" % ext)
+        module, filter_name = CREATE_FILTERS[ext]
+        self.start_office()
+        model = self.desktop.loadComponentFromURL(FACTORIES[module], "_blank", 0, (pv("Hidden", True),))
+        if model is None:
+            raise BridgeError("LibreOffice could not create a %s document" % module)
+        try:
+            if req.get("text"):
+                set_text(model, req["text"], False)
+            model.storeToURL(uno.systemPathToFileUrl(path), (pv("FilterName", filter_name),))
+        finally:
+            close_model(model, None)
+            self.cleanup_needed = True
+        return {}
+
+    def cmd_configure(self, req):
+        self.linger = max(0, int(req.get("lingerMs", 0))) / 1000.0
+        return {}
+
+    def cmd_info(self, req):
+        return {"officePid": self.proc.pid if self.office_running() else 0, "documents": len(self.docs)}
+
+    # ---- housekeeping -------------------------------------------------------------------------------------------
+
+    def housekeeping(self):
+        """Runs between requests: closes an empty Start Center frame and ends soffice once it holds nothing."""
+        with self.state_lock:
+            cleanup = self.cleanup_needed
+            self.cleanup_needed = False
+            open_docs = [d for d in self.docs.values() if not d.closed]
+        if not self.office_running():
+            return None
+        if cleanup:
+            try:
+                close_empty_frames(self.desktop)
+            except Exception as e:
+                log("closing empty frames: %s" % e)
+        if open_docs:
+            self.idle_since = None
+            return None
+        now = time.monotonic()
+        if self.idle_since is None:
+            self.idle_since = now
+        left = self.idle_since + self.linger - now
+        if left <= 0:
+            self.idle_since = None
+            self.stop_office()
+            return None
+        return left
+
+
+def split_lock_fields(text):
+    fields, current, escaped = [], [], False
+    for ch in text:
+        if escaped:
+            current.append(ch)
+            escaped = False
+        elif ch == "\\":
+            escaped = True
+        elif ch in ",;":
+            fields.append("".join(current))
+            current = []
+            if ch == ";":
+                break
+        else:
+            current.append(ch)
+    return fields
+
+
+def set_text(model, text, append):
+    if model.supportsService(MODULE_SERVICES["writer"]):
+        body = model.getText()
+        if append:
+            body.insertString(body.getEnd(), text, False)
+        else:
+            body.setString(text)
+    elif model.supportsService(MODULE_SERVICES["calc"]):
+        cell = model.getSheets().getByIndex(0).getCellByPosition(0, 0)
+        cell.setString(cell.getString() + text if append else text)
+    else:
+        raise BridgeError("text is set in text documents and spreadsheets only")
+
+
+def close_model(model, listener):
+    if listener is not None:
+        try:
+            model.removeCloseListener(listener)
+            model.removeDocumentEventListener(listener)
+        except Exception:
+            pass
+    try:
+        # The client has already asked the user; closing must never show LibreOffice's own save prompt.
+        if not model.isReadonly():
+            model.setModified(False)
+    except Exception:
+        pass
+    try:
+        for controller in list(model.getControllers()):
+            frame = controller.getFrame()
+            if frame is not None:
+                frame.close(True)
+    except Exception:
+        pass
+    try:
+        model.close(True)
+    except Exception:
+        pass
+
+
+def close_empty_frames(desktop):
+    # After its last document LibreOffice shows the Start Center in the same frame: nobody should see it.
+    frames = desktop.getFrames()
+    for i in reversed(range(frames.getCount())):
+        frame = frames.getByIndex(i)
+        controller = frame.getController()
+        if controller is None or controller.getModel() is None:
+            frame.close(True)
+
+
+COMMANDS = {
+    "open": Bridge.cmd_open,
+    "modified": Bridge.cmd_modified,
+    "save": Bridge.cmd_save,
+    "setTitle": Bridge.cmd_set_title,
+    "title": Bridge.cmd_title,
+    "setUserLabel": Bridge.cmd_user_label,
+    "disableCommands": Bridge.cmd_disable_commands,
+    "showTrackedChanges": Bridge.cmd_show_tracked,
+    "trackedChangesShown": Bridge.cmd_tracked_shown,
+    "toFront": Bridge.cmd_to_front,
+    "release": Bridge.cmd_release,
+    "getText": Bridge.cmd_get_text,
+    "setText": Bridge.cmd_set_text,
+    "recordChanges": Bridge.cmd_record_changes,
+    "changeAuthors": Bridge.cmd_change_authors,
+    "dispatch": Bridge.cmd_dispatch,
+    "create": Bridge.cmd_create,
+    "configure": Bridge.cmd_configure,
+    "info": Bridge.cmd_info,
+}
+
+
+def handle(bridge, line):
+    try:
+        req = json.loads(line)
+    except ValueError:
+        emit({"id": None, "ok": False, "error": "the request is not JSON"})
+        return
+    rid = req.get("id")
+    handler = COMMANDS.get(req.get("cmd"))
+    if handler is None:
+        emit({"id": rid, "ok": False, "error": "unknown request %r" % req.get("cmd")})
+        return
+    try:
+        reply = handler(bridge, req)
+        reply.update({"id": rid, "ok": True})
+    except BridgeError as e:
+        reply = {"id": rid, "ok": False, "error": str(e)}
+    except KeyError as e:
+        reply = {"id": rid, "ok": False, "error": "the request lacks %s" % e}
+    except Exception as e:
+        log(traceback.format_exc())
+        message = getattr(e, "Message", "") or str(e) or type(e).__name__
+        reply = {"id": rid, "ok": False, "error": "LibreOffice: %s" % message}
+    emit(reply)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--soffice", required=True)
+    parser.add_argument("--profile", required=True)
+    parser.add_argument("--headless", action="store_true")
+    parser.add_argument("--linger-ms", type=int, default=0)
+    parser.add_argument("--connect-timeout", type=int, default=60)
+    bridge = Bridge(parser.parse_args())
+    signal.signal(signal.SIGTERM, lambda *a: sys.exit(0))
+    emit({"event": "ready"})
+    pending = b""
+    try:
+        while True:
+            wait = bridge.housekeeping()
+            if bridge.cleanup_needed:
+                wait = 0.2
+            elif bridge.office_running():
+                # Callbacks from LibreOffice may leave work for this loop: look at least once a second.
+                wait = 1.0 if wait is None else min(wait, 1.0)
+            readable, _, _ = select.select([0], [], [], wait)
+            if not readable:
+                continue
+            data = os.read(0, 65536)
+            if not data:
+                break
+            pending += data
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                if line.strip():
+                    handle(bridge, line.decode("utf-8", errors="replace"))
+    finally:
+        bridge.stop_office()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,460 @@
+#include "FallbackOfficeHost.h"
+#include "LibreOfficeBridge.h"
+#include "LibreOfficeHost.h"
+#include "OfficeHostFactory.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <csignal>
+
+// LibreOffice runs for real, headless, through the bridge: one soffice serves the whole program.
+class TestOfficeHost : public QObject
+{
+    Q_OBJECT
+
+    bool m_haveOffice = false;
+    QString m_whyNot;
+    QString m_dir;
+
+    QString file(const QString& name) const { return m_dir + QLatin1Char('/') + name; }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    static bool writeAll(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    }
+
+    bool create(const QString& name, const QString& text)
+    {
+        QString error;
+        const bool ok = LibreOfficeHost::createFile(file(name), text, &error);
+        if (!ok)
+            qWarning("creating %s: %s", qPrintable(name), qPrintable(error));
+        return ok;
+    }
+
+#define REQUIRE_OFFICE()                                                                                               \
+    do {                                                                                                               \
+        if (!m_haveOffice)                                                                                             \
+            QSKIP(qPrintable(QStringLiteral("LibreOffice is not installed: ") + m_whyNot));                            \
+    } while (false)
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        LibreOfficeBridge::Settings settings = LibreOfficeBridge::defaultSettings();
+        settings.headless = true;
+        // Keep soffice between tests; the last test checks that it ends without documents.
+        settings.lingerMs = 600000;
+        LibreOfficeBridge::setSettings(settings);
+        m_haveOffice = LibreOfficeBridge::isInstalled(settings, &m_whyNot);
+        m_dir = TestEnv::root() + QStringLiteral("/docs");
+        QVERIFY(QDir().mkpath(m_dir));
+    }
+
+    void progIdsChooseTheApplication_data()
+    {
+        QTest::addColumn<QString>("progId");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("canSave");
+        QTest::addColumn<bool>("trackedChanges");
+        QTest::addColumn<bool>("external");
+        QTest::newRow("word") << "Word.Document" << int(OfficeHost::Kind::Text) << true << true << false;
+        QTest::newRow("excel") << "Excel.Sheet" << int(OfficeHost::Kind::Spreadsheet) << true << false << false;
+        QTest::newRow("powerpoint") << "PowerPoint.Show" << int(OfficeHost::Kind::Presentation) << true << false
+                                    << false;
+        QTest::newRow("visio") << "Visio.Drawing" << int(OfficeHost::Kind::Drawing) << false << false << false;
+        QTest::newRow("project") << "MSProject.Project" << int(OfficeHost::Kind::Project) << true << false << true;
+        QTest::newRow("unknown") << "Paint.Picture" << int(OfficeHost::Kind::Unknown) << false << false << false;
+    }
+    void progIdsChooseTheApplication()
+    {
+        QFETCH(QString, progId);
+        QFETCH(int, kind);
+        QFETCH(bool, canSave);
+        QFETCH(bool, trackedChanges);
+        QFETCH(bool, external);
+        QCOMPARE(int(OfficeHost::kindOfProgId(progId)), kind);
+        LibreOfficeHost host;
+        const OfficeCapabilities c = host.capabilities(progId);
+        QCOMPARE(c.canSave, canSave);
+        QCOMPARE(c.trackedChanges, trackedChanges);
+        QCOMPARE(c.externalApplication, external);
+    }
+
+    void fileCommandNumbersNameLibreOfficeCommands()
+    {
+        QVERIFY(LibreOfficeHost::commandsFor(OfficeHost::FileSave).contains(QStringLiteral("Save")));
+        QVERIFY(LibreOfficeHost::commandsFor(OfficeHost::FileOpen).contains(QStringLiteral("Open")));
+        QVERIFY(LibreOfficeHost::commandsFor(OfficeHost::FileClose).contains(QStringLiteral("CloseDoc")));
+        QVERIFY(LibreOfficeHost::commandsFor(OfficeHost::FileSaveAs).contains(QStringLiteral("SaveAs")));
+        QVERIFY(
+            LibreOfficeHost::commandsFor(OfficeHost::FileProperties).contains(QStringLiteral("SetDocumentProperties")));
+        QVERIFY(LibreOfficeHost::commandsFor(5).isEmpty());
+    }
+
+    void factoryPicksLibreOfficeWhenInstalled()
+    {
+        QString reason;
+        const OfficeHostFactory::Choice choice = OfficeHostFactory::choose(&reason);
+        QCOMPARE(choice == OfficeHostFactory::Choice::LibreOffice, m_haveOffice);
+        if (!m_haveOffice)
+            QVERIFY(!reason.isEmpty());
+        qputenv("PELMORA_OFFICE_HOST", "fallback");
+        QObject owner;
+        QVERIFY(qobject_cast<FallbackOfficeHost*>(OfficeHostFactory::create(&owner)));
+        qunsetenv("PELMORA_OFFICE_HOST");
+    }
+
+    void fallbackSeesChangesByContent()
+    {
+        const QString path = file(QStringLiteral("fallback.docx"));
+        QVERIFY(writeAll(path, "first content"));
+        QStringList opened;
+        FallbackOfficeHost host([&opened](const QString& p, QString*) {
+            opened << p;
+            return true;
+        });
+        QVERIFY(host.capabilities(QStringLiteral("Word.Document")).externalApplication);
+        QVERIFY(!host.capabilities(QStringLiteral("Word.Document")).trackedChanges);
+        QVERIFY2(host.open(path, QStringLiteral("Word.Document")), qPrintable(host.lastError()));
+        QCOMPARE(opened, QStringList{path});
+        QVERIFY(!host.isModified());
+
+        // The application saves the file itself.
+        QVERIFY(writeAll(path, "second content"));
+        QVERIFY(host.isModified());
+        QVERIFY(host.saveInPlace());
+        QVERIFY(!host.isModified());
+        QCOMPARE(readAll(path), QByteArray("second content"));
+
+        QVERIFY(!host.showTrackedChanges(true));
+        QVERIFY(!host.lastError().isEmpty());
+        QVERIFY(host.setCaption(QStringLiteral("a.docx")));
+
+        // A file that vanished cannot be vouched for: report it as modified, with the reason.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(host.isModified());
+        QVERIFY(!host.lastError().isEmpty());
+    }
+
+    void fallbackReportsAnOpenerFailure()
+    {
+        const QString path = file(QStringLiteral("fallback2.xlsx"));
+        QVERIFY(writeAll(path, "x"));
+        FallbackOfficeHost host([](const QString&, QString* error) {
+            *error = QStringLiteral("no application");
+            return false;
+        });
+        QVERIFY(!host.open(path, QStringLiteral("Excel.Sheet")));
+        QCOMPARE(host.lastError(), QStringLiteral("no application"));
+        QVERIFY(!host.isOpen());
+    }
+
+    void documentsOpenInTheirModuleAndSaveInPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("progId");
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<bool>("hasText");
+        QTest::newRow("docx in Writer") << "report.docx"
+                                        << "Word.Document"
+                                        << "writer" << true;
+        QTest::newRow("xlsx in Calc") << "budget.xlsx"
+                                      << "Excel.Sheet"
+                                      << "calc" << true;
+        QTest::newRow("pptx in Impress") << "slides.pptx"
+                                         << "PowerPoint.Show"
+                                         << "impress" << false;
+    }
+    void documentsOpenInTheirModuleAndSaveInPlace()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(QString, name);
+        QFETCH(QString, progId);
+        QFETCH(QString, module);
+        QFETCH(bool, hasText);
+        QVERIFY(create(name, hasText ? QStringLiteral("first version") : QString()));
+        const QString path = file(name);
+        {
+            LibreOfficeHost host;
+            QVERIFY2(host.open(path, progId), qPrintable(host.lastError()));
+            QCOMPARE(host.module(), module);
+            QVERIFY(host.isOpen());
+            QVERIFY(!host.isReadOnly());
+            QVERIFY2(!host.isModified(), qPrintable(host.lastError()));
+            if (!hasText) {
+                QVERIFY2(host.saveInPlace(), qPrintable(host.lastError()));
+                return;
+            }
+            QString text;
+            QVERIFY2(host.documentText(&text), qPrintable(host.lastError()));
+            QCOMPARE(text, QStringLiteral("first version"));
+            QVERIFY2(host.setDocumentText(QStringLiteral("第二版 second version")), qPrintable(host.lastError()));
+            QVERIFY(host.isModified());
+            QVERIFY2(host.saveInPlace(), qPrintable(host.lastError()));
+            QVERIFY2(!host.isModified(), qPrintable(host.lastError()));
+        }
+        // Stored in its own format (an Office Open XML package), not converted.
+        QVERIFY(readAll(path).startsWith("PK"));
+        QVERIFY(!QFileInfo::exists(m_dir + QStringLiteral("/.~lock.") + name + QLatin1Char('#')));
+        LibreOfficeHost again;
+        QVERIFY2(again.open(path, progId), qPrintable(again.lastError()));
+        QString text;
+        QVERIFY2(again.documentText(&text), qPrintable(again.lastError()));
+        QCOMPARE(text, QStringLiteral("第二版 second version"));
+    }
+
+    void trackedChangesCarryTheUserLabelAndToggle()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("tracked.docx"), QStringLiteral("Original text.")));
+        LibreOfficeHost host;
+        QVERIFY2(host.open(file(QStringLiteral("tracked.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(host.lastError()));
+        const QString label = QStringLiteral("张三(zhangsan) 办公室");
+        QVERIFY2(host.setUserLabel(label), qPrintable(host.lastError()));
+        QVERIFY2(host.setRecordChanges(true), qPrintable(host.lastError()));
+        QVERIFY2(host.setDocumentText(QStringLiteral(" Added."), true), qPrintable(host.lastError()));
+        QStringList authors;
+        QVERIFY2(host.changeAuthors(&authors), qPrintable(host.lastError()));
+        QVERIFY(!authors.isEmpty());
+        for (const QString& author : authors)
+            QCOMPARE(author, label);
+
+        bool shown = false;
+        QVERIFY2(host.showTrackedChanges(false), qPrintable(host.lastError()));
+        QVERIFY(host.trackedChangesShown(&shown));
+        QVERIFY(!shown);
+        QVERIFY2(host.showTrackedChanges(true), qPrintable(host.lastError()));
+        QVERIFY(host.trackedChangesShown(&shown));
+        QVERIFY(shown);
+        // Asking for the state it is already in changes nothing.
+        QVERIFY(host.showTrackedChanges(true));
+        QVERIFY(host.trackedChangesShown(&shown));
+        QVERIFY(shown);
+    }
+
+    void trackedChangesAreRefusedOutsideWriter()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("nochanges.xlsx"), QStringLiteral("1")));
+        LibreOfficeHost host;
+        QVERIFY2(host.open(file(QStringLiteral("nochanges.xlsx")), QStringLiteral("Excel.Sheet")),
+                 qPrintable(host.lastError()));
+        QVERIFY(!host.showTrackedChanges(true));
+        QVERIFY(!host.lastError().isEmpty());
+    }
+
+    void captionBecomesTheWindowTitle()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("caption.docx"), QStringLiteral("x")));
+        LibreOfficeHost host;
+        QVERIFY(host.open(file(QStringLiteral("caption.docx")), QStringLiteral("Word.Document")));
+        QVERIFY2(host.setCaption(QStringLiteral("季度报告.docx")), qPrintable(host.lastError()));
+        QString title;
+        QVERIFY2(host.windowTitle(&title), qPrintable(host.lastError()));
+        QCOMPARE(title, QStringLiteral("季度报告.docx"));
+    }
+
+    void switchedOffCommandsCannotBypassTheClient()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("locked.docx"), QStringLiteral("stored")));
+        QVERIFY(create(QStringLiteral("free.docx"), QStringLiteral("free")));
+        const QString lockedPath = file(QStringLiteral("locked.docx"));
+        const QString freePath = file(QStringLiteral("free.docx"));
+        const QByteArray before = readAll(lockedPath);
+
+        LibreOfficeHost locked;
+        QVERIFY(locked.open(lockedPath, QStringLiteral("Word.Document")));
+        for (int command : {OfficeHost::FileNew, OfficeHost::FileOpen, OfficeHost::FileClose, OfficeHost::FileSave,
+                            OfficeHost::FileProperties})
+            QVERIFY2(locked.disableFileCommand(command), qPrintable(locked.lastError()));
+        QVERIFY(!locked.disableFileCommand(5));
+
+        QVERIFY(locked.setDocumentText(QStringLiteral("edited behind the client's back")));
+        bool dispatched = true;
+        QVERIFY(locked.dispatchCommand(QStringLiteral(".uno:Save"), &dispatched));
+        QVERIFY(!dispatched);
+        QVERIFY(locked.dispatchCommand(QStringLiteral(".uno:CloseDoc"), &dispatched));
+        QVERIFY(!dispatched);
+        QVERIFY(locked.isOpen());
+        QVERIFY(locked.isModified());
+        QCOMPARE(readAll(lockedPath), before);
+
+        // The commands are off for the whole LibreOffice while any document wants them off; a second document
+        // shares that process.
+        const qint64 pid = LibreOfficeBridge::instance()->officeProcessId();
+        {
+            LibreOfficeHost second;
+            QVERIFY(second.open(freePath, QStringLiteral("Word.Document")));
+            QCOMPARE(LibreOfficeBridge::instance()->officeProcessId(), pid);
+            QVERIFY(second.dispatchCommand(QStringLiteral(".uno:Save"), &dispatched));
+            QVERIFY(!dispatched);
+        }
+        locked.release();
+
+        // Once released, the commands come back: saving from LibreOffice itself is then seen as a change.
+        LibreOfficeHost free;
+        QVERIFY(free.open(freePath, QStringLiteral("Word.Document")));
+        QVERIFY(free.setDocumentText(QStringLiteral("saved by LibreOffice")));
+        QVERIFY(free.dispatchCommand(QStringLiteral(".uno:Save"), &dispatched));
+        QVERIFY(dispatched);
+        QTRY_VERIFY_WITH_TIMEOUT(free.isModified(), 10000);
+        QVERIFY(free.saveInPlace());
+        QVERIFY(!free.isModified());
+    }
+
+    void visioOpensReadOnlyInDraw()
+    {
+        REQUIRE_OFFICE();
+        // LibreOffice writes no Visio file; a drawing stands in for one, as the same module opens both.
+        QVERIFY(create(QStringLiteral("plan.odg"), QString()));
+        LibreOfficeHost host;
+        QVERIFY(!host.capabilities(QStringLiteral("Visio.Drawing")).canSave);
+        QVERIFY2(host.open(file(QStringLiteral("plan.odg")), QStringLiteral("Visio.Drawing")),
+                 qPrintable(host.lastError()));
+        QCOMPARE(host.module(), QStringLiteral("draw"));
+        QVERIFY(host.isReadOnly());
+        QVERIFY(!host.saveInPlace());
+    }
+
+    void aFileOfTheWrongKindIsRefused()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("really.xlsx"), QStringLiteral("1")));
+        LibreOfficeHost host;
+        QVERIFY(!host.open(file(QStringLiteral("really.xlsx")), QStringLiteral("Word.Document")));
+        QVERIFY(!host.lastError().isEmpty());
+        QVERIFY(!host.isOpen());
+        QVERIFY(!host.open(file(QStringLiteral("missing.docx")), QStringLiteral("Word.Document")));
+    }
+
+    void aFileOpensInOneWindowAtATime()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("once.docx"), QStringLiteral("x")));
+        LibreOfficeHost first;
+        QVERIFY(first.open(file(QStringLiteral("once.docx")), QStringLiteral("Word.Document")));
+        LibreOfficeHost second;
+        QVERIFY(!second.open(file(QStringLiteral("once.docx")), QStringLiteral("Word.Document"), true));
+        QVERIFY(!second.lastError().isEmpty());
+        QVERIFY(!first.open(file(QStringLiteral("once.docx")), QStringLiteral("Word.Document")));
+        first.release();
+        QVERIFY2(second.open(file(QStringLiteral("once.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(second.lastError()));
+    }
+
+    void projectFilesOpenInTheDefaultApplication()
+    {
+        const QString path = file(QStringLiteral("plan.mpp"));
+        QVERIFY(writeAll(path, "project bytes"));
+        QStringList opened;
+        LibreOfficeHost host(nullptr, [&opened](const QString& p, QString*) {
+            opened << p;
+            return true;
+        });
+        QVERIFY2(host.open(path, QStringLiteral("MSProject.Project")), qPrintable(host.lastError()));
+        QCOMPARE(opened, QStringList{path});
+        QVERIFY(!host.isModified());
+        QVERIFY(writeAll(path, "project bytes, edited"));
+        QVERIFY(host.isModified());
+        QVERIFY(host.saveInPlace());
+        QVERIFY(!host.isModified());
+        QVERIFY(!host.showTrackedChanges(true));
+    }
+
+    void aForeignLockOpensReadOnly()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("shared.docx"), QStringLiteral("x")));
+        const QString lock = file(QStringLiteral(".~lock.shared.docx#"));
+        QVERIFY(writeAll(lock, "Someone Else,bob,otherhost,01.01.2026 10:00,file:///home/bob/.config/libreoffice/4;"));
+        LibreOfficeHost host;
+        QVERIFY2(host.open(file(QStringLiteral("shared.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(host.lastError()));
+        QVERIFY(host.isReadOnly());
+        host.release();
+        QVERIFY(QFileInfo::exists(lock));
+    }
+
+    void aCrashIsReportedAndItsStaleLockCleared()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("crash.docx"), QStringLiteral("before the crash")));
+        const QString path = file(QStringLiteral("crash.docx"));
+        LibreOfficeHost host;
+        QVERIFY(host.open(path, QStringLiteral("Word.Document")));
+        QVERIFY(host.setDocumentText(QStringLiteral("lost in the crash")));
+        QSignalSpy closed(&host, &OfficeHost::documentClosed);
+        const qint64 pid = LibreOfficeBridge::instance()->officeProcessId();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+        QVERIFY(closed.wait(20000));
+        QVERIFY(!host.isOpen());
+        QVERIFY(!host.lastError().isEmpty());
+        QVERIFY(!host.isModified());
+        QVERIFY(!host.saveInPlace());
+        host.release();
+
+        // The crash left LibreOffice's lock file behind. It is our profile's, even when another user of this client
+        // held it, so the file opens for editing again.
+        const QString lock = file(QStringLiteral(".~lock.crash.docx#"));
+        QByteArray entry = readAll(lock);
+        QVERIFY(entry.contains(',') && entry.contains("file://"));
+        QVERIFY(writeAll(lock, "Earlier User" + entry.mid(entry.indexOf(','))));
+        LibreOfficeHost again;
+        QVERIFY2(again.open(path, QStringLiteral("Word.Document")), qPrintable(again.lastError()));
+        QVERIFY(!again.isReadOnly());
+        QString text;
+        QVERIFY(again.documentText(&text));
+        QCOMPARE(text, QStringLiteral("before the crash"));
+    }
+
+    void closingInLibreOfficeIsReported()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("closeme.docx"), QStringLiteral("x")));
+        LibreOfficeHost host;
+        QVERIFY(host.open(file(QStringLiteral("closeme.docx")), QStringLiteral("Word.Document")));
+        QSignalSpy closed(&host, &OfficeHost::documentClosed);
+        bool dispatched = false;
+        QVERIFY(host.dispatchCommand(QStringLiteral(".uno:CloseDoc"), &dispatched));
+        QVERIFY(dispatched);
+        QVERIFY(closed.count() == 1 || closed.wait(10000));
+        QVERIFY(!host.isOpen());
+        QVERIFY(!host.isModified());
+    }
+
+    void officeEndsWhenTheLastDocumentIsReleased()
+    {
+        REQUIRE_OFFICE();
+        LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+        QString error;
+        QVERIFY2(bridge->setLinger(0, &error), qPrintable(error));
+        QVERIFY(create(QStringLiteral("last.docx"), QStringLiteral("x")));
+        LibreOfficeHost host;
+        QVERIFY(host.open(file(QStringLiteral("last.docx")), QStringLiteral("Word.Document")));
+        const qint64 pid = bridge->officeProcessId();
+        QVERIFY(pid > 0);
+        host.release();
+        QTRY_COMPARE_WITH_TIMEOUT(bridge->officeProcessId(), qint64(0), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0, 5000);
+    }
+};
+
+PELMORA_TEST_MAIN(TestOfficeHost)
+#include "TestOfficeHost.moc"

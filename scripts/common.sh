@@ -12,7 +12,7 @@ PELMORA_PACKAGES=(
   libpq-dev libsqlite3-dev libsodium-dev
   postgresql-15 postgresql-contrib
   fonts-wqy-microhei xvfb xauth gnome-keyring dbus-daemon dbus-x11 imagemagick
-  xdg-utils
+  xdg-utils openssl ca-certificates
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui python3-uno
 )
 

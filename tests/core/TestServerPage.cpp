@@ -88,6 +88,24 @@ private Q_SLOTS:
         QCOMPARE(url.path, m_dbPath);
     }
 
+    void relativePathsFollowTheConfigurationFile()
+    {
+        const QString dir = TestEnv::root() + QStringLiteral("/etc-pelmora");
+        QVERIFY(QDir().mkpath(dir));
+        const QString path = dir + QStringLiteral("/server.ini");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[database]\nkind=sqlite\npath=../data/p.sqlite\n[server]\nport=0\n");
+        file.close();
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.startWithFile(path, &error), qPrintable(error));
+        QStringList fields;
+        QCOMPARE(FetchServerConfig(server.baseUrl(), quick(), &fields, &error), FetchStatus::Ok);
+        QCOMPARE(fields.at(6), TestEnv::root() + QStringLiteral("/data/p.sqlite"));
+        QCOMPARE(fields.at(5), QStringLiteral("1"));
+    }
+
     void pageIsEnciphered()
     {
         QString error;

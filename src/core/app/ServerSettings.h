@@ -4,20 +4,19 @@
 
 #include <QString>
 
-// The configuration file of pelmora-server, an INI file:
+// The configuration file of pelmora-server, an INI file read like sys.ini (comments on lines of their own):
 //
 //   [database]
-//   kind=sqlite                 ; or postgresql
-//   path=/var/lib/pelmora/pelmora.sqlite
-//   ; for postgresql: host=, port= (5432), user=, password=, name=
+//   kind=sqlite                          (or postgresql)
+//   path=/var/lib/pelmora/pelmora.sqlite (postgresql: host=, port= (5432), user=, password=, name=)
 //
 //   [server]
-//   listen=127.0.0.1            ; address to listen on
-//   port=8080                   ; 0 picks a free port
-//   SplitTime=1                 ; message polling period in minutes, 1 to 546
-//   tls_certificate=cert.pem    ; both or neither: https when given
+//   listen=127.0.0.1                     (the default)
+//   port=8080                            (the default; 0 picks a free port)
+//   SplitTime=1                          (message polling period in minutes, 1 to 546; default 1)
+//   tls_certificate=cert.pem             (both or neither: https when given)
 //   tls_key=key.pem
-//   cipher_key=...              ; 34 printable ASCII characters; the default key when absent
+//   cipher_key=...                       (printable ASCII; DefaultCipherKey() when absent)
 //
 // Relative paths are taken from the configuration file's directory.
 struct ServerSettings

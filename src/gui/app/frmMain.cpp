@@ -1,0 +1,825 @@
+#include "frmMain.h"
+
+#include "ExitSequence.h"
+#include "FolderTrees.h"
+#include "ListTag.h"
+#include "Prompt.h"
+#include "Rights.h"
+#include "Session.h"
+#include "SignIn.h"
+#include "TreeNodeItems.h"
+#include "Twips.h"
+#include "frmChild.h"
+#include "frmCooperation.h"
+#include "frmPassword.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+frmMain* g_instance = nullptr;
+
+const QString kRoot = QStringLiteral("Root");
+const QString kFolderKeys = QStringLiteral("drwd,xzwd,scwd,fzwd,ydwd,drxz,wdgx,sxlb,wdtx,exitwin");
+const QString kSharedByMeKeys = QStringLiteral("xzwd,scwd,qxgx,sxlb,cxgx,exitwin");
+const QString kSharedWithMeKeys = QStringLiteral("xzwd,fzwd,sxlb,exitwin");
+const QString kRecycleBinKeys = QStringLiteral("sxlb,qkwd,cdsc,hywd,exitwin");
+const QString kUserNodePrefix = QStringLiteral("USERCODE:");
+
+QIcon standardIcon(QStyle::StandardPixmap which)
+{
+    return QApplication::style()->standardIcon(which);
+}
+
+// The pictures of the toolbars by position (the tree toolbars use 5 and 6 for "展开" and "收缩", the main toolbar
+// 1 and 2 for "显示导航" and "隐藏导航").
+QIcon toolbarImage(int position)
+{
+    switch (position) {
+    case 1:
+        return standardIcon(QStyle::SP_ArrowRight);
+    case 2:
+        return standardIcon(QStyle::SP_ArrowLeft);
+    case 5:
+        return standardIcon(QStyle::SP_ArrowDown);
+    case 6:
+        return standardIcon(QStyle::SP_ArrowUp);
+    default:
+        return QIcon();
+    }
+}
+
+QAction* addKeyedAction(QToolBar* toolbar, const QString& key, const QString& text, const QIcon& icon)
+{
+    QAction* action = toolbar->addAction(icon, text);
+    action->setObjectName(key);
+    return action;
+}
+
+} // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    g_instance = this;
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(tr("Pelmora智能办公系统"));
+    setWindowIcon(standardIcon(QStyle::SP_ComputerIcon));
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("MDIArea"));
+    m_mdi->setViewMode(QMdiArea::TabbedView);
+    m_mdi->setDocumentMode(true);
+    if (QTabBar* tabs = m_mdi->findChild<QTabBar*>()) {
+        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tabs, &QTabBar::customContextMenuRequested, this, &frmMain::showTabMenu);
+    }
+    m_tabMenu = new QMenu(this);
+    m_tabMenu->setObjectName(QStringLiteral("TabMenu"));
+    QAction* closeTab = m_tabMenu->addAction(tr("关闭(&C)"));
+    closeTab->setObjectName(QStringLiteral("mnuCloseTab"));
+    connect(closeTab, &QAction::triggered, this, [this] {
+        if (m_tabMenuTarget)
+            m_tabMenuTarget->close();
+    });
+
+    buildNavigation();
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter"));
+    m_splitter->setHandleWidth(twipsToPixels(50));
+    m_splitter->addWidget(m_navPane);
+    m_splitter->addWidget(m_mdi);
+    m_splitter->setCollapsible(0, false);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({twipsToPixels(3600), 1000});
+    setCentralWidget(m_splitter);
+
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    buildTray();
+
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("Timer1"));
+    m_timer->setInterval(1000);
+    connect(m_timer, &QTimer::timeout, this, &frmMain::onTimer);
+
+    // A session that ends the program without the exit commands still releases the user's locks.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::runExitSequence);
+}
+
+frmMain::~frmMain()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+frmMain* frmMain::instance()
+{
+    return g_instance;
+}
+
+void frmMain::buildNavigation()
+{
+    m_navPane = new QWidget(this);
+    m_navPane->setObjectName(QStringLiteral("NavPane"));
+    m_navPane->setMinimumWidth(twipsToPixels(500));
+    m_navTabs = new QTabWidget(m_navPane);
+    m_navTabs->setObjectName(QStringLiteral("NavTabs"));
+    auto* paneLayout = new QVBoxLayout(m_navPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->addWidget(m_navTabs);
+
+    m_personalTree = new QTreeWidget(this);
+    m_personalTree->setObjectName(QStringLiteral("TreeView1"));
+    m_publicTree = new QTreeWidget(this);
+    m_publicTree->setObjectName(QStringLiteral("TreeView2"));
+    m_personalToolbar = buildTreeToolbar(QStringLiteral("Toolbar2"), QStringLiteral("addHX"), m_personalTree);
+    m_publicToolbar = buildTreeToolbar(QStringLiteral("Toolbar3"), QStringLiteral("addZX"), m_publicTree);
+
+    const QList<QPair<QToolBar*, QTreeWidget*>> tabs = {{m_personalToolbar, m_personalTree},
+                                                        {m_publicToolbar, m_publicTree}};
+    const QStringList captions = {tr("我的文件夹"), tr("公共文件夹")};
+    for (int i = 0; i < tabs.size(); ++i) {
+        QTreeWidget* tree = tabs.at(i).second;
+        tree->setHeaderHidden(true);
+        tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        auto* page = new QWidget(m_navTabs);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(2, 2, 2, 2);
+        layout->setSpacing(2);
+        layout->addWidget(tabs.at(i).first);
+        layout->addWidget(tree);
+        m_navTabs->addTab(page, captions.at(i));
+    }
+    connect(m_personalTree, &QTreeWidget::itemClicked, this, &frmMain::personalNodeClicked);
+    connect(m_publicTree, &QTreeWidget::itemClicked, this, &frmMain::publicNodeClicked);
+
+    // The folder context menus.
+    m_personalMenu = new QMenu(this);
+    m_personalMenu->setObjectName(QStringLiteral("PersonalFolderMenu"));
+    m_personalMenu->addAction(tr("刷新文件夹"), this, &frmMain::reloadPersonalTree);
+    m_personalMenu->addAction(tr("新建文件夹"), this, &frmMain::newPersonalFolder);
+    m_personalMenu->addSeparator();
+    m_personalMenu->addAction(tr("删除文件夹"), this, &frmMain::deletePersonalFolder);
+    m_personalMenu->addAction(tr("文件夹属性"), this, &frmMain::editPersonalFolder);
+    m_publicMenu = new QMenu(this);
+    m_publicMenu->setObjectName(QStringLiteral("PublicFolderMenu"));
+    m_publicMenu->addAction(tr("刷新文件夹"), this, &frmMain::reloadPublicTree);
+    m_publicMenu->addAction(tr("新建文件夹"), this, &frmMain::newPublicFolder);
+    m_publicMenu->addSeparator();
+    m_publicMenu->addAction(tr("删除文件夹"), this, &frmMain::deletePublicFolder);
+    m_publicMenu->addAction(tr("文件夹属性"), this, &frmMain::editPublicFolder);
+    connect(m_personalTree, &QTreeWidget::customContextMenuRequested, this,
+            [this] { showTreeMenu(m_personalTree, m_personalMenu); });
+    connect(m_publicTree, &QTreeWidget::customContextMenuRequested, this,
+            [this] { showTreeMenu(m_publicTree, m_publicMenu); });
+}
+
+QToolBar* frmMain::buildTreeToolbar(const QString& name, const QString& addKey, QTreeWidget* tree)
+{
+    const bool personal = tree == m_personalTree;
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName(name);
+    toolbar->setIconSize(QSize(16, 16));
+    QAction* ex = addKeyedAction(toolbar, QStringLiteral("ex"), tr("展开"), toolbarImage(5));
+    connect(ex, &QAction::triggered, this, [this, tree, toolbar, personal] {
+        toggleExpandAll(tree, toolbar, personal ? &m_personalExpanded : &m_publicExpanded);
+    });
+    QAction* add = addKeyedAction(toolbar, addKey, tr("新建文件夹"), standardIcon(QStyle::SP_FileDialogNewFolder));
+    QAction* sx = addKeyedAction(toolbar, QStringLiteral("sx"), tr("文件夹属性"),
+                                 standardIcon(QStyle::SP_FileDialogDetailedView));
+    QAction* del = addKeyedAction(toolbar, QStringLiteral("del"), tr("删除文件夹"), standardIcon(QStyle::SP_TrashIcon));
+    QAction* refresh =
+        addKeyedAction(toolbar, QStringLiteral("refresh"), tr("刷新文件夹"), standardIcon(QStyle::SP_BrowserReload));
+    QAction* newTab = addKeyedAction(toolbar, QStringLiteral("newxxk"), tr("新窗口打开"),
+                                     standardIcon(QStyle::SP_TitleBarNormalButton));
+    newTab->setCheckable(true);
+    if (personal) {
+        connect(add, &QAction::triggered, this, &frmMain::newPersonalFolder);
+        connect(sx, &QAction::triggered, this, &frmMain::editPersonalFolder);
+        connect(del, &QAction::triggered, this, &frmMain::deletePersonalFolder);
+        connect(refresh, &QAction::triggered, this, &frmMain::reloadPersonalTree);
+    } else {
+        connect(add, &QAction::triggered, this, &frmMain::newPublicFolder);
+        connect(sx, &QAction::triggered, this, &frmMain::editPublicFolder);
+        connect(del, &QAction::triggered, this, &frmMain::deletePublicFolder);
+        connect(refresh, &QAction::triggered, this, &frmMain::reloadPublicTree);
+    }
+    return toolbar;
+}
+
+void frmMain::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    QMenu* file = bar->addMenu(tr("文件(&F)"));
+    file->addAction(tr("新建文档(&N)"), this, &frmMain::newDocument)->setObjectName(QStringLiteral("mnuNewFile"));
+    file->addAction(tr("导入文档(&E)"), this, &frmMain::importDocuments)->setObjectName(QStringLiteral("mnuImport"));
+    file->addAction(tr("退出系统(&C)"), this, &frmMain::exitWithConfirmation)->setObjectName(QStringLiteral("mnuExit"));
+
+    QMenu* settings = bar->addMenu(tr("设置(&S)"));
+    settings->addAction(tr("用户管理"), QKeySequence(tr("Ctrl+U")), this, &frmMain::userManagement)
+        ->setObjectName(QStringLiteral("mnuUsers"));
+    settings->addAction(tr("参数设置"), QKeySequence(tr("Ctrl+P")), this, &frmMain::parameterSettings)
+        ->setObjectName(QStringLiteral("mnuParameters"));
+    settings->addAction(tr("日志管理"), QKeySequence(tr("Ctrl+L")), this, &frmMain::logManagement)
+        ->setObjectName(QStringLiteral("mnuLog"));
+    m_systemMenu = settings->addMenu(tr("系统功能"));
+    m_systemMenu->setObjectName(QStringLiteral("mnuSystem"));
+    m_systemMenu->addAction(tr("系统参数"), QKeySequence(tr("Ctrl+X")), this, &frmMain::systemParameters)
+        ->setObjectName(QStringLiteral("mnuSystemParameters"));
+    m_systemMenu->addAction(tr("功能权限"), QKeySequence(tr("Ctrl+G")), this, &frmMain::functionRights)
+        ->setObjectName(QStringLiteral("mnuFunctionRights"));
+
+    QMenu* tools = bar->addMenu(tr("工具(&T)"));
+    tools->addAction(tr("记事本"), QKeySequence(tr("Ctrl+I")), this, &frmMain::openNotepad)
+        ->setObjectName(QStringLiteral("mnuNotepad"));
+    tools->addAction(tr("计算器"), QKeySequence(tr("Ctrl+J")), this, &frmMain::openCalculator)
+        ->setObjectName(QStringLiteral("mnuCalculator"));
+
+    QMenu* help = bar->addMenu(tr("帮助(H)"));
+    QAction* helpCentre = help->addAction(tr("Pelmora帮助中心"), this, &frmMain::openHelpCentre);
+    helpCentre->setObjectName(QStringLiteral("mnuHelpCentre"));
+    helpCentre->setVisible(false);
+    help->addAction(tr("Pelmora官网"), this, &frmMain::openWebSite)->setObjectName(QStringLiteral("mnuWebSite"));
+    help->addAction(tr("关于Pelmora"), this, &frmMain::openAbout)->setObjectName(QStringLiteral("mnuAbout"));
+
+    // Hidden until a sign-in as "system"; hidden entries keep no shortcut.
+    m_systemMenu->menuAction()->setVisible(false);
+    for (QAction* a : m_systemMenu->actions())
+        a->setVisible(false);
+}
+
+void frmMain::buildToolbar()
+{
+    m_mainToolbar = addToolBar(tr("工具栏"));
+    m_mainToolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_mainToolbar->setMovable(false);
+    m_mainToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    QAction* show = addKeyedAction(m_mainToolbar, QStringLiteral("showhidden"), tr("隐藏导航"), toolbarImage(2));
+    connect(show, &QAction::triggered, this, &frmMain::toggleNavigation);
+    connect(addKeyedAction(m_mainToolbar, QStringLiteral("newfile"), tr("新建文档"), standardIcon(QStyle::SP_FileIcon)),
+            &QAction::triggered, this, &frmMain::newDocument);
+    connect(addKeyedAction(m_mainToolbar, QStringLiteral("drwd"), tr("导入文档"),
+                           standardIcon(QStyle::SP_DialogOpenButton)),
+            &QAction::triggered, this, &frmMain::importDocuments);
+    // openfile and syssd carry no command.
+    addKeyedAction(m_mainToolbar, QStringLiteral("openfile"), tr("打开文档"), standardIcon(QStyle::SP_DirOpenIcon));
+    connect(addKeyedAction(m_mainToolbar, QStringLiteral("olmessage"), tr("消息盒子"),
+                           standardIcon(QStyle::SP_MessageBoxInformation)),
+            &QAction::triggered, this, &frmMain::openMessageCentre);
+    connect(addKeyedAction(m_mainToolbar, QStringLiteral("MDYPWD"), tr("修改密码"),
+                           standardIcon(QStyle::SP_DialogApplyButton)),
+            &QAction::triggered, this, &frmMain::changePassword);
+    addKeyedAction(m_mainToolbar, QStringLiteral("syssd"), tr("系统锁定"), standardIcon(QStyle::SP_ComputerIcon));
+    connect(addKeyedAction(m_mainToolbar, QStringLiteral("yhfk"), tr("用户反馈"),
+                           standardIcon(QStyle::SP_DialogHelpButton)),
+            &QAction::triggered, this, &frmMain::openFeedback);
+    connect(addKeyedAction(m_mainToolbar, QStringLiteral("exit"), tr("退出系统"),
+                           standardIcon(QStyle::SP_DialogCloseButton)),
+            &QAction::triggered, this, &frmMain::exitWithConfirmation);
+}
+
+void frmMain::buildStatusBar()
+{
+    const int widths[3] = {twipsToPixels(3000), 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        if (widths[i] > 0)
+            m_panels[i]->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(m_panels[i], i == 0 ? 0 : 1);
+    }
+}
+
+void frmMain::buildTray()
+{
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    m_trayMenu->addAction(tr("主窗口"), this, &frmMain::restoreFromTray)->setObjectName(QStringLiteral("trayMain"));
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(tr("新建文档"), this, &frmMain::newDocument)->setObjectName(QStringLiteral("trayNewFile"));
+    m_trayMenu->addAction(tr("导入文档"), this, &frmMain::importDocuments)->setObjectName(QStringLiteral("trayImport"));
+    m_trayMenu->addAction(tr("退出系统"), this, &frmMain::exitWithConfirmation)
+        ->setObjectName(QStringLiteral("trayExit"));
+
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_tray->setObjectName(QStringLiteral("SysTray"));
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            restoreFromTray();
+        else if (reason == QSystemTrayIcon::MiddleClick)
+            m_trayMenu->popup(QCursor::pos());
+    });
+}
+
+bool frmMain::load(bool systemMenu, QString* error)
+{
+    Session& session = Session::instance();
+    const CurrentUser& user = session.user;
+    bool ok = true;
+    QString failure;
+
+    TreeNode personal;
+    if (FolderTrees::LoadFolderTree(session.db(), 1, user, true, &personal, nullptr, &failure))
+        TreeNodeItems::fill(m_personalTree, personal, TreeNodeItems::Images::Folders);
+    else
+        ok = false;
+    TreeNode publicRoot;
+    FolderTrees::PublicLists lists;
+    QString publicFailure;
+    if (FolderTrees::LoadFolderTree(session.db(), 2, user, false, &publicRoot, &lists, &publicFailure)) {
+        session.PublicRootIds = lists.rootIds;
+        session.PublicVisibleIds = lists.visibleIds;
+        TreeNodeItems::fill(m_publicTree, publicRoot, TreeNodeItems::Images::Folders);
+    } else {
+        ok = false;
+        if (failure.isEmpty())
+            failure = publicFailure;
+    }
+    m_navTabs->setCurrentIndex(0);
+
+    openWelcome();
+    m_tickCount = 0;
+    m_timer->start();
+
+    m_panels[1]->setText(SignIn::userText(user));
+    m_panels[2]->setText(SignIn::totalsText(SignIn::documentTotals(session.db(), user.usercode)));
+
+    m_systemMenu->menuAction()->setVisible(systemMenu);
+    for (QAction* a : m_systemMenu->actions())
+        a->setVisible(systemMenu);
+
+    m_tray->setToolTip(tr("Pelmora智能办公系统") + QStringLiteral(" - ") + user.xm);
+    m_tray->show();
+
+    if (!ok && error)
+        *error = failure;
+    return ok;
+}
+
+void frmMain::openWelcome()
+{
+    if (m_welcome)
+        return;
+    // The welcome page with the portal comes later; the tab itself stays as long as the main window.
+    auto* welcome = new QWidget;
+    welcome->setObjectName(QStringLiteral("Welcome"));
+    m_welcome = addChildWindow(welcome, tr("我的应用"));
+    m_welcome->installEventFilter(this);
+}
+
+void frmMain::setWorkStatus(const QString& text)
+{
+    m_panels[0]->setText(text);
+}
+
+QString frmMain::workStatus() const
+{
+    return m_panels[0]->text();
+}
+
+QMdiSubWindow* frmMain::addChildWindow(QWidget* window, const QString& caption)
+{
+    window->setWindowTitle(caption);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    return sub;
+}
+
+void frmMain::closeChildWindows(const QString& objectName)
+{
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (sub->widget() && sub->widget()->objectName() == objectName)
+            closeChildWindow(sub->widget());
+    }
+}
+
+QList<QWidget*> frmMain::childWindows() const
+{
+    QList<QWidget*> windows;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (sub->widget())
+            windows << sub->widget();
+    }
+    return windows;
+}
+
+bool frmMain::closeChildWindow(QWidget* window)
+{
+    if (!window)
+        return true;
+    QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    if (!sub)
+        return window->close();
+    if (!sub->close())
+        return false;
+    // Gone at once, so that a window opened in its place is the only one.
+    delete sub.data();
+    return true;
+}
+
+frmChild* frmMain::openPersonalList(const QString& caption, const QString& tag, const QString& keys, bool newWindow,
+                                    bool hideShareTabs, bool disableToolbars)
+{
+    frmChild* child = nullptr;
+    if (!newWindow && m_defaultChild && !closeChildWindow(m_defaultChild))
+        child = m_defaultChild;
+    const bool reused = child != nullptr;
+    if (!child)
+        child = new frmChild;
+    if (!newWindow)
+        m_defaultChild = child;
+    child->setWindowTitle(caption);
+    child->setTag(tag);
+    child->CreateTmpFileList();
+    child->ShowButton(keys);
+    if (!newWindow)
+        child->setDetailRestrictions(hideShareTabs, disableToolbars);
+    if (!reused)
+        addChildWindow(child, caption);
+    else if (auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget()))
+        m_mdi->setActiveSubWindow(sub);
+    return child;
+}
+
+frmCooperation* frmMain::openPublicList(const QString& caption, const QString& tag, bool newWindow)
+{
+    frmCooperation* window = nullptr;
+    if (!newWindow && m_defaultCooperation && !closeChildWindow(m_defaultCooperation))
+        window = m_defaultCooperation;
+    const bool reused = window != nullptr;
+    if (!window)
+        window = new frmCooperation;
+    if (!newWindow)
+        m_defaultCooperation = window;
+    window->setWindowTitle(caption);
+    window->setTag(tag);
+    window->CreateTmpFileList();
+    if (!reused)
+        addChildWindow(window, caption);
+    else if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        m_mdi->setActiveSubWindow(sub);
+    return window;
+}
+
+void frmMain::reloadPersonalTree()
+{
+    TreeNode root;
+    if (FolderTrees::LoadFolderTree(Session::instance().db(), 1, Session::instance().user, true, &root))
+        TreeNodeItems::fill(m_personalTree, root, TreeNodeItems::Images::Folders);
+}
+
+void frmMain::reloadPublicTree()
+{
+    Session& session = Session::instance();
+    TreeNode root;
+    FolderTrees::PublicLists lists;
+    if (!FolderTrees::LoadFolderTree(session.db(), 2, session.user, false, &root, &lists))
+        return;
+    session.PublicRootIds = lists.rootIds;
+    session.PublicVisibleIds = lists.visibleIds;
+    TreeNodeItems::fill(m_publicTree, root, TreeNodeItems::Images::Folders);
+}
+
+void frmMain::personalNodeClicked(QTreeWidgetItem* item)
+{
+    const QString key = TreeNodeItems::key(item);
+    if (key.isEmpty() || key == kRoot || key == QLatin1String("MYGX"))
+        return;
+    // The lists of the special nodes cover the user's whole personal folder.
+    const QString scope = Session::instance().user.hxfwqx;
+    const QString caption = tr("我的文件夹") + tr("：") + item->text(0);
+    const qint64 folder = FolderTrees::NodeKeyId(key);
+    if (folder > 0) {
+        const bool newWindow = m_personalToolbar->findChild<QAction*>(QStringLiteral("newxxk"))->isChecked();
+        openPersonalList(caption, ListTag::personalFolder(folder).text(), kFolderKeys, newWindow);
+    } else if (key == QLatin1String("MYTXWD")) {
+        openPersonalList(caption, ListTag::reminders(scope).text(), kFolderKeys, false);
+    } else if (key == QLatin1String("WGXGBR")) {
+        openPersonalList(caption, ListTag::sharedByMe(scope).text(), kSharedByMeKeys, false);
+    } else if (key == QLatin1String("BRGXGW")) {
+        openPersonalList(caption, ListTag::sharedWithMe().text(), kSharedWithMeKeys, false, true, false);
+    } else if (key.startsWith(kUserNodePrefix)) {
+        const QString code = key.mid(kUserNodePrefix.size());
+        openPersonalList(caption, ListTag::sharedWithMeBy(code).text(), kSharedWithMeKeys, false, true, false);
+    } else if (key == QLatin1String("HSZ")) {
+        openPersonalList(caption, ListTag::recycleBin(scope).text(), kRecycleBinKeys, false, false, true);
+    }
+}
+
+void frmMain::publicNodeClicked(QTreeWidgetItem* item)
+{
+    const qint64 folder = FolderTrees::NodeKeyId(TreeNodeItems::key(item));
+    if (folder <= 0)
+        return;
+    const QString caption = tr("公共文件夹：") + FolderTrees::FolderPath(Session::instance().db(), folder, 2);
+    const bool newWindow = m_publicToolbar->findChild<QAction*>(QStringLiteral("newxxk"))->isChecked();
+    openPublicList(caption, ListTag::publicFolder(folder).text(), newWindow);
+}
+
+void frmMain::toggleExpandAll(QTreeWidget* tree, QToolBar* toolbar, bool* expanded)
+{
+    QAction* ex = toolbar->findChild<QAction*>(QStringLiteral("ex"));
+    *expanded = !*expanded;
+    if (*expanded) {
+        tree->expandAll();
+        ex->setIcon(toolbarImage(6));
+        ex->setText(tr("收缩"));
+        ex->setToolTip(tr("收缩"));
+    } else {
+        tree->collapseAll();
+        ex->setIcon(toolbarImage(5));
+        ex->setText(tr("展开"));
+        ex->setToolTip(tr("展开"));
+    }
+    if (QTreeWidgetItem* root = tree->topLevelItem(0)) {
+        tree->setCurrentItem(root);
+        root->setExpanded(true);
+    }
+}
+
+void frmMain::showTreeMenu(QTreeWidget* tree, QMenu* menu)
+{
+    // Only for a selected folder; the root and the special nodes have no menu.
+    if (FolderTrees::NodeKeyId(TreeNodeItems::key(tree->currentItem())) <= 0)
+        return;
+    menu->popup(QCursor::pos());
+}
+
+void frmMain::showTabMenu(const QPoint& pos)
+{
+    auto* tabs = qobject_cast<QTabBar*>(sender());
+    if (!tabs)
+        return;
+    const int index = tabs->tabAt(pos);
+    if (index < 0)
+        return;
+    // Selecting the tab activates its window, which the menu entry then closes.
+    tabs->setCurrentIndex(index);
+    m_tabMenuTarget = m_mdi->activeSubWindow();
+    m_tabMenu->popup(tabs->mapToGlobal(pos));
+}
+
+void frmMain::onTimer()
+{
+    ++m_tickCount;
+    Q_EMIT ticked(m_tickCount);
+}
+
+void frmMain::toggleNavigation()
+{
+    QAction* show = m_mainToolbar->findChild<QAction*>(QStringLiteral("showhidden"));
+    const bool visible = m_navPane->isHidden();
+    m_navPane->setVisible(visible);
+    show->setText(visible ? tr("隐藏导航") : tr("显示导航"));
+    show->setIcon(toolbarImage(visible ? 2 : 1));
+}
+
+bool frmMain::requireFunctionRight(int rightId)
+{
+    Session& session = Session::instance();
+    QString userqx;
+    bool userMissing = false;
+    const bool granted = Rights::HasFunctionRight(session.db(), session.user.usercode, rightId, &userqx, &userMissing);
+    if (userMissing) {
+        // The account is gone: the client ends at once.
+        exitSystem();
+        return false;
+    }
+    if (!userqx.isNull())
+        session.user.userqx = userqx;
+    if (!granted)
+        Prompt::error(this, tr("对不起，你没有权限(请与系统管理员联系)。"));
+    return granted;
+}
+
+void frmMain::restoreFromTray()
+{
+    showMaximized();
+    raise();
+    activateWindow();
+}
+
+void frmMain::hideToTray()
+{
+    if (m_trayAvailable)
+        hide();
+    else
+        showMinimized();
+}
+
+void frmMain::exitWithConfirmation()
+{
+    if (Prompt::ask(this, tr("确定退出系统吗？"), Prompt::Buttons::YesNo, Prompt::Answer::Yes) != Prompt::Answer::Yes)
+        return;
+    exitSystem();
+}
+
+void frmMain::exitSystem()
+{
+    if (m_exiting)
+        return;
+    m_exiting = true;
+    close();
+}
+
+void frmMain::runExitSequence()
+{
+    if (m_exitSequenceDone)
+        return;
+    m_exitSequenceDone = true;
+    m_timer->stop();
+    m_tray->hide();
+    const Session& session = Session::instance();
+    ExitSequence::run(Session::instance().db(), session.user.usercode);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (!m_exiting) {
+        // The close box only hides the window; the exit commands end the client.
+        event->ignore();
+        hideToTray();
+        return;
+    }
+    runExitSequence();
+    m_mdi->closeAllSubWindows();
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible())
+            w->close();
+    }
+    event->accept();
+    Q_EMIT exitFinished();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_trayAvailable && !m_exiting)
+        QTimer::singleShot(0, this, &QWidget::hide);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The welcome tab stays as long as the main window.
+    if (watched == m_welcome && event->type() == QEvent::Close && !m_exiting) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Commands. Those whose windows are not built yet end in a show...() placeholder below.
+
+void frmMain::newDocument()
+{
+    showNewDocumentWindow();
+}
+
+void frmMain::importDocuments()
+{
+    showImportWindow();
+}
+
+void frmMain::openMessageCentre()
+{
+    showMessageCentre();
+}
+
+void frmMain::changePassword()
+{
+    frmPassword dialog(this);
+    dialog.exec();
+}
+
+void frmMain::openFeedback()
+{
+    showFeedbackPage();
+}
+
+void frmMain::userManagement()
+{
+    if (requireFunctionRight(2))
+        showUsersWindow();
+}
+
+void frmMain::parameterSettings()
+{
+    if (requireFunctionRight(4))
+        showDictionaryWindow();
+}
+
+void frmMain::logManagement()
+{
+    if (requireFunctionRight(3))
+        showLogWindow();
+}
+
+void frmMain::systemParameters()
+{
+    showSystemDictionaryWindow();
+}
+
+void frmMain::functionRights()
+{
+    showFunctionRightsWindow();
+}
+
+void frmMain::openNotepad()
+{
+    showNotepad();
+}
+
+void frmMain::openCalculator()
+{
+    showCalculator();
+}
+
+void frmMain::openHelpCentre()
+{
+    showHelpCentre();
+}
+
+void frmMain::openWebSite()
+{
+    showWebSite();
+}
+
+void frmMain::openAbout()
+{
+    showAboutBox();
+}
+
+void frmMain::newPersonalFolder()
+{
+    showFolderEditor(1, QStringLiteral("new"));
+}
+
+void frmMain::deletePersonalFolder()
+{
+    showFolderEditor(1, QStringLiteral("delete"));
+}
+
+void frmMain::editPersonalFolder()
+{
+    showFolderEditor(1, QStringLiteral("edit"));
+}
+
+void frmMain::newPublicFolder()
+{
+    if (requireFunctionRight(6))
+        showFolderEditor(2, QStringLiteral("new"));
+}
+
+void frmMain::deletePublicFolder()
+{
+    if (requireFunctionRight(7))
+        showFolderEditor(2, QStringLiteral("delete"));
+}
+
+void frmMain::editPublicFolder()
+{
+    if (requireFunctionRight(8))
+        showFolderEditor(2, QStringLiteral("edit"));
+}
+
+// Placeholders: the windows behind these are not built yet.
+
+void frmMain::showNewDocumentWindow() {}
+void frmMain::showImportWindow() {}
+void frmMain::showMessageCentre() {}
+void frmMain::showUsersWindow() {}
+void frmMain::showDictionaryWindow() {}
+void frmMain::showLogWindow() {}
+void frmMain::showSystemDictionaryWindow() {}
+void frmMain::showFunctionRightsWindow() {}
+void frmMain::showNotepad() {}
+void frmMain::showCalculator() {}
+void frmMain::showHelpCentre() {}
+void frmMain::showWebSite() {}
+void frmMain::showAboutBox() {}
+void frmMain::showFeedbackPage() {}
+void frmMain::showFolderEditor(int kind, const QString& mode) {}

@@ -1,0 +1,186 @@
+#pragma once
+
+#include "frmChild.h"
+#include "frmCooperation.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QCloseEvent;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The main window: child windows as tabs, the navigation pane with the personal and the public folder tree,
+// menus, the main toolbar, the status bar and the tray icon. Closing it with the close box only hides it; the
+// exit commands run the exit sequence and emit exitFinished, after which the program ends.
+class frmMain : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The main window of the signed-in client, or nullptr; child windows reach the status bar and the tabs
+    // through it.
+    static frmMain* instance();
+
+    // Fills the window for the signed-in user of the session: both trees, the welcome tab, the one-second timer,
+    // the status bar, the system menu (systemMenu: the account was typed exactly as "system") and the tray icon.
+    // False with the reason when a tree could not be loaded; the window is usable all the same.
+    bool load(bool systemMenu, QString* error = nullptr);
+
+    // Status bar panel 1, the work in progress ("正在加载文档信息.....", "完成").
+    void setWorkStatus(const QString& text);
+    QString workStatus() const;
+
+    // Adds a child window as a new tab with the caption and shows it.
+    QMdiSubWindow* addChildWindow(QWidget* window, const QString& caption);
+    // Closes every child window whose widget has this objectName (the log window, the message centre...).
+    void closeChildWindows(const QString& objectName);
+    // The widgets of the open child windows, in tab order.
+    QList<QWidget*> childWindows() const;
+
+    // Opens a my-folder list: a new tab when newWindow is set, otherwise the single default my-folder window,
+    // which is closed first so that it starts fresh. The window gets the caption and the tag, loads its first
+    // page and shows the command keys; the default window also takes the detail-panel restrictions.
+    frmChild* openPersonalList(const QString& caption, const QString& tag, const QString& keys, bool newWindow,
+                               bool hideShareTabs = false, bool disableToolbars = false);
+    // Opens a public-folder list the same way (default window or a new tab).
+    frmCooperation* openPublicList(const QString& caption, const QString& tag, bool newWindow);
+    frmChild* defaultPersonalList() const { return m_defaultChild; }
+    frmCooperation* defaultPublicList() const { return m_defaultCooperation; }
+
+    // Ticks of the one-second timer since the load or the last reset (message polling counts them).
+    int tickCount() const { return m_tickCount; }
+    void resetTickCount() { m_tickCount = 0; }
+
+    // Whether the desktop shows the tray icon. Without a tray the close box minimises instead of hiding, so that
+    // the window stays reachable from the task bar.
+    bool trayAvailable() const { return m_trayAvailable; }
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+
+public Q_SLOTS:
+    // Shows the window again: maximised, visible and focused.
+    void restoreFromTray();
+    // "确定退出系统吗？"; Yes runs the exit sequence.
+    void exitWithConfirmation();
+    // Ends the client without asking: the exit sequence, every window closed, then exitFinished.
+    void exitSystem();
+
+    void reloadPersonalTree();
+    void reloadPublicTree();
+    void personalNodeClicked(QTreeWidgetItem* item);
+    void publicNodeClicked(QTreeWidgetItem* item);
+
+    // Main toolbar, tray and file menu.
+    void toggleNavigation();
+    void newDocument();
+    void importDocuments();
+    void openMessageCentre();
+    void changePassword();
+    void openFeedback();
+
+    // Menus guarded by function rights: the right is checked afresh, then the window opens.
+    void userManagement();    // right 2
+    void parameterSettings(); // right 4
+    void logManagement();     // right 3
+    void systemParameters();  // system menu
+    void functionRights();    // system menu
+    void openNotepad();
+    void openCalculator();
+    void openHelpCentre();
+    void openWebSite();
+    void openAbout();
+
+    // Folder commands of the tree toolbars and context menus (the public ones check rights 6, 7 and 8).
+    void newPersonalFolder();
+    void deletePersonalFolder();
+    void editPersonalFolder();
+    void newPublicFolder();
+    void deletePublicFolder();
+    void editPublicFolder();
+
+Q_SIGNALS:
+    // Every second after the load; message polling hangs here.
+    void ticked(int tickCount);
+    // The exit sequence has run and the windows are closed.
+    void exitFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildNavigation();
+    void buildStatusBar();
+    void buildTray();
+    QToolBar* buildTreeToolbar(const QString& name, const QString& addKey, QTreeWidget* tree);
+    void toggleExpandAll(QTreeWidget* tree, QToolBar* toolbar, bool* expanded);
+    void showTreeMenu(QTreeWidget* tree, QMenu* menu);
+    void showTabMenu(const QPoint& pos);
+    void onTimer();
+    void hideToTray();
+    bool requireFunctionRight(int rightId);
+    bool closeChildWindow(QWidget* window);
+    void runExitSequence();
+    void openWelcome();
+
+    // Windows that are built later: each of these is where its window opens.
+    void showNewDocumentWindow();
+    void showImportWindow();
+    void showMessageCentre();
+    void showUsersWindow();
+    void showDictionaryWindow();
+    void showLogWindow();
+    void showSystemDictionaryWindow();
+    void showFunctionRightsWindow();
+    void showNotepad();
+    void showCalculator();
+    void showHelpCentre();
+    void showWebSite();
+    void showAboutBox();
+    void showFeedbackPage();
+    void showFolderEditor(int kind, const QString& mode);
+
+    QMdiArea* m_mdi = nullptr;
+    QSplitter* m_splitter = nullptr;
+    QWidget* m_navPane = nullptr;
+    QTabWidget* m_navTabs = nullptr;
+    QTreeWidget* m_personalTree = nullptr;
+    QTreeWidget* m_publicTree = nullptr;
+    QToolBar* m_personalToolbar = nullptr;
+    QToolBar* m_publicToolbar = nullptr;
+    QToolBar* m_mainToolbar = nullptr;
+    QMenu* m_systemMenu = nullptr;
+    QMenu* m_personalMenu = nullptr;
+    QMenu* m_publicMenu = nullptr;
+    QMenu* m_tabMenu = nullptr;
+    QMenu* m_trayMenu = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QTimer* m_timer = nullptr;
+    QLabel* m_panels[3] = {};
+    QPointer<QMdiSubWindow> m_tabMenuTarget;
+    QPointer<QMdiSubWindow> m_welcome;
+    QPointer<frmChild> m_defaultChild;
+    QPointer<frmCooperation> m_defaultCooperation;
+    bool m_personalExpanded = false;
+    bool m_publicExpanded = false;
+    bool m_trayAvailable = false;
+    bool m_exiting = false;
+    bool m_exitSequenceDone = false;
+    int m_tickCount = 0;
+};

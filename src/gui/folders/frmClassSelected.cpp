@@ -1,0 +1,109 @@
+#include "frmClassSelected.h"
+
+#include "FolderTrees.h"
+#include "Prompt.h"
+#include "Session.h"
+#include "TreeNodeItems.h"
+#include "Twips.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QTableWidgetItem* textCell(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+int appendRow(QTableWidget* grid, int columns)
+{
+    if (grid->columnCount() < columns)
+        grid->setColumnCount(columns);
+    const int row = grid->rowCount();
+    grid->insertRow(row);
+    grid->setRowHeight(row, twipsToPixels(280));
+    return row;
+}
+
+} // namespace
+
+frmClassSelected::frmClassSelected(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmClassSelected"));
+    setWindowTitle(tr("选择"));
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("TreeView1"));
+    m_tree->setHeaderHidden(true);
+    auto* ok = new QPushButton(tr("确定(&O)"), this);
+    ok->setObjectName(QStringLiteral("Command1"));
+    auto* cancel = new QPushButton(tr("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("Command2"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, [this] { choose(m_tree->currentItem()); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &frmClassSelected::choose);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tree);
+    layout->addLayout(buttons);
+    resize(twipsToPixels(4500), twipsToPixels(6000));
+}
+
+void frmClassSelected::loadTree(const TreeNode& root)
+{
+    TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Folders);
+}
+
+bool frmClassSelected::gridHolds(qint64 folderId) const
+{
+    for (int row = 0; row < m_grid->rowCount(); ++row) {
+        const QTableWidgetItem* cell = m_grid->item(row, 0);
+        if (cell && cell->text().trimmed().toLongLong() == folderId)
+            return true;
+    }
+    return false;
+}
+
+void frmClassSelected::choose(QTreeWidgetItem* item)
+{
+    const QString key = TreeNodeItems::key(item);
+    if (key.isEmpty() || key == QLatin1String("Root"))
+        return;
+    const qint64 folder = FolderTrees::NodeKeyId(key);
+    Db& db = Session::instance().db();
+    if (folder > 0 && m_mode == QLatin1String("1") && m_grid) {
+        if (gridHolds(folder)) {
+            Prompt::error(this, tr("此公共文件夹访问控制已分配过。"));
+            return;
+        }
+        const int row = appendRow(m_grid, 9);
+        m_grid->setItem(row, 0, textCell(QString::number(folder)));
+        m_grid->setItem(row, 1, textCell(item->text(0)));
+        for (int c = 2; c < 9; ++c) {
+            auto* box = new QTableWidgetItem;
+            box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            box->setCheckState(Qt::Unchecked);
+            m_grid->setItem(row, c, box);
+        }
+    } else if (folder > 0 && (m_mode == QLatin1String("2") || m_mode == QLatin1String("3")) && m_combo) {
+        m_combo->addItem(FolderTrees::FolderPath(db, folder, 1), folder);
+        m_combo->setCurrentIndex(m_combo->count() - 1);
+    } else if (folder > 0 && m_mode == QLatin1String("4") && m_grid && !gridHolds(folder)) {
+        const int row = appendRow(m_grid, 2);
+        m_grid->setItem(row, 0, textCell(QString::number(folder)));
+        m_grid->setItem(row, 1, textCell(FolderTrees::FolderPath(db, folder, 2)));
+    }
+    accept();
+}

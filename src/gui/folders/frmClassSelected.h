@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDialog>
+
+struct TreeNode;
+class QComboBox;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The folder chooser "选择": a folder tree loaded by the opener; choosing a folder (a click on it, or "确定(&O)"
+// for the selected one) hands it to the opener as the mode (tag) says, then closes:
+//   "1"  user window's public-folder grid: refused with "此公共文件夹访问控制已分配过。" when column 0 already
+//        holds the folder (the chooser stays open); else a row 0 folder id | 1 node text | 2-8 seven clear boxes
+//   "2", "3"  import and new-document windows: the folder's personal path text is added to the combo box with the
+//        folder id as item data, and selected
+//   "4"  placement grid: a row 0 folder id | 1 public path text, unless the folder is already listed
+//   other: closes.
+// The root never counts as a choice.
+class frmClassSelected : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmClassSelected(QWidget* parent = nullptr);
+
+    void setTag(const QString& mode) { m_mode = mode; }
+    QString tag() const { return m_mode; }
+    // The tree as LoadFolderTree built it.
+    void loadTree(const TreeNode& root);
+    void setTargetGrid(QTableWidget* grid) { m_grid = grid; }
+    void setTargetCombo(QComboBox* combo) { m_combo = combo; }
+
+public Q_SLOTS:
+    void choose(QTreeWidgetItem* item);
+
+private:
+    bool gridHolds(qint64 folderId) const;
+
+    QTreeWidget* m_tree;
+    QTableWidget* m_grid = nullptr;
+    QComboBox* m_combo = nullptr;
+    QString m_mode;
+};

@@ -6,7 +6,34 @@
 #include "frmMain.h"
 
 #include <QApplication>
-#include <memory>
+
+ClientApp::ClientApp() = default;
+
+ClientApp::~ClientApp()
+{
+    // The main window goes first: it still reads the session while closing.
+    m_main.reset();
+    m_login.reset();
+}
+
+void ClientApp::start()
+{
+    m_login = std::make_unique<frmLogin>();
+    connect(m_login.get(), &frmLogin::signedIn, this, &ClientApp::openMainWindow);
+    // Closed without signing in.
+    connect(m_login.get(), &QDialog::rejected, this, &ClientApp::finished);
+    m_login->show();
+}
+
+void ClientApp::openMainWindow(bool systemMenu)
+{
+    m_main = std::make_unique<frmMain>();
+    connect(m_main.get(), &frmMain::exitFinished, this, &ClientApp::finished);
+    QString error;
+    if (!m_main->load(systemMenu, &error))
+        Prompt::error(m_main.get(), error);
+    m_main->showMaximized();
+}
 
 int runClient(int argc, char* argv[])
 {
@@ -15,21 +42,8 @@ int runClient(int argc, char* argv[])
     // The main window hides to the tray instead of closing; only the exit sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     ProfileDirs::ensureWorkingDirs();
-
-    std::unique_ptr<frmMain> mainWindow;
-    frmLogin login;
-    QObject::connect(&login, &frmLogin::signedIn, &app, [&mainWindow](bool systemMenu) {
-        mainWindow = std::make_unique<frmMain>();
-        QObject::connect(mainWindow.get(), &frmMain::exitFinished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        QString error;
-        if (!mainWindow->load(systemMenu, &error))
-            Prompt::error(mainWindow.get(), error);
-        mainWindow->showMaximized();
-    });
-    // Closing the login window without signing in ends the program.
-    QObject::connect(&login, &QDialog::rejected, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    login.show();
-    const int result = app.exec();
-    mainWindow.reset();
-    return result;
+    ClientApp client;
+    QObject::connect(&client, &ClientApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    client.start();
+    return app.exec();
 }

@@ -1,4 +1,37 @@
 #pragma once
 
-// Starts the desktop client: shows the sign-in window and runs the event loop.
+#include <QObject>
+#include <memory>
+
+class frmLogin;
+class frmMain;
+
+// The client's life: the sign-in window first, the main window after a successful sign-in, and the end when the
+// sign-in window is closed without signing in or the main window's exit sequence has run.
+class ClientApp : public QObject
+{
+    Q_OBJECT
+
+public:
+    ClientApp();
+    ~ClientApp() override;
+
+    // Shows the sign-in window and returns.
+    void start();
+
+    frmLogin* loginWindow() const { return m_login.get(); }
+    frmMain* mainWindow() const { return m_main.get(); }
+
+Q_SIGNALS:
+    // The program should end now.
+    void finished();
+
+private:
+    void openMainWindow(bool systemMenu);
+
+    std::unique_ptr<frmLogin> m_login;
+    std::unique_ptr<frmMain> m_main;
+};
+
+// Program entry: creates the application, starts the client and runs the event loop.
 int runClient(int argc, char* argv[]);

@@ -592,6 +592,48 @@ private Q_SLOTS:
         QCOMPARE(show->text(), QStringLiteral("隐藏导航"));
     }
 
+    void folderMenuOnlyOnFolders_data()
+    {
+        QTest::addColumn<QString>("treeName");
+        QTest::addColumn<QString>("menuName");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("personal folder") << "TreeView1"
+                                         << "PersonalFolderMenu"
+                                         << "folder" << true;
+        QTest::newRow("personal root") << "TreeView1"
+                                       << "PersonalFolderMenu"
+                                       << "Root" << false;
+        QTest::newRow("recycle bin") << "TreeView1"
+                                     << "PersonalFolderMenu"
+                                     << "HSZ" << false;
+        QTest::newRow("public folder") << "TreeView2"
+                                       << "PublicFolderMenu"
+                                       << "pub" << true;
+        QTest::newRow("public root") << "TreeView2"
+                                     << "PublicFolderMenu"
+                                     << "Root" << false;
+    }
+    void folderMenuOnlyOnFolders()
+    {
+        QFETCH(QString, treeName);
+        QFETCH(QString, menuName);
+        QFETCH(QString, node);
+        QFETCH(bool, shown);
+        QTreeWidget* view = tree(treeName.toLatin1().constData());
+        QTreeWidgetItem* item = TreeNodeItems::find(view, nodeKey(node));
+        QVERIFY(item);
+        view->setCurrentItem(item);
+        Q_EMIT view->customContextMenuRequested(view->visualItemRect(item).center());
+        auto* menu = m_main->findChild<QMenu*>(menuName);
+        QCOMPARE(menu->isVisible(), shown);
+        QStringList entries;
+        for (QAction* a : menu->actions())
+            entries << (a->isSeparator() ? QStringLiteral("—") : a->text());
+        QCOMPARE(entries, (QStringList{"刷新文件夹", "新建文件夹", "—", "删除文件夹", "文件夹属性"}));
+        menu->hide();
+    }
+
     void refreshReloadsTree()
     {
         QTreeWidget* personal = tree("TreeView1");

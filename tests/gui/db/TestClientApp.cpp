@@ -1,0 +1,94 @@
+#include "ClientApp.h"
+#include "Db.h"
+#include "IniFile.h"
+#include "ProfileDirs.h"
+#include "ScriptedPrompt.h"
+#include "ServerProcess.h"
+#include "ServerSettings.h"
+#include "Session.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+#include "frmLogin.h"
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QtTest>
+
+class TestClientApp : public QObject
+{
+    Q_OBJECT
+
+    TestDb m_t;
+    ServerProcess m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PELMORA_REQUIRE_DB(m_t);
+        ServerSettings settings;
+        settings.database = m_t.url();
+        settings.port = 0;
+        QString error;
+        QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY(ProfileDirs::ensureWorkingDirs());
+    }
+    void init()
+    {
+        QVERIFY(m_t.reset());
+        QVERIFY(
+            WriteToINI(QStringLiteral("web"), QStringLiteral("webserver"), m_server.baseUrl(), ProfileDirs::iniPath()));
+        Session::instance().reset();
+        Db::shared().close();
+    }
+    void cleanup() { Db::shared().close(); }
+
+    void signInShowsMainWindowUntilExit()
+    {
+        ScriptedPrompt prompt;
+        ClientApp client;
+        QSignalSpy finished(&client, &ClientApp::finished);
+        client.start();
+        frmLogin* login = client.loginWindow();
+        QVERIFY(login->isVisible());
+        QVERIFY(!client.mainWindow());
+
+        login->findChild<QLineEdit*>(QStringLiteral("User"))->setText(QStringLiteral("Admin"));
+        login->findChild<QLineEdit*>(QStringLiteral("Pwd"))->setText(TestDb::adminPassword());
+        login->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+
+        frmMain* main = client.mainWindow();
+        QVERIFY2(main, qPrintable(prompt.texts().join('|')));
+        QVERIFY(main->isVisible());
+        QVERIFY(main->isMaximized());
+        QVERIFY(!login->isVisible());
+        QVERIFY(!main->findChild<QMenu*>(QStringLiteral("mnuSystem"))->menuAction()->isVisible());
+        QCOMPARE(main->childWindows().size(), 1);
+        QCOMPARE(finished.size(), 0);
+
+        // The close box keeps the program running; the exit command ends it.
+        main->close();
+        QCOMPARE(finished.size(), 0);
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        main->findChild<QToolBar*>(QStringLiteral("Toolbar1"))->findChild<QAction*>(QStringLiteral("exit"))->trigger();
+        QCOMPARE(finished.size(), 1);
+    }
+
+    void closingTheLoginWindowEnds()
+    {
+        ClientApp client;
+        QSignalSpy finished(&client, &ClientApp::finished);
+        client.start();
+        client.loginWindow()->close();
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!client.mainWindow());
+    }
+};
+
+PELMORA_TEST_MAIN(TestClientApp)
+#include "TestClientApp.moc"

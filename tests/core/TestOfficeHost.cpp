@@ -47,7 +47,7 @@ class TestOfficeHost : public QObject
 #define REQUIRE_OFFICE()                                                                                               \
     do {                                                                                                               \
         if (!m_haveOffice)                                                                                             \
-            QSKIP(qPrintable(QStringLiteral("LibreOffice is not installed: ") + m_whyNot));                            \
+            QSKIP(qPrintable(QStringLiteral("needs LibreOffice: ") + m_whyNot));                                       \
     } while (false)
 
 private Q_SLOTS:
@@ -422,6 +422,60 @@ private Q_SLOTS:
         QString text;
         QVERIFY(again.documentText(&text));
         QCOMPARE(text, QStringLiteral("before the crash"));
+    }
+
+    void aHungLibreOfficeTimesOutWithAClearError()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("hung.docx"), QStringLiteral("x")));
+        LibreOfficeHost host;
+        QVERIFY(host.open(file(QStringLiteral("hung.docx")), QStringLiteral("Word.Document")));
+        const LibreOfficeBridge::Settings saved = LibreOfficeBridge::settings();
+        LibreOfficeBridge::Settings quick = saved;
+        quick.timeoutMs = 1500;
+        LibreOfficeBridge::setSettings(quick);
+        const qint64 pid = LibreOfficeBridge::instance()->officeProcessId();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+        const bool ok = host.setCaption(QStringLiteral("never shown"));
+        ::kill(pid_t(pid), SIGCONT);
+        LibreOfficeBridge::setSettings(saved);
+        QVERIFY(!ok);
+        QVERIFY2(host.lastError().contains(QLatin1String("did not answer")), qPrintable(host.lastError()));
+        // Once LibreOffice answers again, so does the host.
+        QVERIFY2(host.setCaption(QStringLiteral("shown")), qPrintable(host.lastError()));
+        QString title;
+        QVERIFY(host.windowTitle(&title));
+        QCOMPARE(title, QStringLiteral("shown"));
+    }
+
+    void aBridgeCrashIsReportedAndTheNextOpenStartsAfresh()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("bridge.docx"), QStringLiteral("kept")));
+        const QString path = file(QStringLiteral("bridge.docx"));
+        LibreOfficeHost host;
+        QVERIFY(host.open(path, QStringLiteral("Word.Document")));
+        QSignalSpy closed(&host, &OfficeHost::documentClosed);
+        LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+        const qint64 pid = bridge->processId();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+        QVERIFY(closed.wait(20000));
+        QVERIFY(!host.isOpen());
+        // Nobody can say any more what LibreOffice held: the window must not drop edits silently.
+        QVERIFY(host.isModified());
+        QVERIFY(!host.lastError().isEmpty());
+        QVERIFY(!host.saveInPlace());
+        host.release();
+
+        LibreOfficeHost again;
+        QVERIFY2(again.open(path, QStringLiteral("Word.Document")), qPrintable(again.lastError()));
+        QVERIFY(bridge->processId() != pid);
+        QVERIFY(!again.isReadOnly());
+        QString text;
+        QVERIFY(again.documentText(&text));
+        QCOMPARE(text, QStringLiteral("kept"));
     }
 
     void closingInLibreOfficeIsReported()

@@ -60,6 +60,10 @@ bool writeScript(const QString& path, QString* error)
 LibreOfficeBridge::Settings LibreOfficeBridge::defaultSettings()
 {
     Settings s;
+    // A LibreOffice installed elsewhere (/opt/libreoffice…/program/soffice.bin).
+    const QString soffice = qEnvironmentVariable("PELMORA_SOFFICE");
+    if (!soffice.isEmpty())
+        s.soffice = soffice;
     const QString profile = ProfileDirs::profileDir();
     s.profileDir = profile + QStringLiteral("/office-profile");
     s.scriptPath = profile + QStringLiteral("/office-bridge/pelmora_uno_bridge.py");
@@ -164,6 +168,11 @@ qint64 LibreOfficeBridge::officeProcessId()
     if (!call(QStringLiteral("info"), {}, &reply, &error))
         return 0;
     return reply.value(QStringLiteral("officePid")).toInteger();
+}
+
+qint64 LibreOfficeBridge::processId() const
+{
+    return isRunning() ? m_process->processId() : 0;
 }
 
 void LibreOfficeBridge::shutdown()

@@ -40,7 +40,8 @@ public:
         int openTimeoutMs = 120000;
     };
 
-    // Defaults for this machine: the profile under the client's profile directory, headless without a display.
+    // Defaults for this machine: the profile under the client's profile directory, headless without a display,
+    // soffice.bin from $PELMORA_SOFFICE when set.
     static Settings defaultSettings();
     // Settings used by instance(); applies when the bridge next starts.
     static void setSettings(const Settings& settings);
@@ -68,6 +69,8 @@ public:
     bool setLinger(int ms, QString* error);
     // The soffice.bin process id, 0 when none runs (checks and tests).
     qint64 officeProcessId();
+    // The bridge's own process id, 0 when it does not run.
+    qint64 processId() const;
     // Ends the bridge and LibreOffice, closing every document without storing it.
     void shutdown();
 

@@ -203,24 +203,26 @@ class Bridge:
         local = uno.getComponentContext()
         resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
         deadline = time.monotonic() + self.connect_timeout
-        for attempt in range(3):
+        code = None
+        while True:
             proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     preexec_fn=_set_parent_death_signal)
-            while True:
+            ctx = None
+            while ctx is None:
                 try:
                     ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe)
-                    break
                 except NoConnectException:
                     pass
-                code = proc.poll()
-                if code is not None:
-                    ctx = None
+                if ctx is None and proc.poll() is not None:
                     break
-                if time.monotonic() > deadline:
+                if ctx is None and time.monotonic() > deadline:
                     proc.kill()
                     proc.wait()
                     raise BridgeError("LibreOffice did not accept a connection within %d s" % self.connect_timeout)
-                time.sleep(0.1)
+                if ctx is None:
+                    time.sleep(0.1)
+            if ctx is not None and proc.poll() is not None:
+                ctx = None  # another soffice on this profile answered in its place
             if ctx is not None:
                 self.proc = proc
                 self.ctx = ctx
@@ -228,9 +230,13 @@ class Bridge:
                 threading.Thread(target=self.watch_office, args=(proc,), daemon=True).start()
                 self.configure_office()
                 return
+            code = proc.returncode
+            if time.monotonic() > deadline:
+                raise BridgeError("LibreOffice ended at start with exit code %d (is its profile %s in use by "
+                                  "another program?)" % (code, self.profile_dir))
             if code != EXIT_RESTART:
-                raise BridgeError("LibreOffice ended at start with exit code %d" % code)
-        raise BridgeError("LibreOffice kept asking to be restarted")
+                # Another soffice on this profile (one that is still ending) took the request: try again shortly.
+                time.sleep(0.5)
 
     def watch_office(self, proc):
         proc.wait()

@@ -293,6 +293,13 @@ class Bridge:
         node = self.config_access("/org.openoffice.Office.Common/Save/Document")
         node.setPropertyValue("WarnAlienFormat", False)
         node.commitChanges()
+        try:
+            # A first start would otherwise greet the user with a dialog beside the document.
+            node = self.config_access("/org.openoffice.Office.Common/Misc")
+            node.setPropertyValue("ShowTipOfTheDay", False)
+            node.commitChanges()
+        except Exception as e:
+            log("cannot switch off the tip of the day: %s" % e)
         self.apply_disabled_commands()
         if self.user_label is not None:
             self.apply_user_label()

@@ -653,8 +653,8 @@ void frmMain::runExitSequence()
     m_exitSequenceDone = true;
     m_timer->stop();
     m_tray->hide();
-    const Session& session = Session::instance();
-    ExitSequence::run(Session::instance().db(), session.user.usercode);
+    Session& session = Session::instance();
+    ExitSequence::run(session.db(), session.user.usercode);
 }
 
 void frmMain::closeEvent(QCloseEvent* event)

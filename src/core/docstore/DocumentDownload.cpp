@@ -27,6 +27,17 @@ QString DocumentDownload::versionText(const DocumentRow& row)
     return text;
 }
 
+bool DocumentDownload::loadRows(const QString& idList, QList<DocumentRow>* rows, QString* error)
+{
+    IdList ids;
+    if (!IdList::parse(idList, &ids)) {
+        if (error)
+            *error = QStringLiteral("not a list of document ids: %1").arg(idList);
+        return false;
+    }
+    return DocumentRow::loadList(m_db, ids, rows, error);
+}
+
 bool DocumentDownload::target(const DocumentRow& row, const QString& directory, QString* path, QString* error)
 {
     return WorkingPath::join(directory, SafeFileName(row.displayName()), path, error);
@@ -60,7 +71,7 @@ Outcome DocumentDownload::fetchForOpening(const DocumentRow& row, const QString&
         return Outcome::failed(error);
     // Rebuilding over a file another program still has open would pull it from under that program.
     if (QFileInfo::exists(path) && IsOpen(path))
-        return Outcome::refused(QStringLiteral("此文档已经打开。"));
+        return Outcome::refused(alreadyOpenMessage());
     QString progId;
     if (OfficeTypes::opensInClient(row.fileExtName)) {
         progId = OfficeTypes::progId(row.fileExtName);

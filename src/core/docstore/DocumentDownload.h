@@ -4,6 +4,7 @@
 #include "CurrentUser.h"
 #include "Outcome.h"
 
+#include <QList>
 #include <QString>
 
 class Db;
@@ -25,6 +26,12 @@ public:
     static QString locationText(Db& db, const DocumentRow& row);
     // Status panel 3: "当前版本：" + FileVers, and " (默认版本)" for the default row.
     static QString versionText(const DocumentRow& row);
+
+    // "此文档已经打开。": the refusal after which the open window closes, since the document is open already.
+    static QString alreadyOpenMessage() { return QStringLiteral("此文档已经打开。"); }
+
+    // Reads the rows of an id list ("12,15") in its order; an id list holding anything but integers is refused.
+    bool loadRows(const QString& idList, QList<DocumentRow>* rows, QString* error);
 
     // Rebuilds the row into directory (the download directory) for opening. Refuses "此文档已经打开。" when a
     // file of that name there is held by another program, and "暂不支持此文档类型。" for a type that passes the

@@ -71,23 +71,6 @@ bool FolderTable::loadAll(Db& db, int kind, QString* error)
     return loadRows(db, kind, QStringLiteral("SELECT %1 FROM %2 t ORDER BY t.ID").arg(columns(kind), table), {}, error);
 }
 
-bool FolderTable::loadSubtrees(Db& db, int kind, const QList<qint64>& ids, QString* error)
-{
-    const QString table = tableName(kind);
-    if (table.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("unknown folder tree kind %1").arg(kind);
-        return false;
-    }
-    // UNION drops rows already found, so a cycle in UpID ends the recursion.
-    // The children of a listed id count even when the id itself names no row.
-    const QString sql = QStringLiteral("WITH RECURSIVE sub(ID) AS (SELECT ID FROM %2 WHERE ID IN (%3) OR UpID IN (%3)"
-                                       " UNION SELECT c.ID FROM %2 c JOIN sub s ON c.UpID = s.ID)"
-                                       " SELECT %1 FROM %2 t WHERE t.ID IN (SELECT ID FROM sub) ORDER BY t.ID")
-                            .arg(columns(kind), table, IdList(ids).sql());
-    return loadRows(db, kind, sql, {}, error);
-}
-
 bool FolderTable::loadAncestors(Db& db, int kind, qint64 id, QString* error)
 {
     const QString table = tableName(kind);
@@ -96,9 +79,10 @@ bool FolderTable::loadAncestors(Db& db, int kind, qint64 id, QString* error)
             *error = QStringLiteral("unknown folder tree kind %1").arg(kind);
         return false;
     }
-    const QString sql = QStringLiteral("WITH RECURSIVE up(ID, UpID) AS (SELECT ID, UpID FROM %2 WHERE ID = ?"
-                                       " UNION SELECT p.ID, p.UpID FROM %2 p JOIN up u ON p.ID = u.UpID)"
-                                       " SELECT %1 FROM %2 t WHERE t.ID IN (SELECT ID FROM up) ORDER BY t.ID")
+    // One statement however deep the folder lies; UNION drops rows already found, so a loop in UpID ends it.
+    const QString sql = QStringLiteral("WITH RECURSIVE up(ID, UpID, MC, S) AS (SELECT %1 FROM %2 t WHERE t.ID = ?"
+                                       " UNION SELECT %1 FROM %2 t JOIN up u ON t.ID = u.UpID)"
+                                       " SELECT ID, UpID, MC, S FROM up ORDER BY ID")
                             .arg(columns(kind), table);
     return loadRows(db, kind, sql, {id}, error);
 }

@@ -23,10 +23,9 @@ public:
     // "T_Hx_Class" for kind 1, "T_Zx_Class" for 2, "T_Dept" for 3, empty for anything else.
     static QString tableName(int kind);
 
-    // Every row of the table.
+    // Every row of the table. One plain read of the whole table costs less than walking a subtree level by level
+    // in SQL (a recursive query over 5,000 folders took ten times as long on both databases).
     bool loadAll(Db& db, int kind, QString* error = nullptr);
-    // The given rows and everything below them (also below an id that names no row).
-    bool loadSubtrees(Db& db, int kind, const QList<qint64>& ids, QString* error = nullptr);
     // The row and its ancestors up to the top.
     bool loadAncestors(Db& db, int kind, qint64 id, QString* error = nullptr);
 

@@ -141,7 +141,7 @@ bool addSpecialNodes(Db& db, const CurrentUser& user, TreeNode* root, QString* e
 QString DescendantIds(Db& db, qint64 id, int kind)
 {
     FolderTable table;
-    if (!table.loadSubtrees(db, kind, {id}))
+    if (!table.loadAll(db, kind))
         return QString();
     QStringList parts;
     for (qint64 d : table.descendants(id))
@@ -203,7 +203,7 @@ bool LoadFolderTree(Db& db, int kind, const CurrentUser& user, bool specialNodes
         // HxFwQX names the root folder; anything that is not an id list names none.
         const QList<qint64> ids = parseIds(user.hxfwqx);
         if (!ids.isEmpty()) {
-            if (!table.loadSubtrees(db, 1, ids, error))
+            if (!table.loadAll(db, 1, error))
                 return false;
             addFolderTops(table, topsInOrder(table, ids), nullptr, root);
         }

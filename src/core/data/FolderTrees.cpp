@@ -100,9 +100,10 @@ void addFolderTops(const FolderTable& table, const QList<qint64>& tops, const QS
 // The existing rows among ids, larger Sort first, ties in id order, each once.
 QList<qint64> topsInOrder(const FolderTable& table, const QList<qint64>& ids)
 {
+    const QSet<qint64> wanted(ids.begin(), ids.end());
     QList<qint64> tops;
     for (qint64 id : table.ids()) {
-        if (ids.contains(id) && !tops.contains(id))
+        if (wanted.contains(id))
             tops << id;
     }
     std::stable_sort(tops.begin(), tops.end(),
@@ -298,7 +299,7 @@ bool LoadMemberTree(Db& db, TreeNode* root, QString* error)
     while (q.next()) {
         const Member m{q.value(0).toLongLong(),
                        q.value(2).toString() + QLatin1Char('(') + q.value(1).toString() + QLatin1Char(')'),
-                       q.value(5).toInt() == 1};
+                       q.value(5).toInt() != 0};
         QSet<qint64> in;
         if (q.value(1).toString().compare(QLatin1String("system"), Qt::CaseInsensitive) != 0 && !q.value(3).isNull())
             in.insert(q.value(3).toLongLong());

@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -200,7 +201,8 @@ void frmWddy::removeFile()
 {
     if (m_grid->rowCount() == 0)
         return;
-    const int row = m_grid->currentRow() >= 0 ? m_grid->currentRow() : m_grid->rowCount() - 1;
+    // Without a current row the grid's first file row is the current one.
+    const int row = std::max(m_grid->currentRow(), 0);
     m_grid->removeRow(row);
     updateCount();
 }

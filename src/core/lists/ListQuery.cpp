@@ -105,9 +105,10 @@ bool myFolderCondition(Db& db, const ListTag& tag, const QString& me, ListCondit
         }
         if (!personal)
             listed.clear();
+        // One read of the folder table; the subtrees are walked in memory.
         FolderTable tree;
         QString treeError;
-        if (!listed.isEmpty() && !tree.loadSubtrees(db, 1, listed, &treeError)) {
+        if (!listed.isEmpty() && !tree.loadAll(db, 1, &treeError)) {
             if (error)
                 *error = treeError;
             return false;

@@ -1,0 +1,417 @@
+// Loads pages of the my-folder list from 100,000 documents in 500 folders (with versions, shares, public-folder
+// placements, access-log rows and messages) and prints the median time of each load beside the time of one
+// hand-written query that returns the same page rows, counts, folder paths and total.
+// Usage: bench_list_page [--pg postgresql://user@host/db] [--runs N] [--docs N]; PELMORA_TEST_PG_URL also selects
+// PostgreSQL (a scratch database is created next to the named one and dropped at the end).
+#include "Db.h"
+#include "ListLoader.h"
+#include "ListPager.h"
+#include "ListQuery.h"
+#include "ListSearch.h"
+#include "ListTag.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kFolders = 500;
+constexpr int kUsers = 20;
+constexpr qint64 kFirstFolder = 1001;
+const QString kMe = QStringLiteral("u0");
+const QString kKeyword = QStringLiteral("预算");
+bool g_detail = false; // --detail: also time the loader's steps
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::exit(1);
+}
+
+// Inserts rows in multi-row statements of up to kBatch rows, in one transaction.
+void bulkInsert(Db& db, const QString& table, const QStringList& columns, const QList<QVariantList>& rows)
+{
+    constexpr int kBatch = 400;
+    const QString one =
+        QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    auto statement = [&](int n) -> QString {
+        return QStringLiteral("INSERT INTO ") + table + QLatin1Char('(') + columns.join(QLatin1Char(',')) +
+               QStringLiteral(") VALUES ") + QStringList(n, one).join(QLatin1Char(','));
+    };
+    if (!db.transaction())
+        die(db.lastError());
+    QSqlQuery full(db.handle());
+    if (!full.prepare(statement(kBatch)))
+        die(QStringLiteral("prepare: ") + table);
+    for (int start = 0; start < rows.size(); start += kBatch) {
+        const int n = std::min<int>(kBatch, rows.size() - start);
+        QSqlQuery part(db.handle());
+        QSqlQuery* q = &full;
+        if (n < kBatch) {
+            part.prepare(statement(n));
+            q = &part;
+        }
+        int at = 0;
+        for (int r = start; r < start + n; ++r) {
+            for (const QVariant& v : rows.at(r))
+                q->bindValue(at++, db.dialect().bindValue(v));
+        }
+        if (!q->exec())
+            die(QStringLiteral("insert into ") + table + QStringLiteral(" failed"));
+    }
+    if (!db.commit())
+        die(db.lastError());
+}
+
+struct Fixture
+{
+    qint64 bigRoot = 0; // my root folder: about half of all folders and documents
+    int documents = 0;
+};
+
+Fixture fill(Db& db, int documents)
+{
+    QRandomGenerator random(20240601);
+    Fixture f;
+    f.documents = documents;
+    // My tree: root, 9 children, 27 grandchildren each (253 folders); the rest under 13 other users' roots.
+    QList<QVariantList> folders;
+    QList<qint64> folderIds;
+    qint64 next = kFirstFolder;
+    auto addFolder = [&](qint64 up, const QString& name) {
+        folders << QVariantList{next, name, up};
+        folderIds << next;
+        return next++;
+    };
+    f.bigRoot = addFolder(0, QStringLiteral("我的文件夹"));
+    for (int c = 0; c < 9; ++c) {
+        const qint64 child = addFolder(f.bigRoot, QStringLiteral("部门%1").arg(c));
+        for (int g = 0; g < 27; ++g)
+            addFolder(child, QStringLiteral("项目%1-%2").arg(c).arg(g));
+    }
+    for (int r = 0; folderIds.size() < kFolders; ++r) {
+        const qint64 root = addFolder(0, QStringLiteral("其他%1").arg(r));
+        for (int c = 0; c < 18 && folderIds.size() < kFolders; ++c)
+            addFolder(root, QStringLiteral("其他%1-%2").arg(r).arg(c));
+    }
+    bulkInsert(db, QStringLiteral("T_Hx_Class"), {"ID", "MC", "UpID"}, folders);
+
+    QList<QVariantList> users;
+    for (int u = 0; u < kUsers; ++u)
+        users << QVariantList{QStringLiteral("u%1").arg(u), QStringLiteral("用户%1").arg(u),
+                              u == 0 ? QString::number(f.bigRoot) : QString()};
+    bulkInsert(db, QStringLiteral("T_User"), {"ZH", "XM", "HxFwQX"}, users);
+
+    QList<QVariantList> zx;
+    for (int p = 1; p <= 50; ++p)
+        zx << QVariantList{p, QStringLiteral("公共%1").arg(p), 0};
+    bulkInsert(db, QStringLiteral("T_Zx_Class"), {"ID", "MC", "UpID"}, zx);
+
+    // Documents 1..documents, then versions; names carry the keyword now and then.
+    const QStringList exts{"doc", "xls", "ppt", "pdf", "txt", "docx"};
+    const QDateTime base(QDate(2020, 1, 1), QTime(8, 0));
+    QList<QVariantList> docs;
+    docs.reserve(documents + documents / 10);
+    const QStringList columns{"ID",   "FileName", "FileExtName", "FileSize", "FileHXClass", "Creator",   "FileKey",
+                              "UpID", "FileVers", "IsDel",       "IsKey",    "AddTime",     "UpdateTime"};
+    for (int i = 1; i <= documents; ++i) {
+        const QString name = QStringLiteral("文档%1").arg(i) + (i % 23 == 0 ? kKeyword : QString());
+        const QDateTime at = base.addSecs(qint64(i) * 600);
+        docs << QVariantList{i,
+                             name,
+                             exts.at(i % exts.size()),
+                             qint64(random.bounded(5000000)),
+                             folderIds.at(random.bounded(kFolders)),
+                             QStringLiteral("u%1").arg(random.bounded(kUsers)),
+                             i % 31 == 0 ? QStringLiteral("年度预算") : QStringLiteral("常规"),
+                             0,
+                             i % 10 == 0 ? 2 : 1,
+                             i % 50 == 0 ? 1 : 0,
+                             i % 40 == 0 ? 1 : 0,
+                             at,
+                             at};
+    }
+    for (int i = 10, id = documents + 1; i <= documents; i += 10, ++id)
+        docs << QVariantList{id,
+                             QStringLiteral("文档%1").arg(i),
+                             exts.at(i % exts.size()),
+                             1000,
+                             0,
+                             QStringLiteral("u0"),
+                             QString(),
+                             i,
+                             1,
+                             0,
+                             0,
+                             base,
+                             base};
+    bulkInsert(db, QStringLiteral("T_FileInfo"), columns, docs);
+
+    QList<QVariantList> shares, placements, logs, messages;
+    for (int s = 0; s < documents / 5; ++s)
+        shares << QVariantList{1 + random.bounded(documents), QStringLiteral("u%1").arg(random.bounded(kUsers)), 0};
+    for (int p = 0; p < documents / 10; ++p)
+        placements << QVariantList{1 + random.bounded(50), 1 + random.bounded(documents)};
+    for (int l = 0; l < documents * 3; ++l)
+        logs << QVariantList{1 + random.bounded(documents), QStringLiteral("打开文档"),
+                             QStringLiteral("u%1").arg(random.bounded(kUsers))};
+    for (int m = 0; m < documents / 20; ++m)
+        messages << QVariantList{QStringLiteral("u%1").arg(random.bounded(kUsers)), 1 + random.bounded(documents), 3};
+    bulkInsert(db, QStringLiteral("T_FileShare"), {"FileID", "UserCode", "IsReadOnly"}, shares);
+    bulkInsert(db, QStringLiteral("T_Zx_Class_File"), {"Zx_Class_ID", "FileID"}, placements);
+    bulkInsert(db, QStringLiteral("T_FileOpenLog"), {"FileID", "Cznr", "UserCode"}, logs);
+    bulkInsert(db, QStringLiteral("T_MessageBox"), {"UserCode", "FileID", "MessageType"}, messages);
+    // A live database has statistics and, on PostgreSQL, a visibility map (autovacuum) that lets counts read
+    // the index alone; a freshly filled one gets them here.
+    if (!db.run(db.kind() == DbKind::Postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE")))
+        die(db.lastError());
+    return f;
+}
+
+// Runs the pieces of work in turn, so that all see the same load on a shared machine, and gives their medians.
+QList<double> medianMs(int runs, const QList<std::function<void()>>& work)
+{
+    QList<QList<double>> times(work.size());
+    for (const auto& w : work)
+        w(); // warm the caches
+    for (int i = 0; i < runs; ++i) {
+        for (int k = 0; k < work.size(); ++k) {
+            QElapsedTimer t;
+            t.start();
+            work.at(k)();
+            times[k] << t.nsecsElapsed() / 1e6;
+        }
+    }
+    QList<double> medians;
+    for (QList<double>& t : times) {
+        std::sort(t.begin(), t.end());
+        medians << t.at(t.size() / 2);
+    }
+    return medians;
+}
+
+// One row as both ways produce it, for the equality check.
+QString rowText(qint64 id, const QString& name, int versions, int placed, int shares, int logs, const QString& path)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
+        .arg(id)
+        .arg(name)
+        .arg(versions)
+        .arg(placed)
+        .arg(shares)
+        .arg(logs)
+        .arg(path);
+}
+
+// A hand-written single query for the same page: the subtree with its paths, the page, the counts and the total.
+// The total comes from its own count, which can read an index alone. A window count over the page query
+// (COUNT(*) OVER ()) evaluates the condition once but materialises every matching row: it was tried and was
+// slower in every case here, up to seconds on PostgreSQL.
+QStringList bestQuery(Db& db, qint64 root, qint64 page, bool search, qint64* total)
+{
+    const QString where =
+        QStringLiteral(" WHERE f.IsDel = 0 AND f.UpID = 0 AND f.FileHXClass IN (SELECT ID FROM tree)") +
+        (search ? QStringLiteral(" AND (f.FileName LIKE ? ESCAPE '\\' OR f.FileKey LIKE ? ESCAPE '\\')") : QString());
+    const QString tree = QStringLiteral(
+        "WITH RECURSIVE tree(ID, Path) AS ("
+        " SELECT ID, '\\\\' || MC FROM T_Hx_Class WHERE ID = ?"
+        " UNION ALL SELECT c.ID, t.Path || '\\\\' || c.MC FROM T_Hx_Class c JOIN tree t ON c.UpID = t.ID),");
+    const QString pageRows = QStringLiteral("SELECT f.ID, f.FileName, f.FileExtName, f.FileVers, f.FileSize, "
+                                            "f.FileHXClass, f.Creator, f.AddTime, f.UpdateTime, f.IsKey");
+    const QString cut = QStringLiteral(" ORDER BY f.ID DESC") +
+                        db.dialect().limitOffset(ListLoader::kPageSize, (page - 1) * ListLoader::kPageSize);
+    const QString counts = QStringLiteral(" (SELECT COUNT(*) FROM T_FileInfo v WHERE v.ID = p.ID OR v.UpID = p.ID),"
+                                          " (SELECT COUNT(*) FROM T_Zx_Class_File z WHERE z.FileID = p.ID),"
+                                          " (SELECT COUNT(*) FROM T_FileShare s WHERE s.FileID = p.ID),"
+                                          " (SELECT COUNT(*) FROM T_FileOpenLog l WHERE l.FileID = p.ID), t.Path,"
+                                          " p.FileExtName, p.FileVers, p.FileSize, p.Creator, p.AddTime, "
+                                          "p.UpdateTime, p.IsKey");
+    const QString sql =
+        tree + QStringLiteral(" total AS (SELECT COUNT(*) AS n FROM T_FileInfo f") + where +
+        QStringLiteral("), page AS (") + pageRows + QStringLiteral(" FROM T_FileInfo f") + where + cut +
+        QStringLiteral(") SELECT p.ID, p.FileName, total.n,") + counts +
+        QStringLiteral(" FROM page p CROSS JOIN total LEFT JOIN tree t ON t.ID = p.FileHXClass ORDER BY p.ID DESC");
+    const QString pattern = QStringLiteral("%") + kKeyword + QStringLiteral("%");
+    QVariantList values{root};
+    if (search)
+        values << pattern << pattern << pattern << pattern;
+    QSqlQuery q = db.exec(sql, values);
+    if (!q.isActive())
+        die(QStringLiteral("best query: ") + db.lastError());
+    QStringList rows;
+    while (q.next()) {
+        *total = q.value(2).toLongLong();
+        rows << rowText(q.value(0).toLongLong(), q.value(1).toString(), q.value(3).toInt(), q.value(4).toInt(),
+                        q.value(5).toInt(), q.value(6).toInt(), q.value(7).toString());
+    }
+    return rows;
+}
+
+void runBench(Db& db, const QString& label, int runs, int documents)
+{
+    QElapsedTimer fillTime;
+    fillTime.start();
+    const Fixture f = fill(db, documents);
+    const qint64 rowsInserted =
+        db.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM T_FileInfo) + (SELECT COUNT(*) FROM T_FileShare) + "
+                                 "(SELECT COUNT(*) FROM T_Zx_Class_File) + (SELECT COUNT(*) FROM T_FileOpenLog) + "
+                                 "(SELECT COUNT(*) FROM T_MessageBox)"))
+            .toLongLong();
+    std::printf("%s: fixture of %lld rows in %.1f s; median of %d runs\n", qPrintable(label), (long long)rowsInserted,
+                fillTime.elapsed() / 1000.0, runs);
+    std::printf("  %-30s %10s %10s %6s %s\n", "load", "loader ms", "query ms", "ratio", "rows, pages, same rows");
+
+    struct Case
+    {
+        const char* name;
+        bool search;
+        bool middle;
+    };
+    const Case cases[] = {{"first page of my whole tree", false, false},
+                          {"middle page of my whole tree", false, true},
+                          {"search, first page", true, false}};
+    for (const Case& c : cases) {
+        ListTag tag = ListTag::personalFolder(f.bigRoot);
+        if (c.search)
+            ListSearch::quickSearch(tag, kKeyword);
+        ListPage page = ListLoader::CreateTmpFileList(db, tag, kMe);
+        if (!page.ok())
+            die(page.error);
+        if (c.middle)
+            ListPager::jump(tag, QString::number(page.pages / 2));
+        const QString startTag = tag.text();
+        qint64 total = 0;
+        QStringList best;
+        const QList<double> ms =
+            medianMs(runs, {[&] {
+                                tag.setText(startTag);
+                                page = ListLoader::CreateTmpFileList(db, tag, kMe);
+                            },
+                            [&] { best = bestQuery(db, f.bigRoot, page.page, c.search, &total); }});
+        QStringList loaded;
+        for (const ListRow& r : page.rows)
+            loaded << rowText(r.id, r.fileName, r.versionCount, r.publicCount, r.shareCount, r.logCount, r.folderPath);
+        const bool same = loaded == best && total == page.count;
+        std::printf("  %-30s %10.2f %10.2f %6.2f %d of %lld, page %lld/%lld, %s\n", c.name, ms.at(0), ms.at(1),
+                    ms.at(0) / ms.at(1), int(page.rows.size()), (long long)page.count, (long long)page.page,
+                    (long long)page.pages, same ? "yes" : "NO");
+        if (!g_detail)
+            continue;
+        // Where the loader's time goes, step by step.
+        tag.setText(startTag);
+        ListCondition condition;
+        auto timeOf = [&](const std::function<void()>& work) {
+            QList<double> times;
+            for (int i = 0; i < runs; ++i) {
+                QElapsedTimer t;
+                t.start();
+                work();
+                times << t.nsecsElapsed() / 1e6;
+            }
+            std::sort(times.begin(), times.end());
+            return times.at(times.size() / 2);
+        };
+        const double buildMs =
+            timeOf([&] { ListQuery::CreateStrWhereSQL(db, ListQuery::Window::MyFolder, tag, kMe, &condition); });
+        const double countMs = timeOf([&] {
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE ") + condition.text(), condition.values());
+        });
+        QList<ListRow> rows;
+        const double rowsMs = timeOf([&] {
+            ListLoader::loadRows(db, condition, (page.page - 1) * ListLoader::kPageSize, ListLoader::kPageSize, false,
+                                 &rows);
+        });
+        std::printf("      condition %.2f ms, count %.2f ms, page rows with counts and paths %.2f ms\n", buildMs,
+                    countMs, rowsMs);
+    }
+}
+
+bool install(Db& db)
+{
+    QString error;
+    if (!Schema::install(db, {QStringLiteral("admin1"), QStringLiteral("system1")}, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QString pgUrl = qEnvironmentVariable("PELMORA_TEST_PG_URL");
+    int runs = 21;
+    int documents = 100000;
+    bool keep = false; // leave both databases behind for a closer look at the plans
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
+            pgUrl = args.at(++i);
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = std::max(1, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--docs") && i + 1 < args.size())
+            documents = std::max(100, args.at(++i).toInt());
+        else if (args.at(i) == QLatin1String("--detail"))
+            g_detail = true;
+        else if (args.at(i) == QLatin1String("--keep"))
+            keep = true;
+    }
+
+    QTemporaryDir dir;
+    dir.setAutoRemove(!keep);
+    {
+        Db db;
+        QString error;
+        if (!db.open(DbUrl::sqlite(dir.filePath(QStringLiteral("bench.sqlite"))), &error, true))
+            die(error);
+        if (!install(db))
+            return 1;
+        runBench(db, QStringLiteral("SQLite"), runs, documents);
+    }
+
+    if (pgUrl.isEmpty()) {
+        std::printf("PostgreSQL skipped (no --pg URL and no PELMORA_TEST_PG_URL)\n");
+        return 0;
+    }
+    DbUrl adminUrl;
+    QString error;
+    if (!DbUrl::parse(pgUrl, &adminUrl, &error))
+        die(error);
+    Db admin;
+    if (!admin.open(adminUrl, &error))
+        die(error);
+    const QString name = QStringLiteral("pelmora_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    if (!admin.run(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' "
+                                  "LC_CTYPE 'C.UTF-8'")
+                       .arg(name)))
+        die(admin.lastError());
+    int rc = 0;
+    {
+        DbUrl url = adminUrl;
+        url.dbName = name;
+        Db db;
+        if (!db.open(url, &error)) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            rc = 1;
+        } else if (!install(db)) {
+            rc = 1;
+        } else {
+            runBench(db, QStringLiteral("PostgreSQL"), runs, documents);
+        }
+    }
+    if (keep)
+        std::printf("kept: %s and PostgreSQL database %s\n", qPrintable(dir.path()), qPrintable(name));
+    else
+        admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
+    return rc;
+}

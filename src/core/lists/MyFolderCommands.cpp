@@ -1,0 +1,177 @@
+#include "MyFolderCommands.h"
+
+#include "Db.h"
+#include "OperationLog.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int kLogNameLength = 850;
+
+// What goes when documents are removed for good, for the rows a subquery names (one "?" at most): first the
+// chunks, shares and messages of their versions and attachments, then their own, then the chain rows.
+QStringList cascade(const QString& rows, bool withAccessLog)
+{
+    const QString chain = QStringLiteral("SELECT ID FROM T_FileInfo WHERE UpID IN(") + rows + QLatin1Char(')');
+    QStringList statements;
+    for (const char* table : {"T_FileData", "T_FileShare", "T_MessageBox"}) {
+        statements << QStringLiteral("DELETE FROM %1 WHERE FileID IN(%2)").arg(QLatin1String(table), chain)
+                   << QStringLiteral("DELETE FROM %1 WHERE FileID IN(%2)").arg(QLatin1String(table), rows);
+    }
+    // Only the documents' own access log goes; the lines of their versions stay, as the operation log does.
+    if (withAccessLog)
+        statements << QStringLiteral("DELETE FROM T_FileOpenLog WHERE FileID IN(") + rows + QLatin1Char(')');
+    statements << QStringLiteral("DELETE FROM T_FileInfo WHERE ID IN(") + chain + QLatin1Char(')')
+               << QStringLiteral("DELETE FROM T_FileInfo WHERE ID IN(") + rows + QLatin1Char(')');
+    return statements;
+}
+
+} // namespace
+
+QString MyFolderCommands::deleteQuestion()
+{
+    return QStringLiteral("是否彻底删除,彻底删除将不可恢复？选‘是’将彻底删除；选‘否’将移至回收站。");
+}
+
+QString MyFolderCommands::deleteForGoodQuestion()
+{
+    return QStringLiteral("确定彻底删除吗？删除后将不可恢复。");
+}
+
+QString MyFolderCommands::emptyQuestion()
+{
+    return QStringLiteral("确定清空吗?");
+}
+
+QString MyFolderCommands::cancelSharesQuestion()
+{
+    return QStringLiteral("确定撤消共享吗?");
+}
+
+QString MyFolderCommands::deletingStatus()
+{
+    return QStringLiteral("正在删除文档......");
+}
+
+QString MyFolderCommands::finishedStatus()
+{
+    return QStringLiteral("完成");
+}
+
+QString MyFolderCommands::logNames(const QString& selectedNames)
+{
+    return selectedNames.left(kLogNameLength);
+}
+
+QString MyFolderCommands::logLine(const QString& phrase) const
+{
+    return QLatin1Char('[') + m_user.usercode + phrase;
+}
+
+bool MyFolderCommands::deletableIds(const IdList& ids, IdList* deletable, QString* error)
+{
+    *deletable = IdList();
+    if (ids.isEmpty())
+        return true;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID FROM T_FileInfo WHERE IsKey=0 AND ID IN(") + ids.sql() +
+                            QStringLiteral(") AND ID NOT IN(SELECT FileID FROM T_Zx_Class_File) ORDER BY ID"));
+    if (!q.isActive()) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    QList<qint64> found;
+    while (q.next())
+        found << q.value(0).toLongLong();
+    *deletable = IdList(found);
+    return true;
+}
+
+bool MyFolderCommands::runAll(const QStringList& statements, const QVariantList& params, const QString& logText,
+                              QString* error)
+{
+    if (!m_db.transaction()) {
+        *error = m_db.lastError();
+        return false;
+    }
+    for (const QString& sql : statements) {
+        if (!m_db.run(sql, sql.contains(QLatin1Char('?')) ? params : QVariantList())) {
+            *error = m_db.lastError();
+            m_db.rollback();
+            return false;
+        }
+    }
+    if (!logText.isEmpty() && !OperationLog::AddLog(m_db, m_user.usercode, logText)) {
+        *error = m_db.lastError();
+        m_db.rollback();
+        return false;
+    }
+    if (!m_db.commit()) {
+        *error = m_db.lastError();
+        return false;
+    }
+    return true;
+}
+
+Outcome MyFolderCommands::deleteForGood(const IdList& ids, const QString& selectedNames, bool onlyFree)
+{
+    if (ids.isEmpty())
+        return Outcome::silent();
+    QString error;
+    IdList targets = ids;
+    if (onlyFree) {
+        // The question may have stayed open while someone locked or placed a document.
+        if (!deletableIds(ids, &targets, &error))
+            return Outcome::failed(error);
+        if (targets.isEmpty())
+            return Outcome::silent();
+    }
+    if (!runAll(cascade(targets.sql(), true), {}, logLine(QStringLiteral("]物理删除文档:")) + logNames(selectedNames),
+                &error))
+        return Outcome::failed(error);
+    return Outcome::done(QStringLiteral("删除成功。"));
+}
+
+Outcome MyFolderCommands::moveToRecycleBin(const IdList& ids, const QString& selectedNames)
+{
+    if (ids.isEmpty())
+        return Outcome::silent();
+    QString error;
+    if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=1 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
+                logLine(QStringLiteral("]逻辑删除文档:")) + logNames(selectedNames), &error))
+        return Outcome::failed(error);
+    return Outcome::done(QStringLiteral("已成功移至回收站。"));
+}
+
+Outcome MyFolderCommands::emptyRecycleBin()
+{
+    // Chosen by creator, not by the list's folders.
+    const QString bin = QStringLiteral("SELECT ID FROM T_FileInfo WHERE IsDel=1 AND Creator=?");
+    QString error;
+    if (!runAll(cascade(bin, false), {m_user.usercode}, logLine(QStringLiteral("]执行清空文档操作。")), &error))
+        return Outcome::failed(error);
+    return Outcome::done(QStringLiteral("清空成功。"));
+}
+
+Outcome MyFolderCommands::restore(const IdList& ids, const QString& selectedNames)
+{
+    if (ids.isEmpty())
+        return Outcome::silent();
+    QString error;
+    if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=0 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
+                logLine(QStringLiteral("]还原文档:")) + logNames(selectedNames), &error))
+        return Outcome::failed(error);
+    return Outcome::done(QStringLiteral("已成功还原。"), Outcome::Icon::Question);
+}
+
+Outcome MyFolderCommands::cancelShares(const IdList& ids)
+{
+    if (ids.isEmpty())
+        return Outcome::silent();
+    QString error;
+    if (!runAll({QStringLiteral("DELETE FROM T_FileShare WHERE FileID IN(") + ids.sql() + QLatin1Char(')')}, {},
+                QString(), &error))
+        return Outcome::failed(error);
+    return Outcome::done();
+}

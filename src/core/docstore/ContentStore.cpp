@@ -4,12 +4,13 @@
 #include "Db.h"
 #include "FileRoutines.h"
 #include "PgChunkIo.h"
+#include "ReplaceFile.h"
+#include "SqliteChunkIo.h"
 #include "WorkingPath.h"
 
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -137,11 +138,19 @@ bool ContentStore::storeBytes(qint64 fileId, const QString& name, const QString&
 bool ContentStore::fetchRows(qint64 fileId, const RowHandler& onRow, bool* stopped, QString* error)
 {
     *stopped = false;
+    // Both databases have a faster native path on the connection's own handle; Qt's driver is the fallback.
     if (m_db.kind() == DbKind::Postgres) {
         PgChunkIo pg(m_db.handle());
         if (pg.isValid()) {
             if (!pg.fetchChunks(fileId, onRow, stopped))
                 return fail(error, pg.error());
+            return true;
+        }
+    } else {
+        SqliteChunkIo lite(m_db.handle());
+        if (lite.isValid()) {
+            if (!lite.fetchChunks(fileId, onRow, stopped))
+                return fail(error, lite.error());
             return true;
         }
     }
@@ -203,8 +212,8 @@ bool ContentStore::restoreToFile(qint64 fileId, const QString& name, const QStri
                                .arg(document, problems.join(QStringLiteral("; "))));
 
     // Written beside the target and renamed over it at the end: a failure leaves the target as it was.
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    ReplaceFile out(target);
+    if (!out.open())
         return fail(error, QStringLiteral("cannot write %1: %2").arg(target, out.errorString()));
 
     const qint64 total = chunks.size();
@@ -221,7 +230,7 @@ bool ContentStore::restoreToFile(qint64 fileId, const QString& name, const QStri
                            .arg(chunk);
             return false;
         }
-        if (out.write(data, length) != length) {
+        if (!out.write(data, length)) {
             rowError = QStringLiteral("cannot write %1: %2").arg(target, out.errorString());
             return false;
         }
@@ -237,17 +246,17 @@ bool ContentStore::restoreToFile(qint64 fileId, const QString& name, const QStri
     QString fetchError;
     const bool fetched = fetchRows(fileId, onRow, &stopped, &fetchError);
     if (userCancelled) {
-        out.cancelWriting();
+        out.cancel();
         if (cancelled)
             *cancelled = true;
         return false;
     }
     if (!rowError.isEmpty() || !fetched) {
-        out.cancelWriting();
+        out.cancel();
         return fail(error, rowError.isEmpty() ? fetchError : rowError);
     }
     if (index != total || written != fileSize) {
-        out.cancelWriting();
+        out.cancel();
         return fail(error, QStringLiteral("the stored content of %1 changed while it was read").arg(document));
     }
     if (!out.commit())

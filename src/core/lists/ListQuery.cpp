@@ -7,6 +7,8 @@
 #include "Rights.h"
 #include "TextRoutines.h"
 
+#include <QSet>
+
 namespace {
 
 const QString kBrowseOthers = QStringLiteral("浏览别人文档");
@@ -113,12 +115,13 @@ bool myFolderCondition(Db& db, const ListTag& tag, const QString& me, ListCondit
                 *error = treeError;
             return false;
         }
+        QSet<qint64> seen;
         for (qint64 id : listed) {
-            if (!folders.contains(id))
-                folders << id;
-            for (qint64 d : tree.descendants(id)) {
-                if (!folders.contains(d))
-                    folders << d;
+            for (qint64 f : QList<qint64>{id} + tree.descendants(id)) {
+                if (!seen.contains(f)) {
+                    seen.insert(f);
+                    folders << f;
+                }
             }
         }
     }

@@ -1,8 +1,56 @@
 #include "frmChild.h"
 
+#include "ListLoader.h"
+#include "ListRow.h"
+#include "Prompt.h"
+#include "Session.h"
+#include "Twips.h"
+#include "frmMain.h"
+#include "frmOpenFile.h"
+#include "frmSearch.h"
+
 #include <QAction>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <iterator>
+
+namespace {
+
+const QString kKeyPrefix = QStringLiteral("FileID");
+
+// Columns a to k (there is no c): caption and width in twips.
+const struct
+{
+    const char* caption;
+    int twips;
+} kColumns[] = {
+    {QT_TRANSLATE_NOOP("frmChild", "文件名"), 3500},       {QT_TRANSLATE_NOOP("frmChild", "默认(版本关联数)"), 1650},
+    {QT_TRANSLATE_NOOP("frmChild", "大小"), 1000},         {QT_TRANSLATE_NOOP("frmChild", "文档位置"), 2800},
+    {QT_TRANSLATE_NOOP("frmChild", "公共文件夹数"), 1000}, {QT_TRANSLATE_NOOP("frmChild", "共享用户数"), 1200},
+    {QT_TRANSLATE_NOOP("frmChild", "操作次数"), 1000},     {QT_TRANSLATE_NOOP("frmChild", "创建者"), 1000},
+    {QT_TRANSLATE_NOOP("frmChild", "创建时间"), 2000},     {QT_TRANSLATE_NOOP("frmChild", "最后更新时间"), 2000},
+};
+
+QLabel* colouredLabel(const QString& text, const char* name, int rgb, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(QRgb(rgb)));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
 
 frmChild::frmChild(QWidget* parent) : QWidget(parent)
 {
@@ -26,10 +74,136 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
         QAction* action = m_commands->addAction(tr(b.caption));
         action->setObjectName(QLatin1String(b.key));
     }
+    connect(m_commands, &QToolBar::actionTriggered, this,
+            [this](QAction* action) { runCommand(action->objectName()); });
+
+    // Commands on the left, the search box at the top right.
+    m_searchBox = new QLineEdit(this);
+    m_searchBox->setObjectName(QStringLiteral("txtSearch"));
+    m_searchBox->setFixedWidth(twipsToPixels(2400));
+    auto* find = new QPushButton(tr("查找"), this);
+    find->setObjectName(QStringLiteral("cmdSearch"));
+    auto* advanced = new QPushButton(tr("高级"), this);
+    advanced->setObjectName(QStringLiteral("cmdAdvanced"));
+    for (QPushButton* b : {find, advanced})
+        b->setAutoDefault(false);
+    connect(m_searchBox, &QLineEdit::returnPressed, this, &frmChild::quickSearch);
+    connect(find, &QPushButton::clicked, this, &frmChild::quickSearch);
+    connect(advanced, &QPushButton::clicked, this, &frmChild::openAdvancedSearch);
+    auto* top = new QHBoxLayout;
+    top->addWidget(m_commands, 1);
+    top->addWidget(m_searchBox);
+    top->addWidget(find);
+    top->addWidget(advanced);
+
+    buildList();
+    auto* upper = new QWidget(this);
+    auto* upperLayout = new QVBoxLayout(upper);
+    upperLayout->setContentsMargins(0, 0, 0, 0);
+    upperLayout->addWidget(m_list, 1);
+    upperLayout->addWidget(buildPager());
+    buildDetailPanel();
+
+    // Neither part may shrink below 1500 twips.
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setChildrenCollapsible(false);
+    upper->setMinimumHeight(twipsToPixels(1500));
+    m_detailTabs->setMinimumHeight(twipsToPixels(1500));
+    m_splitter->addWidget(upper);
+    m_splitter->addWidget(m_detailTabs);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 2);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_commands);
-    layout->addStretch();
+    layout->addLayout(top);
+    layout->addWidget(m_splitter, 1);
+}
+
+void frmChild::buildList()
+{
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ListView1"));
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    QStringList captions;
+    for (const auto& c : kColumns)
+        captions << tr(c.caption);
+    m_list->setHeaderLabels(captions);
+    // Starting widths the user may change; the last column keeps its own.
+    m_list->header()->setStretchLastSection(false);
+    for (int i = 0; i < int(std::size(kColumns)); ++i)
+        m_list->setColumnWidth(i, twipsToPixels(kColumns[i].twips));
+    // Sorting is ours: by text, the order flipping at every header click.
+    m_list->setSortingEnabled(false);
+    m_list->header()->setSectionsClickable(true);
+    m_list->header()->setSortIndicatorShown(false);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, &frmChild::sortByColumn);
+    connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (m_list->topLevelItemCount() > 0)
+            runCommand(QStringLiteral("xzwd"));
+    });
+    connect(m_list, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { Q_EMIT currentDocumentChanged(rowId(current)); });
+}
+
+QWidget* frmChild::buildPager()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(colouredLabel(tr("状态说明："), "lblLegend", 0x000000, row));
+    layout->addWidget(colouredLabel(tr("共享"), "lblShared", ListRow::statusRgb(ListRow::Status::Shared), row));
+    layout->addWidget(colouredLabel(tr("公共"), "lblPublic", ListRow::statusRgb(ListRow::Status::Public), row));
+    layout->addWidget(colouredLabel(tr("锁定"), "lblLocked", ListRow::statusRgb(ListRow::Status::Locked), row));
+    layout->addStretch(1);
+    m_pageInfo = new QLabel(row);
+    m_pageInfo->setObjectName(QStringLiteral("lblPage"));
+    layout->addWidget(m_pageInfo);
+    const struct
+    {
+        const char* name;
+        const char* caption;
+        void (frmChild::*slot)();
+    } buttons[] = {
+        {"cmdFirst", QT_TR_NOOP("首页"), nullptr},
+        {"cmdPrevious", QT_TR_NOOP("上一页"), nullptr},
+        {"cmdNext", QT_TR_NOOP("下一页"), nullptr},
+        {"cmdLast", QT_TR_NOOP("尾页"), nullptr},
+        {"cmdJump", QT_TR_NOOP("跳转"), &frmChild::jumpToPage},
+    };
+    const ListPager::Move moves[] = {ListPager::Move::First, ListPager::Move::Previous, ListPager::Move::Next,
+                                     ListPager::Move::Last};
+    for (int i = 0; i < int(std::size(buttons)); ++i) {
+        auto* button = new QPushButton(tr(buttons[i].caption), row);
+        button->setObjectName(QLatin1String(buttons[i].name));
+        button->setAutoDefault(false);
+        if (buttons[i].slot)
+            connect(button, &QPushButton::clicked, this, buttons[i].slot);
+        else
+            connect(button, &QPushButton::clicked, this, [this, move = moves[i]] { movePage(move); });
+        layout->addWidget(button);
+    }
+    return row;
+}
+
+void frmChild::buildDetailPanel()
+{
+    // The panes of the selected document come with the detail panel; the tabs and their order are fixed here.
+    m_detailTabs = new QTabWidget(this);
+    m_detailTabs->setObjectName(QStringLiteral("TabStrip1"));
+    const char* captions[] = {QT_TR_NOOP("文档属性"), QT_TR_NOOP("操作记录"), QT_TR_NOOP("版本关联"),
+                              QT_TR_NOOP("公共列表"), QT_TR_NOOP("共享用户"), QT_TR_NOOP("消息提醒")};
+    for (int i = 0; i < int(std::size(captions)); ++i) {
+        auto* pane = new QWidget(m_detailTabs);
+        pane->setObjectName(QStringLiteral("Pane%1").arg(i + 1));
+        m_detailTabs->addTab(pane, tr(captions[i]));
+    }
 }
 
 void frmChild::setTag(const QString& tag)
@@ -63,9 +237,174 @@ void frmChild::setDetailRestrictions(bool hideShareTabs, bool disableToolbars)
 {
     m_hideShareTabs = hideShareTabs;
     m_disableToolbars = disableToolbars;
+    applyDetailRestrictions();
+}
+
+void frmChild::applyDetailRestrictions()
+{
+    // Tabs 2, 4, 5 and 6: access log, public folders, shares, reminders.
+    for (int index : {1, 3, 4, 5})
+        m_detailTabs->setTabVisible(index, !m_hideShareTabs);
+    if (!m_detailTabs->isTabVisible(m_detailTabs->currentIndex()))
+        m_detailTabs->setCurrentIndex(0);
+    for (QToolBar* toolbar : m_detailTabs->findChildren<QToolBar*>())
+        toolbar->setEnabled(!m_disableToolbars);
 }
 
 void frmChild::CreateTmpFileList()
 {
-    // The list itself is not built yet.
+    frmMain* main = frmMain::instance();
+    if (main)
+        main->setWorkStatus(tr("正在加载文档信息....."));
+    Session& session = Session::instance();
+    const ListPage page = ListLoader::CreateTmpFileList(session.db(), m_tag, session.user.usercode);
+    m_list->clear();
+    m_keys.clear();
+    m_list->header()->setSortIndicatorShown(false);
+    for (const ListRow& row : page.rows)
+        AddFileShow(row);
+    m_pageInfo->setText(tr("当前第%1/%2页，共有%3条记录。").arg(page.page).arg(page.pages).arg(page.count));
+    if (main)
+        main->setWorkStatus(tr("完成"));
+    Q_EMIT currentDocumentChanged(currentDocumentId());
+}
+
+void frmChild::AddFileShow(const ListRow& row)
+{
+    const QString key = row.key();
+    if (m_keys.contains(key)) {
+        Prompt::error(this, tr("此文件已经添加。"));
+        return;
+    }
+    m_keys.insert(key);
+    auto* item = new QTreeWidgetItem(QStringList{row.displayName(), row.versionText(), row.sizeText(), row.folderPath,
+                                                 QString::number(row.publicCount), QString::number(row.shareCount),
+                                                 QString::number(row.logCount), row.creator, row.addTimeText(),
+                                                 row.updateTimeText()});
+    item->setData(0, KeyRole, key);
+    item->setIcon(0, m_icons.icon(row.fileExtName));
+    const QString tip = row.toolTip();
+    const int rgb = row.rgb();
+    for (int column = 0; column < item->columnCount(); ++column) {
+        item->setToolTip(column, tip);
+        if (rgb >= 0)
+            item->setForeground(column, QColor::fromRgb(QRgb(rgb)));
+    }
+    m_list->addTopLevelItem(item);
+}
+
+QString frmChild::GetListViewSelectID()
+{
+    QStringList ids;
+    m_selectedNameList.clear();
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_list->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        ids << QString::number(rowId(item));
+        m_selectedNameList << item->text(0);
+    }
+    m_selectedNames = m_selectedNameList.join(QLatin1Char(','));
+    return ids.join(QLatin1Char(','));
+}
+
+qint64 frmChild::currentDocumentId() const
+{
+    return rowId(m_list->currentItem());
+}
+
+QString frmChild::rowKey(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, KeyRole).toString() : QString();
+}
+
+qint64 frmChild::rowId(const QTreeWidgetItem* item)
+{
+    const QString key = rowKey(item);
+    return key.startsWith(kKeyPrefix) ? key.mid(kKeyPrefix.size()).toLongLong() : 0;
+}
+
+void frmChild::runCommand(const QString& key)
+{
+    // The other commands of the toolbar plug in here by key.
+    if (key == QLatin1String("xzwd"))
+        downloadSelected();
+    else if (key == QLatin1String("sxlb"))
+        CreateTmpFileList();
+    else if (key == QLatin1String("exitwin"))
+        closeWindow();
+}
+
+void frmChild::downloadSelected()
+{
+    const QString ids = GetListViewSelectID();
+    if (ids.isEmpty())
+        return;
+    // Modeless, and owned by the main window so that closing the list does not end a download.
+    auto* window = new frmOpenFile(frmMain::instance() ? static_cast<QWidget*>(frmMain::instance()) : nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setTag(ids);
+    window->setFlag(QStringLiteral("1"));
+    window->setNames(m_selectedNameList.join(QLatin1Char('\n')));
+    window->show();
+}
+
+void frmChild::closeWindow()
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    else
+        close();
+}
+
+void frmChild::quickSearch()
+{
+    const Outcome outcome = ListSearch::quickSearch(m_tag, m_searchBox->text());
+    if (!outcome.ok()) {
+        Prompt::error(this, outcome.message);
+        return;
+    }
+    CreateTmpFileList();
+}
+
+void frmChild::openAdvancedSearch()
+{
+    if (!m_search) {
+        m_search = new frmSearch(this);
+        connect(m_search, &frmSearch::searchRequested, this, &frmChild::advancedSearch);
+        m_search->setAttribute(Qt::WA_DeleteOnClose);
+        // Modal but not blocking: the list behind it reloads at every "查找".
+        m_search->setWindowModality(Qt::ApplicationModal);
+    }
+    m_search->show();
+    m_search->raise();
+    m_search->activateWindow();
+}
+
+void frmChild::advancedSearch(const ListSearch::Advanced& fields)
+{
+    ListSearch::advancedSearch(m_tag, fields);
+    CreateTmpFileList();
+}
+
+void frmChild::movePage(ListPager::Move move)
+{
+    if (ListPager::move(m_tag, move))
+        CreateTmpFileList();
+}
+
+void frmChild::jumpToPage()
+{
+    QString answer;
+    const bool given = Prompt::input(this, tr("请输入您要跳转到的页数"), &answer);
+    if (ListPager::jump(m_tag, answer, !given))
+        CreateTmpFileList();
+}
+
+void frmChild::sortByColumn(int column)
+{
+    m_sortOrder = m_sortOrder == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+    m_list->header()->setSortIndicatorShown(true);
+    m_list->header()->setSortIndicator(column, m_sortOrder);
+    m_list->sortItems(column, m_sortOrder);
 }

@@ -1,6 +1,7 @@
 #include "DocumentDetails.h"
 
 #include "Db.h"
+#include "DocumentVersions.h"
 #include "FolderTrees.h"
 #include "OperationLog.h"
 
@@ -26,6 +27,20 @@ IdList inOrderOf(const IdList& wanted, const QList<qint64>& found)
             ids << id;
     }
     return IdList(ids);
+}
+
+// False with the outcome to return: silent for an empty list, failed for one that is not all integers.
+bool parseIds(const QString& text, IdList* ids, Outcome* stop)
+{
+    if (!IdList::parse(text, ids)) {
+        *stop = Outcome::failed(QStringLiteral("not a list of record ids: %1").arg(text));
+        return false;
+    }
+    if (ids->isEmpty()) {
+        *stop = Outcome::silent();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -187,10 +202,12 @@ bool DocumentDetails::loadReminders(qint64 d, QList<Reminder>* reminders, QStrin
     return true;
 }
 
-Outcome DocumentDetails::deleteAccessLog(const IdList& ids)
+Outcome DocumentDetails::deleteAccessLog(const QString& idText)
 {
-    if (ids.isEmpty())
-        return Outcome::silent();
+    IdList ids;
+    Outcome refusal;
+    if (!parseIds(idText, &ids, &refusal))
+        return refusal;
     QString sql = QStringLiteral("DELETE FROM T_FileOpenLog WHERE ID IN(") + ids.sql() + QLatin1Char(')');
     QVariantList params;
     if (!m_user.ismanager) {
@@ -200,6 +217,15 @@ Outcome DocumentDetails::deleteAccessLog(const IdList& ids)
     if (!m_db.run(sql, params))
         return Outcome::failed(m_db.lastError());
     return Outcome::done();
+}
+
+Outcome DocumentDetails::deleteVersions(qint64 d, const QString& idText)
+{
+    IdList ids;
+    Outcome refusal;
+    if (!parseIds(idText, &ids, &refusal))
+        return refusal;
+    return DocumentVersions(m_db, m_user).deleteVersions(ids, d);
 }
 
 Outcome DocumentDetails::checkVersionImport(qint64 d, bool sharedWithMe)
@@ -219,10 +245,12 @@ Outcome DocumentDetails::checkVersionImport(qint64 d, bool sharedWithMe)
     return Outcome::done();
 }
 
-Outcome DocumentDetails::removePlacements(qint64 d, const IdList& ids)
+Outcome DocumentDetails::removePlacements(qint64 d, const QString& idText)
 {
-    if (ids.isEmpty())
-        return Outcome::silent();
+    IdList ids;
+    Outcome refusal;
+    if (!parseIds(idText, &ids, &refusal))
+        return refusal;
     bool locked = false;
     QString keyUser;
     qint64 keyFolder = 0;
@@ -246,10 +274,12 @@ Outcome DocumentDetails::removePlacements(qint64 d, const IdList& ids)
     return Outcome::done();
 }
 
-Outcome DocumentDetails::deleteShares(qint64 d, const IdList& ids)
+Outcome DocumentDetails::deleteShares(qint64 d, const QString& idText)
 {
-    if (ids.isEmpty())
-        return Outcome::silent();
+    IdList ids;
+    Outcome refusal;
+    if (!parseIds(idText, &ids, &refusal))
+        return refusal;
     if (!m_db.transaction())
         return Outcome::failed(m_db.lastError());
     bool locked = false;
@@ -287,10 +317,12 @@ Outcome DocumentDetails::deleteShares(qint64 d, const IdList& ids)
     return Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain);
 }
 
-Outcome DocumentDetails::deleteReminders(qint64 d, const IdList& ids)
+Outcome DocumentDetails::deleteReminders(qint64 d, const QString& idText)
 {
-    if (ids.isEmpty())
-        return Outcome::silent();
+    IdList ids;
+    Outcome refusal;
+    if (!parseIds(idText, &ids, &refusal))
+        return refusal;
     if (!m_db.transaction())
         return Outcome::failed(m_db.lastError());
     QList<qint64> found;

@@ -61,24 +61,28 @@ public:
     bool loadShares(qint64 d, QList<Share>* shares, QString* error = nullptr);
     bool loadReminders(qint64 d, QList<Reminder>* reminders, QString* error = nullptr);
 
+    // Id lists are the grid's ids as text ("12,15"); anything but integers fails with a message.
+
     static QString deleteAccessLogQuestion();
     static QString removePlacementsQuestion();
     static QString deleteSharesQuestion();
     static QString deleteRemindersQuestion();
 
     // A manager deletes any of the entries; anyone else only entries of documents he created.
-    Outcome deleteAccessLog(const IdList& ids);
+    Outcome deleteAccessLog(const QString& ids);
+    // The version deletion of the chain (DocumentVersions::deleteVersions) for the grid's ids.
+    Outcome deleteVersions(qint64 d, const QString& ids);
     // Whether the user may import versions of d from this list: in a shared-with-me list (sharedWithMe) his share
     // must exist (silent stop) and allow writing ("对不起，您没有导入文档的权限。").
     Outcome checkVersionImport(qint64 d, bool sharedWithMe);
     // Removes placements of d, never the one of the folder holding d's lock; a user who is neither manager nor
     // creator of d removes nothing.
-    Outcome removePlacements(qint64 d, const IdList& ids);
+    Outcome removePlacements(qint64 d, const QString& ids);
     // Deletes shares of d, never the one of the recipient holding d's lock, and logs "删除文档共享，ID为：" + ids on d.
     // Done carries "执行成功。" (plain).
-    Outcome deleteShares(qint64 d, const IdList& ids);
+    Outcome deleteShares(qint64 d, const QString& ids);
     // Deletes reminders of d and logs "删除文档提醒，ID为：" + ids on d; done without a message.
-    Outcome deleteReminders(qint64 d, const IdList& ids);
+    Outcome deleteReminders(qint64 d, const QString& ids);
 
 private:
     // The lock of d: whether it is locked, and by which user and folder.

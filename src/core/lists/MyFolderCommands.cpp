@@ -27,6 +27,11 @@ QStringList cascade(const QString& rows, bool withAccessLog)
     return statements;
 }
 
+QString notIds(const QString& text)
+{
+    return QStringLiteral("not a list of document ids: %1").arg(text);
+}
+
 } // namespace
 
 QString MyFolderCommands::deleteQuestion()
@@ -69,7 +74,23 @@ QString MyFolderCommands::logLine(const QString& phrase) const
     return QLatin1Char('[') + m_user.usercode + phrase;
 }
 
-bool MyFolderCommands::deletableIds(const IdList& ids, IdList* deletable, QString* error)
+bool MyFolderCommands::deletableIds(const QString& ids, QString* deletable, QString* error)
+{
+    deletable->clear();
+    IdList list;
+    if (!IdList::parse(ids, &list)) {
+        if (error)
+            *error = notIds(ids);
+        return false;
+    }
+    IdList free;
+    if (!freeIds(list, &free, error))
+        return false;
+    *deletable = free.text();
+    return true;
+}
+
+bool MyFolderCommands::freeIds(const IdList& ids, IdList* deletable, QString* error)
 {
     *deletable = IdList();
     if (ids.isEmpty())
@@ -114,15 +135,18 @@ bool MyFolderCommands::runAll(const QStringList& statements, const QVariantList&
     return true;
 }
 
-Outcome MyFolderCommands::deleteForGood(const IdList& ids, const QString& selectedNames, bool onlyFree)
+Outcome MyFolderCommands::deleteForGood(const QString& idText, const QString& selectedNames, bool onlyFree)
 {
+    IdList ids;
+    if (!IdList::parse(idText, &ids))
+        return Outcome::failed(notIds(idText));
     if (ids.isEmpty())
         return Outcome::silent();
     QString error;
     IdList targets = ids;
     if (onlyFree) {
         // The question may have stayed open while someone locked or placed a document.
-        if (!deletableIds(ids, &targets, &error))
+        if (!freeIds(ids, &targets, &error))
             return Outcome::failed(error);
         if (targets.isEmpty())
             return Outcome::silent();
@@ -133,8 +157,11 @@ Outcome MyFolderCommands::deleteForGood(const IdList& ids, const QString& select
     return Outcome::done(QStringLiteral("删除成功。"));
 }
 
-Outcome MyFolderCommands::moveToRecycleBin(const IdList& ids, const QString& selectedNames)
+Outcome MyFolderCommands::moveToRecycleBin(const QString& idText, const QString& selectedNames)
 {
+    IdList ids;
+    if (!IdList::parse(idText, &ids))
+        return Outcome::failed(notIds(idText));
     if (ids.isEmpty())
         return Outcome::silent();
     QString error;
@@ -154,8 +181,11 @@ Outcome MyFolderCommands::emptyRecycleBin()
     return Outcome::done(QStringLiteral("清空成功。"));
 }
 
-Outcome MyFolderCommands::restore(const IdList& ids, const QString& selectedNames)
+Outcome MyFolderCommands::restore(const QString& idText, const QString& selectedNames)
 {
+    IdList ids;
+    if (!IdList::parse(idText, &ids))
+        return Outcome::failed(notIds(idText));
     if (ids.isEmpty())
         return Outcome::silent();
     QString error;
@@ -165,8 +195,11 @@ Outcome MyFolderCommands::restore(const IdList& ids, const QString& selectedName
     return Outcome::done(QStringLiteral("已成功还原。"), Outcome::Icon::Question);
 }
 
-Outcome MyFolderCommands::cancelShares(const IdList& ids)
+Outcome MyFolderCommands::cancelShares(const QString& idText)
 {
+    IdList ids;
+    if (!IdList::parse(idText, &ids))
+        return Outcome::failed(notIds(idText));
     if (ids.isEmpty())
         return Outcome::silent();
     QString error;

@@ -27,24 +27,28 @@ public:
     // The names a log line carries: SelectedNames cut to its first 850 characters.
     static QString logNames(const QString& selectedNames);
 
-    // The listed documents a delete may take: not locked and placed in no public folder, in increasing id order.
-    bool deletableIds(const IdList& ids, IdList* deletable, QString* error = nullptr);
+    // Id lists are the text handed between windows ("12,15"); anything but integers fails with a message.
+
+    // The listed documents a delete may take: not locked and placed in no public folder, in increasing id order,
+    // as an id list ("" when none is left).
+    bool deletableIds(const QString& ids, QString* deletable, QString* error = nullptr);
 
     // Removes documents for good: their versions and attachments, the chunks, shares and messages of all of
     // them, and the documents' access log. onlyFree leaves out a document that was locked or placed in a public
     // folder since the list was taken. Done carries "删除成功。".
-    Outcome deleteForGood(const IdList& ids, const QString& selectedNames, bool onlyFree);
+    Outcome deleteForGood(const QString& ids, const QString& selectedNames, bool onlyFree);
     // Done carries "已成功移至回收站。".
-    Outcome moveToRecycleBin(const IdList& ids, const QString& selectedNames);
+    Outcome moveToRecycleBin(const QString& ids, const QString& selectedNames);
     // Removes for good every document in the recycle bin that the user created, wherever it lies, with its
     // chain; documents of other creators stay. Done carries "清空成功。".
     Outcome emptyRecycleBin();
     // Done carries "已成功还原。" with the question icon, whether or not a document was in the bin.
-    Outcome restore(const IdList& ids, const QString& selectedNames);
+    Outcome restore(const QString& ids, const QString& selectedNames);
     // Removes every share of the documents; done without a message.
-    Outcome cancelShares(const IdList& ids);
+    Outcome cancelShares(const QString& ids);
 
 private:
+    bool freeIds(const IdList& ids, IdList* deletable, QString* error);
     // Runs the statements and the log line in one transaction.
     bool runAll(const QStringList& statements, const QVariantList& params, const QString& logText, QString* error);
     QString logLine(const QString& phrase) const;

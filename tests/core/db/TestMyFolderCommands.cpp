@@ -48,6 +48,7 @@ class TestMyFolderCommands : public QObject
         QVERIFY(
             db().run(QStringLiteral("INSERT INTO T_FileOpenLog(FileID,Cznr,UserCode) VALUES(?,'opened','u1')"), {id}));
     }
+    static QString ids(const QList<qint64>& list) { return IdList(list).text(); }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toLongLong(); }
     // Rows that refer to the ids in the content, share, message, access-log and document tables.
     QList<qint64> traces(const QList<qint64>& ids)
@@ -145,16 +146,16 @@ private Q_SLOTS:
         for (const QString& index : deletable.split(QLatin1Char(','), Qt::SkipEmptyParts))
             expected << ids.at(index.toInt());
         MyFolderCommands commands(db(), user());
-        IdList result;
-        QVERIFY(commands.deletableIds(IdList(ids), &result));
-        QCOMPARE(result.ids(), expected);
+        QString result;
+        QVERIFY(commands.deletableIds(IdList(ids).text(), &result));
+        QCOMPARE(result, IdList(expected).text());
     }
 
     void deleteForGoodTakesTheWholeChain()
     {
         const QList<qint64> before = traces({m_other});
         const QString names = QStringLiteral("plan.doc");
-        const Outcome o = MyFolderCommands(db(), user()).deleteForGood(IdList({m_plan}), names, true);
+        const Outcome o = MyFolderCommands(db(), user()).deleteForGood(ids({m_plan}), names, true);
         QVERIFY2(o.ok(), qPrintable(o.message));
         QCOMPARE(o.message, QStringLiteral("删除成功。"));
         QCOMPARE(o.icon, Outcome::Icon::Information);
@@ -170,7 +171,7 @@ private Q_SLOTS:
     {
         QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET IsKey=1,KeyUser='u2' WHERE ID=?"), {m_plan}));
         const Outcome o =
-            MyFolderCommands(db(), user()).deleteForGood(IdList({m_plan, m_other}), "plan.doc,other.doc", true);
+            MyFolderCommands(db(), user()).deleteForGood(ids({m_plan, m_other}), "plan.doc,other.doc", true);
         QVERIFY(o.ok());
         QCOMPARE(traces({m_plan}), (QList<qint64>{1, 1, 1, 1, 1}));
         QCOMPARE(traces({m_other}), (QList<qint64>{0, 0, 0, 0, 0}));
@@ -190,7 +191,7 @@ private Q_SLOTS:
         const QList<qint64> before = everyCount();
         MyFolderCommands commands(db(), user());
         const Outcome o = emptyBin ? commands.emptyRecycleBin()
-                                   : commands.deleteForGood(IdList({m_plan}), QStringLiteral("plan.doc"), false);
+                                   : commands.deleteForGood(ids({m_plan}), QStringLiteral("plan.doc"), false);
         QCOMPARE(o.kind, Outcome::Kind::Failed);
         QVERIFY(o.message.contains(QLatin1String("kept")));
         QCOMPARE(everyCount(), before);
@@ -205,8 +206,7 @@ private Q_SLOTS:
 
     void moveToRecycleBinMarksTheDocuments()
     {
-        const Outcome o =
-            MyFolderCommands(db(), user()).moveToRecycleBin(IdList({m_plan, m_other}), "plan.doc,other.doc");
+        const Outcome o = MyFolderCommands(db(), user()).moveToRecycleBin(ids({m_plan, m_other}), "plan.doc,other.doc");
         QCOMPARE(o.message, QStringLiteral("已成功移至回收站。"));
         QCOMPARE(o.icon, Outcome::Icon::Information);
         QCOMPARE(isDel(m_plan), 1);
@@ -242,11 +242,11 @@ private Q_SLOTS:
     {
         QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET IsDel=1 WHERE ID=?"), {m_plan}));
         MyFolderCommands commands(db(), user());
-        Outcome o = commands.restore(IdList({m_plan}), QStringLiteral("plan.doc"));
+        Outcome o = commands.restore(ids({m_plan}), QStringLiteral("plan.doc"));
         QCOMPARE(o.message, QStringLiteral("已成功还原。"));
         QCOMPARE(o.icon, Outcome::Icon::Question);
         QCOMPARE(isDel(m_plan), 0);
-        o = commands.restore(IdList({m_other}), QStringLiteral("other.doc"));
+        o = commands.restore(ids({m_other}), QStringLiteral("other.doc"));
         QCOMPARE(o.kind, Outcome::Kind::Done);
         QCOMPARE(o.message, QStringLiteral("已成功还原。"));
         QCOMPARE(isDel(m_other), 0);
@@ -254,11 +254,25 @@ private Q_SLOTS:
                  (QStringList{QStringLiteral("[u1]还原文档:plan.doc"), QStringLiteral("[u1]还原文档:other.doc")}));
     }
 
+    void idListsOtherThanIntegersAreRefused()
+    {
+        const QList<qint64> before = everyCount();
+        const QString bad = QStringLiteral("1,2) OR (1=1");
+        MyFolderCommands commands(db(), user());
+        QString deletable;
+        QString error;
+        QVERIFY(!commands.deletableIds(bad, &deletable, &error));
+        QVERIFY(error.contains(bad));
+        QCOMPARE(commands.deleteForGood(bad, QString(), false).kind, Outcome::Kind::Failed);
+        QCOMPARE(commands.moveToRecycleBin(bad, QString()).kind, Outcome::Kind::Failed);
+        QCOMPARE(everyCount(), before);
+    }
+
     void cancelSharesRemovesEveryShareOfTheDocuments()
     {
         QVERIFY(
             db().run(QStringLiteral("INSERT INTO T_FileShare(FileID,UserCode,IsReadOnly) VALUES(?,'u3',0)"), {m_plan}));
-        const Outcome o = MyFolderCommands(db(), user()).cancelShares(IdList({m_plan}));
+        const Outcome o = MyFolderCommands(db(), user()).cancelShares(ids({m_plan}));
         QCOMPARE(o.kind, Outcome::Kind::Done);
         QVERIFY(o.message.isEmpty());
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileShare WHERE FileID=?"), {m_plan}), 0);
@@ -269,7 +283,7 @@ private Q_SLOTS:
     void logLinesCarryTheFirst850CharactersOfTheNames()
     {
         const QString names = QString(849, QChar(0x6587)) + QStringLiteral("ab");
-        QVERIFY(MyFolderCommands(db(), user()).moveToRecycleBin(IdList({m_other}), names).ok());
+        QVERIFY(MyFolderCommands(db(), user()).moveToRecycleBin(ids({m_other}), names).ok());
         QCOMPARE(logLines(), QStringList{QStringLiteral("[u1]逻辑删除文档:") + names.left(850)});
         QCOMPARE(MyFolderCommands::logNames(names).size(), 850);
     }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Outcome.h"
+
+class QWidget;
+
+// Shows what a core operation returned: a done message with its icon, a refusal or a failure in an error box,
+// nothing for a silent stop or a done without a message.
+namespace OutcomePrompt {
+void show(QWidget* parent, const Outcome& outcome);
+} // namespace OutcomePrompt

@@ -9,6 +9,7 @@
 #include "Prompt.h"
 #include "Session.h"
 #include "Twips.h"
+#include "frmDocument.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,6 +23,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+namespace {
+// Office documents open in a document window; a test may put its own hand-over in place.
+[[maybe_unused]] const bool g_documentWindowHandOver = [] {
+    DocumentHandOver::setOfficeHandler(&frmDocument::showOpened);
+    return true;
+}();
+} // namespace
 
 frmOpenFile::frmOpenFile(QWidget* parent) : QDialog(parent)
 {

@@ -1,0 +1,603 @@
+#include "frmDocument.h"
+
+#include "DocumentDownload.h"
+#include "DocumentVersions.h"
+#include "OfficeHost.h"
+#include "OfficeHostFactory.h"
+#include "OpenedDocument.h"
+#include "Prompt.h"
+#include "Session.h"
+#include "Twips.h"
+#include "UserLock.h"
+#include "frmSaveFileProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QHash<QString, frmDocument::Command>& commands()
+{
+    static QHash<QString, frmDocument::Command> c;
+    return c;
+}
+
+frmDocument::HostFactory& hostFactory()
+{
+    static frmDocument::HostFactory f;
+    return f;
+}
+
+// The items whose dialogs come from elsewhere; disabled until they are provided.
+const char* const kDialogKeys[] = {"wdtx", "drxz", "wdgx", "wdcmm"};
+
+} // namespace
+
+frmDocument::frmDocument(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmDocument"));
+    buildToolbar();
+    buildBody();
+    resize(twipsToPixels(9600), twipsToPixels(4800));
+}
+
+frmDocument::~frmDocument() = default;
+
+void frmDocument::setCommand(const QString& key, Command command)
+{
+    if (command)
+        commands().insert(key, std::move(command));
+    else
+        commands().remove(key);
+}
+
+void frmDocument::setHostFactory(HostFactory factory)
+{
+    hostFactory() = std::move(factory);
+}
+
+QAction* frmDocument::addAction(QToolBar* toolbar, const QString& key, const QString& text)
+{
+    QAction* action = toolbar->addAction(text);
+    action->setObjectName(key);
+    m_actions.insert(key, action);
+    return action;
+}
+
+QAction* frmDocument::addMenuAction(QMenu* menu, const QString& key, const QString& text)
+{
+    QAction* action = menu->addAction(text);
+    action->setObjectName(key);
+    m_actions.insert(key, action);
+    return action;
+}
+
+void frmDocument::buildToolbar()
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+
+    connect(addAction(m_toolbar, QStringLiteral("xssx"), tr("显示属性")), &QAction::triggered, this,
+            &frmDocument::toggleProperties);
+    m_toolbar->addSeparator();
+
+    QAction* save = addAction(m_toolbar, QStringLiteral("bcwd"), tr("保存文档"));
+    auto* saveMenu = new QMenu(this);
+    saveMenu->setObjectName(QStringLiteral("bcwdMenu"));
+    connect(addMenuAction(saveMenu, QStringLiteral("lcwxbb"), tr("另存为新版本")), &QAction::triggered, this,
+            &frmDocument::saveAsNewVersion);
+    save->setMenu(saveMenu);
+    connect(save, &QAction::triggered, this, &frmDocument::saveDocument);
+    if (auto* b = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(save)))
+        b->setPopupMode(QToolButton::MenuButtonPopup);
+
+    QAction* settings = addAction(m_toolbar, QStringLiteral("wdsz"), tr("文档设置"));
+    auto* settingsMenu = new QMenu(this);
+    settingsMenu->setObjectName(QStringLiteral("wdszMenu"));
+    connect(addMenuAction(settingsMenu, QStringLiteral("wdlh"), tr("显示修订留痕")), &QAction::triggered, this,
+            &frmDocument::toggleTrackedChanges);
+    addMenuAction(settingsMenu, QStringLiteral("wdtx"), tr("设置文档提醒"));
+    addMenuAction(settingsMenu, QStringLiteral("drxz"), tr("设置为公共文档"));
+    connect(addMenuAction(settingsMenu, QStringLiteral("mrbb"), tr("设置为默认版本")), &QAction::triggered, this,
+            &frmDocument::setDefaultVersion);
+    addMenuAction(settingsMenu, QStringLiteral("wdgx"), tr("设置文档共享"));
+    addMenuAction(settingsMenu, QStringLiteral("wdcmm"), tr("文档重命名"));
+    for (const char* key : kDialogKeys) {
+        const QString k = QLatin1String(key);
+        QAction* item = m_actions.value(k);
+        item->setEnabled(commands().contains(k));
+        connect(item, &QAction::triggered, this, [this, k] { runCommand(k); });
+    }
+    settings->setMenu(settingsMenu);
+    if (auto* b = qobject_cast<QToolButton*>(m_toolbar->widgetForAction(settings)))
+        b->setPopupMode(QToolButton::InstantPopup);
+
+    connect(addAction(m_toolbar, QStringLiteral("gbwd"), tr("关闭文档")), &QAction::triggered, this, &QWidget::close);
+}
+
+void frmDocument::buildBody()
+{
+    // The properties panel: hidden at first, with its tabs and an empty list.
+    m_properties = new QWidget(this);
+    m_properties->setObjectName(QStringLiteral("PropertiesPanel"));
+    m_picture = new QLabel(m_properties);
+    m_picture->setObjectName(QStringLiteral("PropertiesPicture"));
+    m_tabs = new QTabBar(m_properties);
+    m_tabs->setObjectName(QStringLiteral("PropertiesTabs"));
+    for (const QString& tab :
+         {tr("文档属性"), tr("操作记录"), tr("版本关联"), tr("协作列表"), tr("共享用户"), tr("留言提醒")})
+        m_tabs->addTab(tab);
+    m_tabs->setExpanding(false);
+    m_list = new QListWidget(m_properties);
+    m_list->setObjectName(QStringLiteral("PropertiesList"));
+    auto* panelLayout = new QVBoxLayout(m_properties);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addWidget(m_picture);
+    panelLayout->addWidget(m_tabs);
+    panelLayout->addWidget(m_list, 1);
+    m_properties->hide();
+
+    // Where the host's document would be: the document lives in its application's own window, so this area names
+    // it and brings that window forward.
+    auto* hostArea = new QWidget(this);
+    hostArea->setObjectName(QStringLiteral("HostArea"));
+    m_documentLabel = new QLabel(hostArea);
+    m_documentLabel->setObjectName(QStringLiteral("lblDocument"));
+    QFont bold = m_documentLabel->font();
+    bold.setBold(true);
+    m_documentLabel->setFont(bold);
+    m_note = new QLabel(hostArea);
+    m_note->setObjectName(QStringLiteral("lblHostNote"));
+    m_note->setWordWrap(true);
+    auto* front = new QPushButton(tr("显示文档"), hostArea);
+    front->setObjectName(QStringLiteral("cmdFront"));
+    connect(front, &QPushButton::clicked, this, [this] {
+        if (m_host)
+            m_host->bringToFront();
+    });
+    auto* hostLayout = new QVBoxLayout(hostArea);
+    hostLayout->addWidget(m_documentLabel);
+    hostLayout->addWidget(m_note);
+    auto* frontRow = new QHBoxLayout;
+    frontRow->addWidget(front);
+    frontRow->addStretch();
+    hostLayout->addLayout(frontRow);
+    hostLayout->addStretch();
+
+    // Dragging shows a bar first; neither side gets narrower than 500 twips.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("Splitter1"));
+    m_splitter->setOpaqueResize(false);
+    m_splitter->setChildrenCollapsible(false);
+    m_properties->setMinimumWidth(twipsToPixels(500));
+    hostArea->setMinimumWidth(twipsToPixels(500));
+    m_splitter->addWidget(m_properties);
+    m_splitter->addWidget(hostArea);
+    m_splitter->setStretchFactor(1, 1);
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        m_panels[i] = new QLabel(status);
+        m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        status->addWidget(m_panels[i], i == 0 ? 1 : 0);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_splitter, 1);
+    layout->addWidget(status);
+}
+
+frmDocument* frmDocument::showOpened(QWidget* opener, const OpenedDocument& document)
+{
+    Q_UNUSED(opener);
+    // Rows of the same name share the rebuilt file: the window that holds it stays the only one.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<frmDocument*>(top);
+        if (open && !open->m_closed && open->m_host && open->m_filePath == document.path) {
+            Prompt::error(open, tr("此文档已经打开。"));
+            open->raise();
+            open->activateWindow();
+            open->m_host->bringToFront();
+            return open;
+        }
+    }
+    auto* window = new frmDocument;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->prepare(document)) {
+        delete window;
+        return nullptr;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
+{
+    const DocumentRow& row = document.row;
+    m_progId = document.progId;
+    m_host = hostFactory() ? hostFactory()(this) : OfficeHostFactory::create(this);
+    m_capabilities = m_host->capabilities(m_progId);
+    // Said before opening, since the application will let the user type into it.
+    if (!m_capabilities.canSave)
+        Prompt::information(this, tr("此类文档在 LibreOffice 中只能以只读方式打开，所做的修改不能保存。"));
+    if (!m_host->open(document.path, m_progId, false)) {
+        Prompt::error(this, m_host->lastError());
+        return false;
+    }
+    const CurrentUser& user = Session::instance().user;
+    m_host->setUserLabel(user.xm + QLatin1Char('(') + user.usercode + QStringLiteral(") ") + user.bmmc);
+    QList<int> off = {OfficeHost::FileNew, OfficeHost::FileClose, OfficeHost::FileProperties, OfficeHost::FileSave,
+                      OfficeHost::FileOpen};
+    if (fromTemplate)
+        off << OfficeHost::FileSaveAs;
+    for (int command : off)
+        m_host->disableFileCommand(command);
+
+    const QIcon icon = QFileIconProvider().icon(QFileInfo(document.path));
+    setWindowIcon(icon);
+    m_picture->setPixmap(icon.pixmap(16, 16));
+
+    m_panels[0]->setText(document.locationText);
+    m_panels[1]->setText(document.decision.statusText());
+    setWritable(!document.decision.readOnly);
+    m_panels[2]->setText(document.versionText);
+
+    m_classId = row.folderId;
+    m_fileId = row.id;
+    m_fileName = row.fileName;
+    m_fileExtName = row.fileExtName;
+    m_filePath = document.path;
+    m_fileUpId = row.upId;
+    m_stamp = DocumentSave::Stamp::of(row);
+
+    m_host->setCaption(caption());
+    setWindowTitle(caption());
+    m_documentLabel->setText(caption());
+
+    QStringList notes;
+    if (m_capabilities.externalApplication)
+        notes << tr("文档已在系统默认程序中打开，修订留痕不可用。");
+    else
+        notes << tr("文档已在 LibreOffice 窗口中打开。");
+    if (m_host->isReadOnly()) {
+        // Nothing typed there can be stored back.
+        notes << tr("文档以只读方式打开，所做的修改不能保存。");
+        m_actions.value(QStringLiteral("bcwd"))->setEnabled(false);
+        m_actions.value(QStringLiteral("lcwxbb"))->setEnabled(false);
+    }
+    m_note->setText(notes.join(QLatin1Char('\n')));
+
+    // The user closed the document in its application, or the application ended.
+    connect(m_host, &OfficeHost::documentClosed, this, &QWidget::close, Qt::QueuedConnection);
+    return true;
+}
+
+void frmDocument::setWritable(bool writable)
+{
+    m_writable = writable;
+    for (const char* key : {"bcwd", "lcwxbb", "wdsz", "wdlh", "mrbb"})
+        m_actions.value(QLatin1String(key))->setEnabled(writable);
+    for (const char* key : kDialogKeys) {
+        const QString k = QLatin1String(key);
+        m_actions.value(k)->setEnabled(writable && commands().contains(k));
+    }
+}
+
+void frmDocument::setIdle(bool idle)
+{
+    m_toolbar->setEnabled(idle);
+}
+
+void frmDocument::setFileName(const QString& name)
+{
+    m_fileName = name;
+    setWindowTitle(caption());
+    m_documentLabel->setText(caption());
+    if (m_host)
+        m_host->setCaption(caption());
+}
+
+QString frmDocument::panelText(int panel) const
+{
+    return panel >= 1 && panel <= 3 ? m_panels[panel - 1]->text() : QString();
+}
+
+void frmDocument::toggleProperties()
+{
+    QAction* toggle = m_actions.value(QStringLiteral("xssx"));
+    const bool show = m_properties->isHidden();
+    m_properties->setVisible(show);
+    toggle->setText(show ? tr("隐藏属性") : tr("显示属性"));
+}
+
+void frmDocument::runCommand(const QString& key)
+{
+    const Command command = commands().value(key);
+    if (!command || !m_writable || m_busy > 0)
+        return;
+    const Busy busy(this);
+    command(this);
+}
+
+bool frmDocument::prepareCopy(QString* copy)
+{
+    // After the user closed the document in its application its file already holds what was kept.
+    if (m_host && m_host->isOpen() && !m_host->saveInPlace()) {
+        Prompt::error(this, m_host->lastError());
+        return false;
+    }
+    QString error;
+    if (!DocumentSave::makeCopy(m_filePath, m_fileName, m_fileExtName, copy, &error)) {
+        Prompt::error(this, error);
+        return false;
+    }
+    return true;
+}
+
+frmDocument::SaveResult frmDocument::saveDoc(const QString& copy, const QString& name, const QString& ext, int isVer)
+{
+    frmSaveFileProgress* progressWindow = frmSaveFileProgress::instance();
+    if (!progressWindow->begin()) {
+        Prompt::information(this, tr("文档正在保存,请稍候..."));
+        return SaveResult::Declined;
+    }
+    setIdle(false);
+    const auto progress = [progressWindow](qint64 done, qint64 total) {
+        progressWindow->setProgress(done, total);
+        // Painting only: a click made meanwhile is handled once the save has ended.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return true;
+    };
+    Session& session = Session::instance();
+    DocumentSave save(session.db(), session.user);
+    DocumentRow row;
+    bool changed = false;
+    const Outcome o = isVer == 0 ? save.saveOver(m_fileId, copy, m_stamp, progress, &row, &changed)
+                                 : save.saveAsVersion(m_fileId, name, ext, copy, progress, &row);
+    progressWindow->end();
+    setIdle(true);
+
+    if (changed) {
+        // Someone else's save is not overwritten; the edits can still be kept beside it.
+        if (Prompt::ask(this, o.message, Prompt::Buttons::YesNo, Prompt::Answer::Yes) != Prompt::Answer::Yes)
+            return SaveResult::Declined;
+        return saveDoc(copy, name, ext, 1);
+    }
+    if (!o.ok()) {
+        Prompt::error(this, o.message);
+        return SaveResult::Failed;
+    }
+    adoptRow(row);
+    return isVer == 0 ? SaveResult::Saved : SaveResult::SavedAsVersion;
+}
+
+bool frmDocument::SaveDoc(const QString& FilePath, const QString& FileName, const QString& FileExtName, int IsVer)
+{
+    const Busy busy(this);
+    const SaveResult r = saveDoc(FilePath, FileName, FileExtName, IsVer);
+    return r == SaveResult::Saved || r == SaveResult::SavedAsVersion;
+}
+
+void frmDocument::adoptRow(const DocumentRow& row)
+{
+    m_fileId = row.id;
+    m_fileUpId = row.upId;
+    m_stamp = DocumentSave::Stamp::of(row);
+}
+
+void frmDocument::showSaved(SaveResult result)
+{
+    Session& session = Session::instance();
+    DocumentRow row;
+    QString error;
+    if (DocumentRow::load(session.db(), m_fileId, &row, &error)) {
+        m_panels[0]->setText(DocumentDownload::locationText(session.db(), row));
+        m_panels[2]->setText(result == SaveResult::Saved ? DocumentSave::savedVersionText(row)
+                                                         : DocumentDownload::versionText(row));
+    }
+    Prompt::information(this, tr("保存成功!"));
+}
+
+bool frmDocument::canStore() const
+{
+    return m_writable && m_host && !m_host->isReadOnly();
+}
+
+bool frmDocument::saveDocument()
+{
+    if (!canStore() || m_busy > 0)
+        return false;
+    const Busy busy(this);
+    return storeEdits();
+}
+
+bool frmDocument::storeEdits()
+{
+    QString copy;
+    if (!prepareCopy(&copy)) {
+        Prompt::error(this, tr("对不起，保存失败!"));
+        return false;
+    }
+    const SaveResult r = saveDoc(copy, m_fileName, m_fileExtName, 0);
+    if (r == SaveResult::Failed)
+        Prompt::error(this, tr("对不起，保存失败!"));
+    if (r != SaveResult::Saved && r != SaveResult::SavedAsVersion)
+        return false;
+    showSaved(r);
+    return true;
+}
+
+bool frmDocument::saveAsNewVersion()
+{
+    if (!canStore() || m_busy > 0)
+        return false;
+    const Busy busy(this);
+    if (Prompt::ask(this, tr("确定另存为新版本吗?"), Prompt::Buttons::YesNo, Prompt::Answer::Yes) !=
+        Prompt::Answer::Yes)
+        return false;
+    QString copy;
+    if (!prepareCopy(&copy)) {
+        Prompt::error(this, tr("对不起，保存失败!"));
+        return false;
+    }
+    const SaveResult r = saveDoc(copy, m_fileName, m_fileExtName, 1);
+    if (r == SaveResult::Failed)
+        Prompt::error(this, tr("对不起，保存失败!"));
+    if (r != SaveResult::SavedAsVersion)
+        return false;
+    showSaved(r);
+    return true;
+}
+
+void frmDocument::toggleTrackedChanges()
+{
+    if (!m_writable || !m_host)
+        return;
+    if (!m_capabilities.trackedChanges) {
+        Prompt::information(this, m_capabilities.externalApplication
+                                      ? tr("文档在系统默认程序中编辑，无法显示或隐藏修订留痕。")
+                                      : tr("此类文档没有修订留痕。"));
+        return;
+    }
+    if (!m_host->showTrackedChanges(true)) {
+        Prompt::error(this, m_host->lastError());
+        return;
+    }
+    QAction* item = m_actions.value(QStringLiteral("wdlh"));
+    if (item->text() == tr("显示修订留痕")) {
+        item->setText(tr("隐藏修订留痕"));
+        return;
+    }
+    item->setText(tr("显示修订留痕"));
+    if (!m_host->showTrackedChanges(false))
+        Prompt::error(this, m_host->lastError());
+}
+
+void frmDocument::setDefaultVersion()
+{
+    if (!m_writable || m_busy > 0)
+        return;
+    const Busy busy(this);
+    Session& session = Session::instance();
+    const Outcome o = DocumentVersions(session.db(), session.user)
+                          .setDefault(m_fileId, documentId(), DocumentVersions::From::DocumentWindow, caption());
+    switch (o.kind) {
+    case Outcome::Kind::Silent:
+        return;
+    case Outcome::Kind::Refused:
+    case Outcome::Kind::Failed:
+        Prompt::error(this, o.message);
+        return;
+    case Outcome::Kind::Done:
+        break;
+    }
+    // The open row is now the default one: later versions hang on it.
+    reloadRow();
+    Prompt::plain(this, o.message);
+}
+
+void frmDocument::reloadRow()
+{
+    Session& session = Session::instance();
+    DocumentRow row;
+    if (!DocumentRow::load(session.db(), m_fileId, &row))
+        return;
+    m_fileUpId = row.upId;
+    m_stamp = DocumentSave::Stamp::of(row);
+    m_panels[2]->setText(DocumentDownload::versionText(row));
+}
+
+void frmDocument::closeAfterSave()
+{
+    if (m_waitingForSave)
+        return;
+    m_waitingForSave = true;
+    connect(
+        frmSaveFileProgress::instance(), &frmSaveFileProgress::finished, this,
+        [this] {
+            m_waitingForSave = false;
+            close();
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+frmDocument::Busy::Busy(frmDocument* window) : m_window(window)
+{
+    ++m_window->m_busy;
+}
+
+frmDocument::Busy::~Busy()
+{
+    if (--m_window->m_busy == 0 && m_window->m_closePending) {
+        m_window->m_closePending = false;
+        QTimer::singleShot(0, m_window, &QWidget::close);
+    }
+}
+
+bool frmDocument::runClosingSequence()
+{
+    // A read-only window offers no way to store, so there is nothing to ask.
+    if (canStore() && m_host->isModified()) {
+        if (Prompt::ask(this, tr("保存文档的更改吗?"), Prompt::Buttons::YesNo, Prompt::Answer::Yes) ==
+                Prompt::Answer::Yes &&
+            !storeEdits())
+            return false;
+    }
+    Session& session = Session::instance();
+    QString error;
+    if (m_fileId > 0 && !UserLock::release(session.db(), m_fileId, session.user.usercode, &error))
+        qWarning("frmDocument: the lock on %lld stays: %s", m_fileId, qPrintable(error));
+    if (m_host)
+        m_host->release();
+    return true;
+}
+
+void frmDocument::closeEvent(QCloseEvent* event)
+{
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    // A command of this window is running (a save lets events run): the window closes when it has ended.
+    if (m_busy > 0) {
+        event->ignore();
+        m_closePending = true;
+        return;
+    }
+    // Another window's save is running: its end comes first.
+    if (frmSaveFileProgress::isBusy()) {
+        event->ignore();
+        closeAfterSave();
+        return;
+    }
+    const Busy busy(this);
+    if (!runClosingSequence()) {
+        event->ignore();
+        return;
+    }
+    m_closed = true;
+    event->accept();
+}

@@ -12,6 +12,7 @@
 #include "frmChild.h"
 #include "frmCooperation.h"
 #include "frmPassword.h"
+#include "frmWddy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -809,7 +810,12 @@ void frmMain::editPublicFolder()
 // Placeholders: the windows behind these are not built yet.
 
 void frmMain::showNewDocumentWindow() {}
-void frmMain::showImportWindow() {}
+void frmMain::showImportWindow()
+{
+    frmWddy window(this);
+    window.setTag(QStringLiteral("1"));
+    window.exec();
+}
 void frmMain::showMessageCentre() {}
 void frmMain::showUsersWindow() {}
 void frmMain::showDictionaryWindow() {}

@@ -1,4 +1,5 @@
 #include "FolderTrees.h"
+#include "ListTag.h"
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "Session.h"
@@ -28,6 +29,16 @@
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
+
+// The list writes the page it showed and the page count back into its tag after loading; the main window's
+// part of the tag is everything else.
+QString asWritten(const QString& tag)
+{
+    ListTag t(tag);
+    t.ModyTag(QStringLiteral("CurrentPage"), QStringLiteral("1"));
+    t.ModyTag(QStringLiteral("Pages"), QString());
+    return t.text();
+}
 
 namespace {
 const QString kTail =
@@ -313,7 +324,7 @@ private Q_SLOTS:
         if (personal) {
             frmChild* list = m_main->defaultPersonalList();
             QVERIFY(list);
-            QCOMPARE(list->tag(), expand(tag));
+            QCOMPARE(asWritten(list->tag()), expand(tag));
             QCOMPARE(list->windowTitle(), caption);
             QStringList shown = list->visibleButtonKeys();
             shown.sort();
@@ -326,7 +337,7 @@ private Q_SLOTS:
         } else {
             frmCooperation* list = m_main->defaultPublicList();
             QVERIFY(list);
-            QCOMPARE(list->tag(), expand(tag));
+            QCOMPARE(asWritten(list->tag()), expand(tag));
             QCOMPARE(list->windowTitle(), caption);
             QCOMPARE(lists<frmCooperation>().size(), 1);
         }
@@ -344,7 +355,7 @@ private Q_SLOTS:
         clickNode(personal, nodeKey("folder2"));
         QCOMPARE(lists<frmChild>().size(), 2);
         QVERIFY(!m_main->defaultPersonalList());
-        QCOMPARE(lists<frmChild>().at(1)->tag(), expand("Flag=1|*|ClassID={folder2}" + kTail));
+        QCOMPARE(asWritten(lists<frmChild>().at(1)->tag()), expand("Flag=1|*|ClassID={folder2}" + kTail));
         QCOMPARE(lists<frmChild>().at(1)->windowTitle(), QStringLiteral("我的文件夹：报告"));
 
         // Special nodes always go to the single default window.
@@ -358,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(!newTab->isChecked());
         clickNode(personal, nodeKey("folder"));
         QCOMPARE(lists<frmChild>().size(), 3);
-        QCOMPARE(m_main->defaultPersonalList()->tag(), expand("Flag=1|*|ClassID={folder}" + kTail));
+        QCOMPARE(asWritten(m_main->defaultPersonalList()->tag()), expand("Flag=1|*|ClassID={folder}" + kTail));
 
         // The public tree has its own button.
         QTreeWidget* pub = tree("TreeView2");
@@ -369,7 +380,7 @@ private Q_SLOTS:
         clickNode(pub, nodeKey("pub"));
         clickNode(pub, nodeKey("pubchild"));
         QCOMPARE(lists<frmCooperation>().size(), 3);
-        QCOMPARE(m_main->defaultPublicList()->tag(), expand("Flag=2|*|ClassID={pubchild}" + kTail));
+        QCOMPARE(asWritten(m_main->defaultPublicList()->tag()), expand("Flag=2|*|ClassID={pubchild}" + kTail));
     }
 
     void functionRightsAreCheckedAfresh_data()

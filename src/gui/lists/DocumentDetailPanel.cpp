@@ -284,21 +284,20 @@ int DocumentDetailPanel::currentTab() const
 
 void DocumentDetailPanel::setRestrictions(bool hideShareTabs, bool disableToolbars)
 {
-    for (int tab : {AccessLogTab, PublicTab, SharesTab, RemindersTab})
-        m_tabs->setTabVisible(tab, !hideShareTabs);
+    {
+        // Hiding the current tab would make the tab bar pick a neighbour; the properties come to the front instead.
+        const QSignalBlocker blocker(m_tabs);
+        for (int tab : {AccessLogTab, PublicTab, SharesTab, RemindersTab})
+            m_tabs->setTabVisible(tab, !hideShareTabs);
+    }
     for (QToolBar* toolbar : m_toolbars)
         toolbar->setEnabled(!disableToolbars);
-    if (!m_tabs->isTabVisible(m_stack->currentIndex()))
+    if (!m_tabs->isTabVisible(m_stack->currentIndex())) {
         selectTab(PropertiesTab);
-}
-
-void DocumentDetailPanel::clearProperties()
-{
-    m_propertiesId = 0;
-    for (QLineEdit* edit : {m_class, m_classId, m_fileName, m_addTime, m_creator, m_fileSize})
-        edit->clear();
-    m_fileKey->clear();
-    m_fileMemo->clear();
+    } else {
+        const QSignalBlocker blocker(m_tabs);
+        m_tabs->setCurrentIndex(m_stack->currentIndex());
+    }
 }
 
 void DocumentDetailPanel::showDocument(qint64 id)

@@ -72,7 +72,6 @@ private:
     QWidget* buildGridPane(int tab, const char* paneName, const char* gridName, const char* toolbarName,
                            const QList<Column>& columns);
     QAction* addCommand(int tab, const char* key, const QString& caption, void (DocumentDetailPanel::*slot)());
-    void clearProperties();
 
     // Rebuilds the grid of tab for document d.
     void loadGrid(int tab, qint64 d);

@@ -211,6 +211,11 @@ void frmDocument::buildBody()
 frmDocument* frmDocument::showOpened(QWidget* opener, const OpenedDocument& document)
 {
     Q_UNUSED(opener);
+    return showDocument(document);
+}
+
+frmDocument* frmDocument::showDocument(const OpenedDocument& document, bool fromTemplate)
+{
     // Rows of the same name share the rebuilt file: the window that holds it stays the only one.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         auto* open = qobject_cast<frmDocument*>(top);
@@ -224,7 +229,7 @@ frmDocument* frmDocument::showOpened(QWidget* opener, const OpenedDocument& docu
     }
     auto* window = new frmDocument;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (!window->prepare(document)) {
+    if (!window->prepare(document, fromTemplate)) {
         delete window;
         return nullptr;
     }

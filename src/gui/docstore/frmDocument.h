@@ -44,8 +44,12 @@ public:
     explicit frmDocument(QWidget* parent = nullptr);
     ~frmDocument() override;
 
-    // The open window's hand-over: a new window for the document, prepared and shown (it deletes itself on close).
-    // Returns nullptr when the host could not open the document; the user has been told why.
+    // A new window for the document, prepared and shown (it deletes itself on close); fromTemplate for a document
+    // just created from a template. When a window already holds the document's file, that window comes forward
+    // with "此文档已经打开。" instead. Returns nullptr when the host could not open the document; the user has been
+    // told why.
+    static frmDocument* showDocument(const OpenedDocument& document, bool fromTemplate = false);
+    // The open window's hand-over (DocumentHandOver): showDocument().
     static frmDocument* showOpened(QWidget* opener, const OpenedDocument& document);
 
     static void setCommand(const QString& key, Command command);

@@ -38,6 +38,7 @@ class TestDocumentWindow : public QObject
     std::unique_ptr<ScriptedPrompt> m_prompt;
     int m_checks = 0;
     qint64 m_folder = 0; // u1's folder
+    qint64 m_officePid = 0;
 
     Db& db() { return m_t.db(); }
     ScriptedPrompt& prompt() { return *m_prompt; }
@@ -176,6 +177,13 @@ private Q_SLOTS:
         m_prompt.reset();
         frmDocument::setHostFactory(nullptr);
         frmDocument::setCommand(QStringLiteral("wdcmm"), nullptr);
+        // Every window and every check shares one soffice.
+        if (m_haveOffice) {
+            const qint64 pid = LibreOfficeBridge::instance()->officeProcessId();
+            if (m_officePid == 0)
+                m_officePid = pid;
+            QCOMPARE(pid, m_officePid);
+        }
     }
 
     void theWindowShowsTheDocumentAndItsStatus()
@@ -634,29 +642,39 @@ private Q_SLOTS:
         QCOMPARE(prompt().texts(), QStringList());
     }
 
-    // Without LibreOffice the document opens in the desktop's default application (here a recorder); the window
-    // says tracked changes are not available, and sees the application's edits by the file's content.
-    void withoutLibreOfficeTrackedChangesAreNotAvailable()
+    // Without LibreOffice, and for Project files, the document opens in the desktop's default application (here a
+    // recorder): the window says tracked changes are not available, and sees the application's edits by content.
+    void inTheDefaultApplicationTrackedChangesAreNotAvailable_data()
     {
+        QTest::addColumn<bool>("fallbackHost");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("no LibreOffice") << true << "docx";
+        QTest::newRow("Project file") << false << "mpp";
+    }
+    void inTheDefaultApplicationTrackedChangesAreNotAvailable()
+    {
+        QFETCH(bool, fallbackHost);
+        QFETCH(QString, ext);
         QStringList opened;
-        frmDocument::setHostFactory([&opened](QObject* parent) {
-            return new FallbackOfficeHost(
-                [&opened](const QString& path, QString*) {
-                    opened << path;
-                    return true;
-                },
-                parent);
+        const FallbackOfficeHost::Opener recorder = [&opened](const QString& path, QString*) {
+            opened << path;
+            return true;
+        };
+        frmDocument::setHostFactory([&](QObject* parent) -> OfficeHost* {
+            if (fallbackHost)
+                return new FallbackOfficeHost(recorder, parent);
+            return new LibreOfficeHost(nullptr, recorder, parent);
         });
         const QByteArray original("stored bytes");
         const qint64 id = db().insertReturningId(
             QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,UpID,IsCSBB,"
-                           "FileVers) VALUES('外部','docx',?,?,'u1',0,1,1)"),
-            {qint64(original.size()), m_folder});
+                           "FileVers) VALUES('外部',?,?,?,'u1',0,1,1)"),
+            {ext, qint64(original.size()), m_folder});
         QString error;
-        QVERIFY(ContentStore(db()).storeBytes(id, QStringLiteral("外部"), QStringLiteral("docx"), original, &error));
+        QVERIFY(ContentStore(db()).storeBytes(id, QStringLiteral("外部"), ext, original, &error));
         QPointer<frmDocument> w = open(id);
         QVERIFY(w);
-        QCOMPARE(opened, QStringList{ProfileDirs::download() + QStringLiteral("/外部.docx")});
+        QCOMPARE(opened, QStringList{ProfileDirs::download() + QStringLiteral("/外部.") + ext});
         QVERIFY(w->findChild<QLabel*>(QStringLiteral("lblHostNote"))
                     ->text()
                     .contains(QStringLiteral("文档已在系统默认程序中打开，修订留痕不可用。")));

@@ -1,5 +1,8 @@
 #include "frmChild.h"
 
+#include "ChildCommands.h"
+#include "DocumentDetailPanel.h"
+
 #include "ListLoader.h"
 #include "ListRow.h"
 #include "Prompt.h"
@@ -17,7 +20,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -109,9 +111,9 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
     m_splitter->setChildrenCollapsible(false);
     upper->setMinimumHeight(twipsToPixels(1500));
-    m_detailTabs->setMinimumHeight(twipsToPixels(1500));
+    m_detail->setMinimumHeight(twipsToPixels(1500));
     m_splitter->addWidget(upper);
-    m_splitter->addWidget(m_detailTabs);
+    m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
 
@@ -194,21 +196,21 @@ QWidget* frmChild::buildPager()
 
 void frmChild::buildDetailPanel()
 {
-    // The panes of the selected document come with the detail panel; the tabs and their order are fixed here.
-    m_detailTabs = new QTabWidget(this);
-    m_detailTabs->setObjectName(QStringLiteral("TabStrip1"));
-    const char* captions[] = {QT_TR_NOOP("文档属性"), QT_TR_NOOP("操作记录"), QT_TR_NOOP("版本关联"),
-                              QT_TR_NOOP("公共列表"), QT_TR_NOOP("共享用户"), QT_TR_NOOP("消息提醒")};
-    for (int i = 0; i < int(std::size(captions)); ++i) {
-        auto* pane = new QWidget(m_detailTabs);
-        pane->setObjectName(QStringLiteral("Pane%1").arg(i + 1));
-        m_detailTabs->addTab(pane, tr(captions[i]));
-    }
+    m_detail = new DocumentDetailPanel(this);
+    connect(this, &frmChild::currentDocumentChanged, m_detail, &DocumentDetailPanel::showDocument);
+    connect(m_detail, &DocumentDetailPanel::listReloadRequested, this, &frmChild::CreateTmpFileList);
+    connect(m_detail, &DocumentDetailPanel::selectedNamesChanged, this,
+            [this](const QString& names) { m_selectedNames = names; });
+
+    m_handler = new ChildCommands(this);
+    connect(m_handler, &ChildCommands::reloadRequested, this, &frmChild::CreateTmpFileList);
+    connect(m_handler, &ChildCommands::closeRequested, this, &frmChild::closeWindow);
 }
 
 void frmChild::setTag(const QString& tag)
 {
     m_tag.setText(tag);
+    m_detail->setListTag(tag);
 }
 
 QString frmChild::tag() const
@@ -218,9 +220,11 @@ QString frmChild::tag() const
 
 void frmChild::ShowButton(const QString& keys)
 {
+    // Commands whose dialogs do not exist yet stay hidden whatever the key list says.
     const QStringList shown = keys.split(QLatin1Char(','));
+    const QStringList unavailable = ChildCommands::unavailableKeys();
     for (QAction* action : m_commands->actions())
-        action->setVisible(shown.contains(action->objectName()));
+        action->setVisible(shown.contains(action->objectName()) && !unavailable.contains(action->objectName()));
 }
 
 QStringList frmChild::visibleButtonKeys() const
@@ -242,13 +246,7 @@ void frmChild::setDetailRestrictions(bool hideShareTabs, bool disableToolbars)
 
 void frmChild::applyDetailRestrictions()
 {
-    // Tabs 2, 4, 5 and 6: access log, public folders, shares, reminders.
-    for (int index : {1, 3, 4, 5})
-        m_detailTabs->setTabVisible(index, !m_hideShareTabs);
-    if (!m_detailTabs->isTabVisible(m_detailTabs->currentIndex()))
-        m_detailTabs->setCurrentIndex(0);
-    for (QToolBar* toolbar : m_detailTabs->findChildren<QToolBar*>())
-        toolbar->setEnabled(!m_disableToolbars);
+    m_detail->setRestrictions(m_hideShareTabs, m_disableToolbars);
 }
 
 void frmChild::CreateTmpFileList()
@@ -326,13 +324,16 @@ qint64 frmChild::rowId(const QTreeWidgetItem* item)
 
 void frmChild::runCommand(const QString& key)
 {
-    // The other commands of the toolbar plug in here by key.
-    if (key == QLatin1String("xzwd"))
+    if (key == QLatin1String("xzwd")) {
         downloadSelected();
-    else if (key == QLatin1String("sxlb"))
+    } else if (key == QLatin1String("sxlb")) {
         CreateTmpFileList();
-    else if (key == QLatin1String("exitwin"))
+    } else if (key == QLatin1String("exitwin")) {
         closeWindow();
+    } else {
+        const QString ids = GetListViewSelectID();
+        m_handler->run(key, ids, m_selectedNameList, m_tag);
+    }
 }
 
 void frmChild::downloadSelected()

@@ -14,10 +14,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
-class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class ChildCommands;
+class DocumentDetailPanel;
 class frmSearch;
 struct ListRow;
 
@@ -30,8 +31,9 @@ struct ListRow;
 // lblLocked; lblPage and the pager cmdFirst, cmdPrevious, cmdNext, cmdLast, cmdJump; Splitter1 between the list
 // and the detail panel TabStrip1.
 //
-// Commands: every toolbar action, and the double click (xzwd), go through runCommand(key). The detail panel
-// follows currentDocumentChanged.
+// Commands: every toolbar action, and the double click (xzwd), go through runCommand(key): download, refresh
+// and close are the list's own, the others run in ChildCommands. The detail panel (DocumentDetailPanel) follows
+// currentDocumentChanged.
 class frmChild : public QWidget
 {
     Q_OBJECT
@@ -53,13 +55,13 @@ public:
 
     // Special lists restrict the detail panel: the shared-with-me lists hide the tabs of access log, public
     // folders, shares and reminders; the recycle bin disables every pane toolbar. Applies to the panes present
-    // now; a pane added later calls applyDetailRestrictions() again.
+    // now.
     void setDetailRestrictions(bool hideShareTabs, bool disableToolbars);
     bool shareTabsHidden() const { return m_hideShareTabs; }
     bool detailToolbarsDisabled() const { return m_disableToolbars; }
     void applyDetailRestrictions();
     // The detail panel under the list: six tabs, restricted as above.
-    QTabWidget* detailTabs() const { return m_detailTabs; }
+    DocumentDetailPanel* detailPanel() const { return m_detail; }
 
     // Loads the page of the tag (CurrentPage) and writes Pages and the shown page back into it. A list that
     // cannot be loaded shows empty.
@@ -108,7 +110,8 @@ private:
     QTreeWidget* m_list = nullptr;
     QLabel* m_pageInfo = nullptr;
     QSplitter* m_splitter = nullptr;
-    QTabWidget* m_detailTabs = nullptr;
+    DocumentDetailPanel* m_detail = nullptr;
+    ChildCommands* m_handler = nullptr;
     QPointer<frmSearch> m_search;
     FileTypeIcons m_icons;
     QSet<QString> m_keys; // row keys of the shown page

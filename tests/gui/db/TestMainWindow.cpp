@@ -1,3 +1,4 @@
+#include "ChildCommands.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
 #include "ProfileDirs.h"
@@ -328,6 +329,9 @@ private Q_SLOTS:
             QCOMPARE(list->windowTitle(), caption);
             QStringList shown = list->visibleButtonKeys();
             shown.sort();
+            // Commands whose dialogs are not built yet stay hidden.
+            for (const QString& key : ChildCommands::unavailableKeys())
+                keys.removeAll(key);
             keys.sort();
             QCOMPARE(shown, keys);
             QCOMPARE(list->shareTabsHidden(), hideShareTabs);

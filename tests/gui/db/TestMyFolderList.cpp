@@ -1,3 +1,4 @@
+#include "DocumentDetailPanel.h"
 #include "ListTag.h"
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
@@ -22,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -649,19 +651,39 @@ private Q_SLOTS:
         QFETCH(bool, hideShareTabs);
         QFETCH(bool, disableToolbars);
         openFolder("合同");
-        auto* tabs = m_list->findChild<QTabWidget*>("TabStrip1");
+        auto* tabs = m_list->findChild<QTabBar*>("TabStrip1");
         QVERIFY(tabs);
         QStringList captions;
         for (int i = 0; i < tabs->count(); ++i)
             captions << tabs->tabText(i);
         QCOMPARE(captions, (QStringList{"文档属性", "操作记录", "版本关联", "公共列表", "共享用户", "消息提醒"}));
-        auto* paneToolbar = new QToolBar(tabs->widget(2));
         tabs->setCurrentIndex(3);
         m_list->setDetailRestrictions(hideShareTabs, disableToolbars);
         for (int i = 0; i < tabs->count(); ++i)
             QCOMPARE(tabs->isTabVisible(i), !(hideShareTabs && (i == 1 || i >= 3)));
         QVERIFY(tabs->isTabVisible(tabs->currentIndex()));
-        QCOMPARE(paneToolbar->isEnabled(), !disableToolbars);
+        const auto toolbars = m_list->detailPanel()->findChildren<QToolBar*>();
+        QCOMPARE(toolbars.size(), 6);
+        for (QToolBar* toolbar : toolbars)
+            QCOMPARE(toolbar->isEnabled(), !disableToolbars);
+    }
+
+    void rowClickFillsTheDetailPanelAndCommandsRunThroughTheToolbar()
+    {
+        ScriptedPrompt prompt;
+        openFolder("合同");
+        listView()->setCurrentItem(row("plain.doc"));
+        QCOMPARE(m_list->detailPanel()->findChild<QLineEdit*>("txtFileName")->text(), QStringLiteral("plain"));
+        // Restoring a live document still reports success, through the list's own toolbar.
+        m_list->findChild<QAction*>("hywd")->trigger();
+        QCOMPARE(prompt.lastText(), QStringLiteral("已成功还原。"));
+        QCOMPARE(prompt.lastIcon(), Prompt::Icon::Question);
+        // Moving a document to the recycle bin takes it off the live list.
+        prompt.answers << Prompt::Answer::No;
+        listView()->setCurrentItem(row("plain.doc"));
+        m_list->findChild<QAction*>("scwd")->trigger();
+        QCOMPARE(prompt.lastText(), QStringLiteral("已成功移至回收站。"));
+        QVERIFY(!rows().contains(QStringLiteral("plain.doc")));
     }
 
     void folderClickInTheMainWindowListsItsDocuments()
@@ -690,8 +712,8 @@ private Q_SLOTS:
                                      "sharedlocked.doc", "sharedplaced.doc", "placed.doc", "shared.doc", "plain.doc",
                                      "old.doc"}));
         QCOMPARE(main.workStatus(), QStringLiteral("完成"));
-        QCOMPARE(list->visibleButtonKeys(),
-                 (QStringList{"drwd", "xzwd", "scwd", "fzwd", "ydwd", "wdgx", "drxz", "wdtx", "sxlb", "exitwin"}));
+        // Copy, move, share, placement and reminder stay hidden until their dialogs exist.
+        QCOMPARE(list->visibleButtonKeys(), (QStringList{"drwd", "xzwd", "scwd", "sxlb", "exitwin"}));
 
         // "退出" closes the tab.
         list->runCommand(QStringLiteral("exitwin"));

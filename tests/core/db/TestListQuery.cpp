@@ -12,7 +12,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-// Personal folders of li: root > A (the spec's folder 12) > B > C, and root > D; wang's root W. Public folders
+// Personal folders of li: root > A (folder 12 of the examples) > B > C, and root > D; wang's root W. Public folders
 // P7 > P8. Documents by name; ids and folder ids come from the database and are put into tags by name.
 class TestListQuery : public QObject
 {

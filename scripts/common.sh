@@ -3,6 +3,8 @@ set -euo pipefail
 
 PELMORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${PELMORA_BUILD_DIR:-$PELMORA_ROOT/build}"
+# Let ccache reuse objects between clones in different directories.
+export CCACHE_BASEDIR="$PELMORA_ROOT" CCACHE_NOHASHDIR=true
 
 # Debian packages the build, the tests and the client need.
 PELMORA_PACKAGES=(

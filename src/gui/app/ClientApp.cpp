@@ -6,6 +6,7 @@
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QScreen>
 
 ClientApp::ClientApp() = default;
 
@@ -32,6 +33,9 @@ void ClientApp::openMainWindow(bool systemMenu)
     QString error;
     if (!m_main->load(systemMenu, &error))
         Prompt::error(m_main.get(), error);
+    // Without a window manager "maximised" means nothing; the screen's size stands in for it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_main->setGeometry(screen->availableGeometry());
     m_main->showMaximized();
 }
 

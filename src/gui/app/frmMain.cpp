@@ -405,7 +405,8 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* window, const QString& caption)
     window->setWindowTitle(caption);
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->show();
+    // Tabs show their windows maximised, also those added while the main window is still hidden.
+    sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
     return sub;
 }

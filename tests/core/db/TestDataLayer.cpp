@@ -1,4 +1,5 @@
 #include "OperationLog.h"
+#include "PagedQuery.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "TextRoutines.h"
@@ -128,6 +129,49 @@ private Q_SLOTS:
                  QStringLiteral("文档加入公共文件夹：\\\\公司"));
         QCOMPARE(m_t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileOpenLog WHERE AddTime IS NULL")).toInt(),
                  0);
+    }
+
+    void pagedReads_data()
+    {
+        QTest::addColumn<int>("rowsInTable");
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("first page") << 85 << 1 << 3 << 1 << QList<int>{85, 46};
+        QTest::newRow("last page is short") << 85 << 3 << 3 << 3 << QList<int>{5, 1};
+        QTest::newRow("beyond the last page") << 85 << 9 << 3 << 3 << QList<int>{5, 1};
+        QTest::newRow("below the first page") << 85 << 0 << 3 << 1 << QList<int>{85, 46};
+        QTest::newRow("exactly full") << 80 << 2 << 2 << 2 << QList<int>{40, 1};
+        QTest::newRow("empty") << 0 << 1 << 0 << 0 << QList<int>{};
+    }
+    void pagedReads()
+    {
+        QFETCH(int, rowsInTable);
+        QFETCH(int, requested);
+        QFETCH(int, pages);
+        QFETCH(int, shown);
+        QFETCH(QList<int>, ids);
+        QVERIFY(m_t.db().transaction());
+        for (int i = 1; i <= rowsInTable; ++i)
+            QVERIFY(m_t.db().run(QStringLiteral("INSERT INTO T_Log(ID,OprationUser,OprationContent) VALUES(?,?,?)"),
+                                 {i, QStringLiteral("Admin"), QStringLiteral("[Admin]x")}));
+        QVERIFY(m_t.db().commit());
+        PagedQuery page(m_t.db(), QStringLiteral("ID"), QStringLiteral("T_Log"), QStringLiteral("OprationUser=?"),
+                        {QStringLiteral("ADMIN")}, QStringLiteral("ID DESC"), 40);
+        QVERIFY2(page.load(requested), qPrintable(page.lastError()));
+        QCOMPARE(page.pageCount(), pages);
+        QCOMPARE(page.recordCount(), qint64(rowsInTable));
+        QCOMPARE(page.currentPage(), shown);
+        QList<int> got;
+        while (page.rows().next())
+            got << page.rows().value(0).toInt();
+        if (!ids.isEmpty()) {
+            QCOMPARE(got.first(), ids.first());
+            QCOMPARE(got.last(), ids.last());
+        }
+        QVERIFY(got.size() <= 40);
+        QCOMPARE(got.isEmpty(), ids.isEmpty());
     }
 
     void transactionRollsBackEverything()

@@ -1,8 +1,9 @@
-#include "ContentCheck.h"
 #include "ContentStore.h"
 #include "CurrentUser.h"
+#include "DocumentFixture.h"
 #include "DocumentRow.h"
 #include "DocumentSave.h"
+#include "KilledChild.h"
 #include "ProfileDirs.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -61,21 +62,18 @@ class TestDocumentSave : public QObject
     qint64 addRow(const QString& name, qint64 upId, int version, bool initial, const QString& path,
                   const QDateTime& updated = QDateTime::currentDateTime().addSecs(-3600))
     {
-        const qint64 id = db().insertReturningId(
-            QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,UpID,IsCSBB,"
-                           "FileVers,UpdateTime) VALUES(?,'docx',?,7,'u2',?,?,?,?)"),
-            {name, QFileInfo(path).size(), upId, initial ? 1 : 0, version, updated});
-        QString error;
-        if (!ContentStore(db()).storeFile(id, name, QStringLiteral("docx"), path, {}, &error))
-            qWarning() << error;
-        return id;
+        DocumentFixture::NewRow r;
+        r.name = name;
+        r.ext = QStringLiteral("docx");
+        r.folderId = 7;
+        r.creator = QStringLiteral("u2");
+        r.upId = upId;
+        r.initial = initial;
+        r.version = version;
+        r.updateTime = updated;
+        return DocumentFixture::insertWithFile(db(), r, path);
     }
-    DocumentRow row(qint64 id)
-    {
-        DocumentRow r;
-        DocumentRow::load(db(), id, &r);
-        return r;
-    }
+    DocumentRow row(qint64 id) { return DocumentFixture::row(db(), id); }
     QByteArray stored(qint64 id)
     {
         const DocumentRow r = row(id);
@@ -85,17 +83,7 @@ class TestDocumentSave : public QObject
             return "<" + error.toUtf8() + ">";
         return readAll(target);
     }
-    void verifyClean()
-    {
-        QList<ContentCheck::Finding> findings;
-        ContentCheck::Totals totals;
-        QString error;
-        QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error), qPrintable(error));
-        QStringList found;
-        for (const ContentCheck::Finding& f : findings)
-            found << f.describe();
-        QVERIFY2(findings.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
-    }
+    void verifyClean() { DocumentFixture::verifyClean(db()); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -306,19 +294,11 @@ private Q_SLOTS:
         const DocumentRow before = row(id);
         const QString edited = writeFile(QStringLiteral("after.docx"), 12 * C, 2);
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kChildDb), m_t.url().toString());
-        env.insert(QLatin1String(kChildJob), QStringLiteral("%1\n%2").arg(id).arg(edited));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childSavesSlowly")});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        while (!out.contains("chunk 5 ") && child.state() == QProcess::Running) {
-            child.waitForReadyRead(1000);
-            out += child.readAllStandardOutput();
-        }
+        KilledChild child;
+        QVERIFY(child.start(QStringLiteral("childSavesSlowly"),
+                            {{QLatin1String(kChildDb), m_t.url().toString()},
+                             {QLatin1String(kChildJob), QStringLiteral("%1\n%2").arg(id).arg(edited)}}));
+        const QByteArray out = child.readUntil("chunk 5 ");
         QVERIFY2(out.contains("chunk 5 "), QByteArray(out + child.readAllStandardError()).constData());
         child.kill();
         QVERIFY(child.waitForFinished());

@@ -1,8 +1,9 @@
-#include "ContentCheck.h"
 #include "ContentStore.h"
 #include "CurrentUser.h"
+#include "DocumentFixture.h"
 #include "DocumentImport.h"
 #include "DocumentRow.h"
+#include "KilledChild.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 
@@ -85,17 +86,7 @@ class TestImport : public QObject
             lines << q.value(0).toString();
         return lines;
     }
-    void verifyClean()
-    {
-        QList<ContentCheck::Finding> findings;
-        ContentCheck::Totals totals;
-        QString error;
-        QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error), qPrintable(error));
-        QStringList found;
-        for (const ContentCheck::Finding& f : findings)
-            found << f.describe();
-        QVERIFY2(findings.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
-    }
+    void verifyClean() { DocumentFixture::verifyClean(db()); }
 
     static DocumentImport::Target folderTarget(qint64 folder = 7)
     {
@@ -459,19 +450,11 @@ private Q_SLOTS:
             QSKIP("runs in the parent");
         const QString small = writeFile(QStringLiteral("small.doc"), 1000);
         const QString big = writeFile(QStringLiteral("big.doc"), 12 * C);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(kChildDb), m_t.url().toString());
-        env.insert(QLatin1String(kChildFiles), small + QLatin1Char('\n') + big);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("childImportsSlowly")});
-        QVERIFY(child.waitForStarted());
-        QByteArray out;
-        while (!out.contains("chunk 4 of big") && child.state() == QProcess::Running) {
-            child.waitForReadyRead(1000);
-            out += child.readAllStandardOutput();
-        }
+        KilledChild child;
+        QVERIFY(child.start(QStringLiteral("childImportsSlowly"),
+                            {{QLatin1String(kChildDb), m_t.url().toString()},
+                             {QLatin1String(kChildFiles), small + QLatin1Char('\n') + big}}));
+        const QByteArray out = child.readUntil("chunk 4 of big");
         QVERIFY2(out.contains("chunk 4 of big"), out.constData());
         child.kill();
         QVERIFY(child.waitForFinished());

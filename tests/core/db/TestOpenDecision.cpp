@@ -1,6 +1,7 @@
 #include "ContentStore.h"
 #include "CurrentUser.h"
 #include "DocumentDownload.h"
+#include "DocumentFixture.h"
 #include "DocumentRow.h"
 #include "OfficeTypes.h"
 #include "OpenDecision.h"
@@ -46,12 +47,7 @@ class TestOpenDecision : public QObject
             qWarning() << error;
         return id;
     }
-    DocumentRow row(qint64 id)
-    {
-        DocumentRow r;
-        DocumentRow::load(db(), id, &r);
-        return r;
-    }
+    DocumentRow row(qint64 id) { return DocumentFixture::row(db(), id); }
     qint64 count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toLongLong(); }
 
 private Q_SLOTS:

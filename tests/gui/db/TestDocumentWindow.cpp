@@ -1,4 +1,5 @@
 #include "ContentStore.h"
+#include "DocumentFixture.h"
 #include "DocumentRow.h"
 #include "DocumentSave.h"
 #include "FallbackOfficeHost.h"
@@ -54,21 +55,18 @@ class TestDocumentWindow : public QObject
             qWarning() << "createFile:" << error;
             return -1;
         }
-        const qint64 id = db().insertReturningId(
-            QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,UpID,IsCSBB,"
-                           "FileVers,UpdateTime) VALUES(?,?,?,?,?,?,?,?,?)"),
-            {name, ext, QFileInfo(path).size(), m_folder, creator, upId, upId == 0 ? 1 : 0, version,
-             QDateTime::currentDateTime().addSecs(-60)});
-        if (!ContentStore(db()).storeFile(id, name, ext, path, {}, &error))
-            qWarning() << "storeFile:" << error;
-        return id;
+        DocumentFixture::NewRow r;
+        r.name = name;
+        r.ext = ext;
+        r.folderId = m_folder;
+        r.creator = creator;
+        r.upId = upId;
+        r.initial = upId == 0;
+        r.version = version;
+        r.updateTime = QDateTime::currentDateTime().addSecs(-60);
+        return DocumentFixture::insertWithFile(db(), r, path);
     }
-    DocumentRow row(qint64 id)
-    {
-        DocumentRow r;
-        DocumentRow::load(db(), id, &r);
-        return r;
-    }
+    DocumentRow row(qint64 id) { return DocumentFixture::row(db(), id); }
     // The text of a row's content as rebuilt from its chunks and read by a fresh host.
     QString storedText(qint64 id)
     {

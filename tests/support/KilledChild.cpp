@@ -1,0 +1,25 @@
+#include "KilledChild.h"
+
+#include <QCoreApplication>
+#include <QProcessEnvironment>
+
+bool KilledChild::start(const QString& testFunction, const QList<QPair<QString, QString>>& variables)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& v : variables)
+        env.insert(v.first, v.second);
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(QCoreApplication::applicationFilePath(), {testFunction});
+    return m_process.waitForStarted();
+}
+
+QByteArray KilledChild::readUntil(const QByteArray& marker)
+{
+    QByteArray out;
+    while (!out.contains(marker) && m_process.state() == QProcess::Running) {
+        m_process.waitForReadyRead(1000);
+        out += m_process.readAllStandardOutput();
+    }
+    return out;
+}

@@ -297,24 +297,9 @@ Outcome DocumentDetails::deleteShares(qint64 d, const QString& idText)
         where += QStringLiteral(" AND UserCode<>?");
         params << keyUser;
     }
-    QList<qint64> found;
-    {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID FROM T_FileShare") + where, params);
-        if (!q.isActive())
-            return failAndRollBack();
-        while (q.next())
-            found << q.value(0).toLongLong();
-    }
-    const IdList deleted = inOrderOf(ids, found);
-    if (!deleted.isEmpty()) {
-        if (!m_db.run(QStringLiteral("DELETE FROM T_FileShare WHERE ID IN(") + deleted.sql() + QLatin1Char(')')) ||
-            !OperationLog::addFileLog(m_db, d, m_user.usercode,
-                                      QStringLiteral("删除文档共享，ID为：") + deleted.text()))
-            return failAndRollBack();
-    }
-    if (!m_db.commit())
-        return Outcome::failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain);
+    return deleteFoundAndCommit(
+        d, ids, QStringLiteral("T_FileShare"), QStringLiteral("SELECT ID FROM T_FileShare") + where, params,
+        QStringLiteral("删除文档共享，ID为："), Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
 }
 
 Outcome DocumentDetails::deleteReminders(qint64 d, const QString& idText)
@@ -325,12 +310,20 @@ Outcome DocumentDetails::deleteReminders(qint64 d, const QString& idText)
         return refusal;
     if (!m_db.transaction())
         return Outcome::failed(m_db.lastError());
+    return deleteFoundAndCommit(
+        d, ids, QStringLiteral("T_MessageBox"),
+        QStringLiteral("SELECT ID FROM T_MessageBox WHERE MessageType=3 AND FileID=? AND ID IN(") + ids.sql() +
+            QLatin1Char(')'),
+        {d}, QStringLiteral("删除文档提醒，ID为："), Outcome::done());
+}
+
+Outcome DocumentDetails::deleteFoundAndCommit(qint64 d, const IdList& ids, const QString& table, const QString& select,
+                                              const QVariantList& params, const QString& logPrefix,
+                                              const Outcome& success)
+{
     QList<qint64> found;
     {
-        QSqlQuery q =
-            m_db.exec(QStringLiteral("SELECT ID FROM T_MessageBox WHERE MessageType=3 AND FileID=? AND ID IN(") +
-                          ids.sql() + QLatin1Char(')'),
-                      {d});
+        QSqlQuery q = m_db.exec(select, params);
         if (!q.isActive())
             return failAndRollBack();
         while (q.next())
@@ -338,12 +331,12 @@ Outcome DocumentDetails::deleteReminders(qint64 d, const QString& idText)
     }
     const IdList deleted = inOrderOf(ids, found);
     if (!deleted.isEmpty()) {
-        if (!m_db.run(QStringLiteral("DELETE FROM T_MessageBox WHERE ID IN(") + deleted.sql() + QLatin1Char(')')) ||
-            !OperationLog::addFileLog(m_db, d, m_user.usercode,
-                                      QStringLiteral("删除文档提醒，ID为：") + deleted.text()))
+        if (!m_db.run(QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ID IN(") + deleted.sql() +
+                      QLatin1Char(')')) ||
+            !OperationLog::addFileLog(m_db, d, m_user.usercode, logPrefix + deleted.text()))
             return failAndRollBack();
     }
     if (!m_db.commit())
         return Outcome::failed(m_db.lastError());
-    return Outcome::done();
+    return success;
 }

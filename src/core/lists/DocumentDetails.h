@@ -88,6 +88,10 @@ private:
     // The lock of d: whether it is locked, and by which user and folder.
     bool readLock(qint64 d, bool* locked, QString* keyUser, qint64* keyFolder, QString* error);
     Outcome failAndRollBack();
+    // In the open transaction: deletes from table the rows of ids that select (their ID column) finds, logs
+    // logPrefix + their ids on d, and commits; success when all went through.
+    Outcome deleteFoundAndCommit(qint64 d, const IdList& ids, const QString& table, const QString& select,
+                                 const QVariantList& params, const QString& logPrefix, const Outcome& success);
 
     Db& m_db;
     CurrentUser m_user;

@@ -32,6 +32,20 @@ QString notIds(const QString& text)
     return QStringLiteral("not a list of document ids: %1").arg(text);
 }
 
+// False with the outcome to return: failed for a list that is not all integers, silent for an empty one.
+bool parseIds(const QString& text, IdList* ids, Outcome* stop)
+{
+    if (!IdList::parse(text, ids)) {
+        *stop = Outcome::failed(notIds(text));
+        return false;
+    }
+    if (ids->isEmpty()) {
+        *stop = Outcome::silent();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString MyFolderCommands::deleteQuestion()
@@ -138,10 +152,9 @@ bool MyFolderCommands::runAll(const QStringList& statements, const QVariantList&
 Outcome MyFolderCommands::deleteForGood(const QString& idText, const QString& selectedNames, bool onlyFree)
 {
     IdList ids;
-    if (!IdList::parse(idText, &ids))
-        return Outcome::failed(notIds(idText));
-    if (ids.isEmpty())
-        return Outcome::silent();
+    Outcome stop;
+    if (!parseIds(idText, &ids, &stop))
+        return stop;
     QString error;
     IdList targets = ids;
     if (onlyFree) {
@@ -160,10 +173,9 @@ Outcome MyFolderCommands::deleteForGood(const QString& idText, const QString& se
 Outcome MyFolderCommands::moveToRecycleBin(const QString& idText, const QString& selectedNames)
 {
     IdList ids;
-    if (!IdList::parse(idText, &ids))
-        return Outcome::failed(notIds(idText));
-    if (ids.isEmpty())
-        return Outcome::silent();
+    Outcome stop;
+    if (!parseIds(idText, &ids, &stop))
+        return stop;
     QString error;
     if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=1 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
                 logLine(QStringLiteral("]逻辑删除文档:")) + logNames(selectedNames), &error))
@@ -184,10 +196,9 @@ Outcome MyFolderCommands::emptyRecycleBin()
 Outcome MyFolderCommands::restore(const QString& idText, const QString& selectedNames)
 {
     IdList ids;
-    if (!IdList::parse(idText, &ids))
-        return Outcome::failed(notIds(idText));
-    if (ids.isEmpty())
-        return Outcome::silent();
+    Outcome stop;
+    if (!parseIds(idText, &ids, &stop))
+        return stop;
     QString error;
     if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=0 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
                 logLine(QStringLiteral("]还原文档:")) + logNames(selectedNames), &error))
@@ -198,10 +209,9 @@ Outcome MyFolderCommands::restore(const QString& idText, const QString& selected
 Outcome MyFolderCommands::cancelShares(const QString& idText)
 {
     IdList ids;
-    if (!IdList::parse(idText, &ids))
-        return Outcome::failed(notIds(idText));
-    if (ids.isEmpty())
-        return Outcome::silent();
+    Outcome stop;
+    if (!parseIds(idText, &ids, &stop))
+        return stop;
     QString error;
     if (!runAll({QStringLiteral("DELETE FROM T_FileShare WHERE FileID IN(") + ids.sql() + QLatin1Char(')')}, {},
                 QString(), &error))

@@ -69,8 +69,9 @@ Outcome DocumentDownload::fetchForOpening(const DocumentRow& row, const QString&
     QString error;
     if (!target(row, directory, &path, &error))
         return Outcome::failed(error);
-    // Rebuilding over a file another program still has open would pull it from under that program.
-    if (QFileInfo::exists(path) && IsOpen(path))
+    // Rebuilding over a file another program, or one of our document windows, still has open would pull it from
+    // under that editor; a later save of that window would then store another row's content.
+    if (QFileInfo::exists(path) && (IsOpen(path) || (m_held && m_held(path))))
         return Outcome::refused(alreadyOpenMessage());
     QString progId;
     if (OfficeTypes::opensInClient(row.fileExtName)) {

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 class Db;
 struct DocumentRow;
@@ -39,6 +40,9 @@ public:
     // texts (flag and folderId as the window got them); any other type with an empty ProgID, for the desktop.
     Outcome fetchForOpening(const DocumentRow& row, const QString& directory, const QString& flag, qint64 folderId,
                             const Progress& progress, OpenedDocument* opened);
+    // Tells whether the client itself still works on a rebuilt file (an open document window), which the in-use
+    // test cannot see when the editor keeps no lock on it.
+    void setHeldCheck(std::function<bool(const QString& path)> held) { m_held = std::move(held); }
     // Rebuilds the row into folder, replacing a file of the same name; *path gets the file.
     Outcome fetchInto(const DocumentRow& row, const QString& folder, const Progress& progress, QString* path);
 
@@ -49,4 +53,5 @@ private:
 
     Db& m_db;
     CurrentUser m_user;
+    std::function<bool(const QString&)> m_held;
 };

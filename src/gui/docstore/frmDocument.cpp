@@ -214,6 +214,16 @@ frmDocument* frmDocument::showOpened(QWidget* opener, const OpenedDocument& docu
     return showDocument(document);
 }
 
+bool frmDocument::holdsPath(const QString& path)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* open = qobject_cast<frmDocument*>(top);
+        if (open && !open->m_closed && open->m_host && open->m_filePath == path)
+            return true;
+    }
+    return false;
+}
+
 frmDocument* frmDocument::showDocument(const OpenedDocument& document, bool fromTemplate)
 {
     // Rows of the same name share the rebuilt file: the window that holds it stays the only one.

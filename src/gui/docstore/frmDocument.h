@@ -51,6 +51,8 @@ public:
     static frmDocument* showDocument(const OpenedDocument& document, bool fromTemplate = false);
     // The open window's hand-over (DocumentHandOver): showDocument().
     static frmDocument* showOpened(QWidget* opener, const OpenedDocument& document);
+    // True while an open document window works on the file.
+    static bool holdsPath(const QString& path);
 
     static void setCommand(const QString& key, Command command);
     static void setHostFactory(HostFactory factory);

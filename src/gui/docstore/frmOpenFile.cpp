@@ -160,8 +160,9 @@ bool frmOpenFile::openRow(const DocumentRow& row)
         return true;
     };
     OpenedDocument opened;
-    const Outcome o = DocumentDownload(session.db(), session.user)
-                          .fetchForOpening(row, ProfileDirs::download(), m_flag, m_folderId, progress, &opened);
+    DocumentDownload download(session.db(), session.user);
+    download.setHeldCheck(&frmDocument::holdsPath);
+    const Outcome o = download.fetchForOpening(row, ProfileDirs::download(), m_flag, m_folderId, progress, &opened);
     if (!o.ok()) {
         // The document is already open in its editor: nothing more to do here.
         if (o.message == DocumentDownload::alreadyOpenMessage()) {

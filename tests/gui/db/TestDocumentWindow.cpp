@@ -690,6 +690,49 @@ private Q_SLOTS:
         QCOMPARE(prompt().texts(), (QStringList{QStringLiteral("保存文档的更改吗?"), QStringLiteral("保存成功!")}));
         QCOMPARE(storedBytes(id), QByteArray("edited outside"));
     }
+
+    void anotherRowOfTheSameNameDoesNotOverwriteAnOpenFile()
+    {
+        // The desktop's application keeps no lock the in-use test could see.
+        QStringList opened;
+        const FallbackOfficeHost::Opener recorder = [&opened](const QString& path, QString*) {
+            opened << path;
+            return true;
+        };
+        frmDocument::setHostFactory(
+            [&](QObject* parent) -> OfficeHost* { return new FallbackOfficeHost(recorder, parent); });
+        const auto add = [this](const QByteArray& bytes) {
+            const qint64 id = db().insertReturningId(
+                QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,UpID,IsCSBB,"
+                               "FileVers) VALUES('同名','docx',?,?,'u1',0,1,1)"),
+                {qint64(bytes.size()), m_folder});
+            QString error;
+            return ContentStore(db()).storeBytes(id, QStringLiteral("同名"), QStringLiteral("docx"), bytes, &error)
+                       ? id
+                       : -1;
+        };
+        const qint64 first = add("first row");
+        const qint64 second = add("second row");
+        QVERIFY(first > 0 && second > 0);
+        QPointer<frmDocument> w = open(first);
+        QVERIFY(w);
+        QFile file(opened.first());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("edited first");
+        file.close();
+
+        prompt().clear();
+        QVERIFY(!open(second));
+        QCOMPARE(prompt().texts(), QStringList{QStringLiteral("此文档已经打开。")});
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("edited first"));
+        file.close();
+
+        prompt().clear();
+        closeAndWait(w);
+        QCOMPARE(storedBytes(first), QByteArray("edited first"));
+        QCOMPARE(storedBytes(second), QByteArray("second row"));
+    }
 };
 
 PELMORA_TEST_MAIN(TestDocumentWindow)

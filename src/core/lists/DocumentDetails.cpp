@@ -4,6 +4,7 @@
 #include "DocumentVersions.h"
 #include "FolderTrees.h"
 #include "OperationLog.h"
+#include "SelectionIds.h"
 
 #include <QSqlQuery>
 
@@ -27,20 +28,6 @@ IdList inOrderOf(const IdList& wanted, const QList<qint64>& found)
             ids << id;
     }
     return IdList(ids);
-}
-
-// False with the outcome to return: silent for an empty list, failed for one that is not all integers.
-bool parseIds(const QString& text, IdList* ids, Outcome* stop)
-{
-    if (!IdList::parse(text, ids)) {
-        *stop = Outcome::failed(QStringLiteral("not a list of record ids: %1").arg(text));
-        return false;
-    }
-    if (ids->isEmpty()) {
-        *stop = Outcome::silent();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -206,7 +193,7 @@ Outcome DocumentDetails::deleteAccessLog(const QString& idText)
 {
     IdList ids;
     Outcome refusal;
-    if (!parseIds(idText, &ids, &refusal))
+    if (!ParseSelectionIds(idText, &ids, &refusal))
         return refusal;
     QString sql = QStringLiteral("DELETE FROM T_FileOpenLog WHERE ID IN(") + ids.sql() + QLatin1Char(')');
     QVariantList params;
@@ -223,7 +210,7 @@ Outcome DocumentDetails::deleteVersions(qint64 d, const QString& idText)
 {
     IdList ids;
     Outcome refusal;
-    if (!parseIds(idText, &ids, &refusal))
+    if (!ParseSelectionIds(idText, &ids, &refusal))
         return refusal;
     return DocumentVersions(m_db, m_user).deleteVersions(ids, d);
 }
@@ -249,7 +236,7 @@ Outcome DocumentDetails::removePlacements(qint64 d, const QString& idText)
 {
     IdList ids;
     Outcome refusal;
-    if (!parseIds(idText, &ids, &refusal))
+    if (!ParseSelectionIds(idText, &ids, &refusal))
         return refusal;
     bool locked = false;
     QString keyUser;
@@ -278,7 +265,7 @@ Outcome DocumentDetails::deleteShares(qint64 d, const QString& idText)
 {
     IdList ids;
     Outcome refusal;
-    if (!parseIds(idText, &ids, &refusal))
+    if (!ParseSelectionIds(idText, &ids, &refusal))
         return refusal;
     if (!m_db.transaction())
         return Outcome::failed(m_db.lastError());
@@ -306,7 +293,7 @@ Outcome DocumentDetails::deleteReminders(qint64 d, const QString& idText)
 {
     IdList ids;
     Outcome refusal;
-    if (!parseIds(idText, &ids, &refusal))
+    if (!ParseSelectionIds(idText, &ids, &refusal))
         return refusal;
     if (!m_db.transaction())
         return Outcome::failed(m_db.lastError());

@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "OperationLog.h"
+#include "SelectionIds.h"
 
 #include <QSqlQuery>
 
@@ -30,20 +31,6 @@ QStringList cascade(const QString& rows, bool withAccessLog)
 QString notIds(const QString& text)
 {
     return QStringLiteral("not a list of document ids: %1").arg(text);
-}
-
-// False with the outcome to return: failed for a list that is not all integers, silent for an empty one.
-bool parseIds(const QString& text, IdList* ids, Outcome* stop)
-{
-    if (!IdList::parse(text, ids)) {
-        *stop = Outcome::failed(notIds(text));
-        return false;
-    }
-    if (ids->isEmpty()) {
-        *stop = Outcome::silent();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -153,7 +140,7 @@ Outcome MyFolderCommands::deleteForGood(const QString& idText, const QString& se
 {
     IdList ids;
     Outcome stop;
-    if (!parseIds(idText, &ids, &stop))
+    if (!ParseSelectionIds(idText, &ids, &stop))
         return stop;
     QString error;
     IdList targets = ids;
@@ -174,7 +161,7 @@ Outcome MyFolderCommands::moveToRecycleBin(const QString& idText, const QString&
 {
     IdList ids;
     Outcome stop;
-    if (!parseIds(idText, &ids, &stop))
+    if (!ParseSelectionIds(idText, &ids, &stop))
         return stop;
     QString error;
     if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=1 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
@@ -197,7 +184,7 @@ Outcome MyFolderCommands::restore(const QString& idText, const QString& selected
 {
     IdList ids;
     Outcome stop;
-    if (!parseIds(idText, &ids, &stop))
+    if (!ParseSelectionIds(idText, &ids, &stop))
         return stop;
     QString error;
     if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=0 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
@@ -210,7 +197,7 @@ Outcome MyFolderCommands::cancelShares(const QString& idText)
 {
     IdList ids;
     Outcome stop;
-    if (!parseIds(idText, &ids, &stop))
+    if (!ParseSelectionIds(idText, &ids, &stop))
         return stop;
     QString error;
     if (!runAll({QStringLiteral("DELETE FROM T_FileShare WHERE FileID IN(") + ids.sql() + QLatin1Char(')')}, {},

@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 install_packages
-build_project
+build_project pelmora pelmora-server pelmoractl
 
 DEMO_DIR="${PELMORA_DEMO_DIR:-$HOME/.local/share/pelmora-demo}"
 DB="$DEMO_DIR/pelmora.sqlite"

@@ -1,5 +1,7 @@
 #include "KilledChild.h"
 
+#include "Db.h"
+
 #include <QCoreApplication>
 #include <QProcessEnvironment>
 
@@ -22,4 +24,14 @@ QByteArray KilledChild::readUntil(const QByteArray& marker)
         out += m_process.readAllStandardOutput();
     }
     return out;
+}
+
+bool KilledChild::openChildDb(const char* variable, Db* db, QString* error)
+{
+    if (!qEnvironmentVariableIsSet(variable))
+        return false;
+    DbUrl url;
+    if (DbUrl::parse(qEnvironmentVariable(variable), &url, error))
+        db->open(url, error);
+    return true;
 }

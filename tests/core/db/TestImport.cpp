@@ -109,12 +109,10 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_admin.usercode = QStringLiteral("Admin");
         m_admin.ismanager = true;
-        m_child = qEnvironmentVariableIsSet(kChildDb);
+        QString error;
+        m_child = KilledChild::openChildDb(kChildDb, &m_childDb, &error);
         if (m_child) {
-            DbUrl url;
-            QString error;
-            QVERIFY2(DbUrl::parse(qEnvironmentVariable(kChildDb), &url, &error), qPrintable(error));
-            QVERIFY2(m_childDb.open(url, &error), qPrintable(error));
+            QVERIFY2(m_childDb.isOpen(), qPrintable(error));
             return;
         }
         PELMORA_REQUIRE_DB(m_t);

@@ -87,6 +87,14 @@ class BridgeError(Exception):
     pass
 
 
+def file_stamp(path):
+    try:
+        st = os.stat(path)
+        return (st.st_mtime_ns, st.st_size)
+    except OSError:
+        return None
+
+
 class Doc:
     def __init__(self, doc_id, path):
         self.id = doc_id
@@ -101,6 +109,7 @@ class Doc:
         self.releasing = False
         self.saving = False  # our own store() is running
         self.foreign_saved = False  # LibreOffice wrote the file without being asked by the client
+        self.stamp = None  # the file as our own last store (or the opening) left it
         self.commands = set()
         self.listener = None
         self.tracked = None  # StatusListener of .uno:ShowTrackedChanges (Writer)
@@ -119,8 +128,11 @@ class DocListener(unohelper.Base, XCloseListener, XDocumentEventListener):
 
     def documentEventOccured(self, event):
         name = event.EventName
+        # Events arrive on another thread and may come after a store of ours that followed the user's save:
+        # only a file that differs from what our last store left counts as written behind the client's back.
         if name in ("OnSaveDone", "OnSaveAsDone") and not self.doc.saving:
-            self.doc.foreign_saved = True
+            if file_stamp(self.doc.path) != self.doc.stamp:
+                self.doc.foreign_saved = True
         elif name == "OnUnload":
             self.bridge.on_doc_closed(self.doc)
 
@@ -397,6 +409,7 @@ class Bridge:
             if arg.Name == "FilterName":
                 doc.filter = arg.Value
         doc.read_only = bool(model.isReadonly())
+        doc.stamp = file_stamp(doc.path)
         doc.listener = DocListener(self, doc)
         model.addCloseListener(doc.listener)
         model.addDocumentEventListener(doc.listener)
@@ -450,6 +463,7 @@ class Bridge:
                 model.store()
         finally:
             doc.saving = False
+        doc.stamp = file_stamp(doc.path)
         doc.foreign_saved = False
         return {}
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
+#include <sys/resource.h>
 
 ServerProcess::~ServerProcess()
 {
@@ -32,6 +33,13 @@ bool ServerProcess::startWithFile(const QString& configPath, QString* error)
 {
     m_process.setProgram(QStringLiteral(PELMORA_SERVER_EXE));
     m_process.setArguments({QStringLiteral("--config"), configPath});
+    const int limit = m_openFileLimit;
+    m_process.setChildProcessModifier([limit] {
+        if (limit > 0) {
+            const rlimit l{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            setrlimit(RLIMIT_NOFILE, &l);
+        }
+    });
     m_process.start();
     if (!m_process.waitForStarted(10000)) {
         *error = QStringLiteral("pelmora-server did not start: ") + m_process.errorString();

@@ -15,6 +15,9 @@ public:
     // Starts the server with an existing configuration file.
     bool startWithFile(const QString& configPath, QString* error);
     void stop();
+    // Starts later servers with this limit on open files (soft and hard); 0 leaves the limit as it is.
+    void setOpenFileLimit(int limit) { m_openFileLimit = limit; }
+    qint64 processId() const { return m_process.processId(); }
 
     // "http://127.0.0.1:PORT" (or https).
     QString baseUrl() const { return m_baseUrl; }
@@ -30,4 +33,5 @@ private:
     QProcess m_process;
     QString m_baseUrl;
     QString m_log;
+    int m_openFileLimit = 0;
 };

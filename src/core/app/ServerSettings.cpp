@@ -43,6 +43,19 @@ bool pageSafe(const QString& value)
 
 ServerSettings::ServerSettings() : cipherKey(DefaultCipherKey()) {}
 
+const QList<ServerSettings::Bound>& ServerSettings::bounds()
+{
+    static const QList<Bound> all{
+        {QStringLiteral("max_connections"), &ServerSettings::maxConnections, 1, 1000000},
+        {QStringLiteral("request_timeout"), &ServerSettings::requestTimeout, 1, 3600},
+        {QStringLiteral("keepalive_timeout"), &ServerSettings::keepAliveTimeout, 1, 3600},
+        {QStringLiteral("max_request_line"), &ServerSettings::maxRequestLine, 256, 1048576},
+        {QStringLiteral("max_header_size"), &ServerSettings::maxHeaderSize, 1024, 1048576},
+        {QStringLiteral("max_body_size"), &ServerSettings::maxBodySize, 0, 67108864},
+    };
+    return all;
+}
+
 bool ServerSettings::load(const QString& path, QString* error)
 {
     QString scratch;
@@ -99,6 +112,10 @@ bool ServerSettings::load(const QString& path, QString* error)
     tlsKey = pathValue(srv, QStringLiteral("tls_key"));
     if (ini.contains(srv, QStringLiteral("cipher_key")))
         cipherKey = ini.value(srv, QStringLiteral("cipher_key"));
+    for (const Bound& b : bounds()) {
+        if (!readInt(ini, srv, b.key, b.low, b.high, &(this->*b.field), &err))
+            return false;
+    }
     return check(error);
 }
 
@@ -132,6 +149,13 @@ bool ServerSettings::check(QString* error) const
     if (!IsValidCipherKey(cipherKey, &keyError)) {
         err = QStringLiteral("[server] cipher_key: ") + keyError;
         return false;
+    }
+    for (const Bound& b : bounds()) {
+        const int v = this->*b.field;
+        if (v < b.low || v > b.high) {
+            err = QStringLiteral("[server] %1 must be from %2 to %3").arg(b.key).arg(b.low).arg(b.high);
+            return false;
+        }
     }
     const ServerConfig page = ServerConfig::fromDbUrl(database, splitTime);
     const QStringList names{QString(),
@@ -180,5 +204,10 @@ QString ServerSettings::toIniText() const
         t += line(QStringLiteral("tls_certificate"), tlsCertificate) + line(QStringLiteral("tls_key"), tlsKey);
     if (cipherKey != DefaultCipherKey())
         t += line(QStringLiteral("cipher_key"), cipherKey);
+    const ServerSettings defaults;
+    for (const Bound& b : bounds()) {
+        if (this->*b.field != defaults.*b.field)
+            t += line(b.key, QString::number(this->*b.field));
+    }
     return t;
 }

@@ -2,6 +2,7 @@
 
 #include "DbUrl.h"
 
+#include <QList>
 #include <QString>
 
 // The configuration file of pelmora-server, an INI file read like sys.ini (comments on lines of their own):
@@ -17,6 +18,12 @@
 //   tls_certificate=cert.pem             (both or neither: https when given)
 //   tls_key=key.pem
 //   cipher_key=...                       (printable ASCII; DefaultCipherKey() when absent)
+//   max_connections=512                  (connections served at once; more replace the longest waiting)
+//   request_timeout=10                   (seconds to send a whole request, and to take its answer)
+//   keepalive_timeout=5                  (seconds an open connection may wait for its next request)
+//   max_request_line=8192                (bytes; a longer request line is answered 414)
+//   max_header_size=16384                (bytes of all header lines; more is answered 431)
+//   max_body_size=65536                  (bytes; a longer body is answered 413)
 //
 // Relative paths are taken from the configuration file's directory.
 struct ServerSettings
@@ -28,6 +35,12 @@ struct ServerSettings
     QString tlsCertificate;
     QString tlsKey;
     QString cipherKey;
+    int maxConnections = 512;
+    int requestTimeout = 10;
+    int keepAliveTimeout = 5;
+    int maxRequestLine = 8192;
+    int maxHeaderSize = 16384;
+    int maxBodySize = 65536;
 
     ServerSettings();
 
@@ -38,4 +51,14 @@ struct ServerSettings
     bool tls() const { return !tlsCertificate.isEmpty(); }
     // The file's text for these settings (pelmoractl server-config).
     QString toIniText() const;
+
+    // The whole-number limits of section [server]: key, member, lowest and highest value.
+    struct Bound
+    {
+        QString key;
+        int ServerSettings::*field;
+        int low;
+        int high;
+    };
+    static const QList<Bound>& bounds();
 };

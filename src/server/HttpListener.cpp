@@ -5,7 +5,7 @@
 
 namespace {
 // How long accepting rests after the system refused a descriptor.
-constexpr int AcceptPauseMs = 200;
+constexpr int AcceptPauseMs = 100;
 } // namespace
 
 HttpListener::HttpListener(const HttpService& service, int maxConnections, QObject* parent)

@@ -282,6 +282,9 @@ private Q_SLOTS:
         QTest::newRow("separator in password")
             << "[database]\nkind=postgresql\nhost=h\nuser=u\npassword=a$$$b\nname=n\n";
         QTest::newRow("not PEM") << db + "[server]\ntls_certificate=/etc/hostname\ntls_key=/etc/hostname\n";
+        QTest::newRow("request_timeout zero") << db + "[server]\nrequest_timeout=0\n";
+        QTest::newRow("max_connections not a number") << db + "[server]\nmax_connections=many\n";
+        QTest::newRow("max_request_line too small") << db + "[server]\nmax_request_line=10\n";
     }
     void refusesABadConfiguration()
     {

@@ -15,7 +15,7 @@ PELMORA_PACKAGES=(
   postgresql-15 postgresql-contrib
   fonts-wqy-microhei xvfb xauth gnome-keyring dbus-daemon dbus-x11 imagemagick
   xdg-utils openssl ca-certificates
-  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui python3-uno
+  libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-draw python3-uno libreoffice-l10n-zh-cn
 )
 
 as_root() {

@@ -1,7 +1,9 @@
 #include "FallbackOfficeHost.h"
+#include "KilledChild.h"
 #include "LibreOfficeBridge.h"
 #include "LibreOfficeHost.h"
 #include "OfficeHostFactory.h"
+#include "OfficeWaitIndicator.h"
 #include "TestEnv.h"
 
 #include <QApplication>
@@ -11,6 +13,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 
 // LibreOffice runs for real, headless, through the bridge: one soffice serves the whole program.
 class TestOfficeHost : public QObject
@@ -43,6 +46,31 @@ class TestOfficeHost : public QObject
             qWarning("creating %s: %s", qPrintable(name), qPrintable(error));
         return ok;
     }
+
+    static bool processAlive(qint64 pid)
+    {
+        // A killed child not yet reaped by its parent is a zombie: gone for this purpose.
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        return close >= 0 && text.mid(close + 2, 1) != "Z";
+    }
+
+    // Short bounds for the shared bridge while a test runs.
+    struct Bounds
+    {
+        LibreOfficeBridge::Settings saved = LibreOfficeBridge::settings();
+        Bounds(int timeoutMs, int openTimeoutMs)
+        {
+            LibreOfficeBridge::Settings quick = saved;
+            quick.timeoutMs = timeoutMs;
+            quick.openTimeoutMs = openTimeoutMs;
+            LibreOfficeBridge::setSettings(quick);
+        }
+        ~Bounds() { LibreOfficeBridge::setSettings(saved); }
+    };
 
 #define REQUIRE_OFFICE()                                                                                               \
     do {                                                                                                               \
@@ -295,27 +323,21 @@ private Q_SLOTS:
         QVERIFY(locked.isModified());
         QCOMPARE(readAll(lockedPath), before);
 
-        // The commands are off for the whole LibreOffice while any document wants them off; a second document
-        // shares that process.
+        // The commands are off in LibreOffice's profile from its start: a second document lacks them before it asks.
         const qint64 pid = LibreOfficeBridge::instance()->officeProcessId();
         {
             LibreOfficeHost second;
             QVERIFY(second.open(freePath, QStringLiteral("Word.Document")));
             QCOMPARE(LibreOfficeBridge::instance()->officeProcessId(), pid);
-            QVERIFY(second.dispatchCommand(QStringLiteral(".uno:Save"), &dispatched));
-            QVERIFY(!dispatched);
+            for (const char* command : {".uno:Save", ".uno:CloseDoc", ".uno:Open", ".uno:SetDocumentProperties"}) {
+                QVERIFY(second.dispatchCommand(QLatin1String(command), &dispatched));
+                QVERIFY2(!dispatched, command);
+            }
+            // A command outside the profile's set is switched off while LibreOffice runs.
+            QVERIFY2(second.disableFileCommand(OfficeHost::FileSaveAs), qPrintable(second.lastError()));
         }
         locked.release();
-
-        // Once released, the commands come back: saving from LibreOffice itself is then seen as a change.
-        LibreOfficeHost free;
-        QVERIFY(free.open(freePath, QStringLiteral("Word.Document")));
-        QVERIFY(free.setDocumentText(QStringLiteral("saved by LibreOffice")));
-        QVERIFY(free.dispatchCommand(QStringLiteral(".uno:Save"), &dispatched));
-        QVERIFY(dispatched);
-        QTRY_VERIFY_WITH_TIMEOUT(free.isModified(), 10000);
-        QVERIFY(free.saveInPlace());
-        QVERIFY(!free.isModified());
+        QCOMPARE(readAll(lockedPath), before);
     }
 
     void visioOpensReadOnlyInDraw()
@@ -424,29 +446,163 @@ private Q_SLOTS:
         QCOMPARE(text, QStringLiteral("before the crash"));
     }
 
-    void aHungLibreOfficeTimesOutWithAClearError()
+    // LibreOffice or the bridge stops answering (SIGSTOP stands for a deadlock): the request fails after its bound,
+    // both processes are ended, the document is reported closed, and the next document opens normally.
+    void aHangEndsLibreOfficeAndTheNextDocumentOpens_data()
+    {
+        QTest::addColumn<bool>("stopBridge");
+        QTest::newRow("soffice stopped") << false;
+        QTest::newRow("bridge stopped") << true;
+    }
+    void aHangEndsLibreOfficeAndTheNextDocumentOpens()
     {
         REQUIRE_OFFICE();
+        QFETCH(bool, stopBridge);
         QVERIFY(create(QStringLiteral("hung.docx"), QStringLiteral("x")));
+        QVERIFY(create(QStringLiteral("after.docx"), QStringLiteral("after the hang")));
         LibreOfficeHost host;
         QVERIFY(host.open(file(QStringLiteral("hung.docx")), QStringLiteral("Word.Document")));
-        const LibreOfficeBridge::Settings saved = LibreOfficeBridge::settings();
-        LibreOfficeBridge::Settings quick = saved;
-        quick.timeoutMs = 1500;
-        LibreOfficeBridge::setSettings(quick);
-        const qint64 pid = LibreOfficeBridge::instance()->officeProcessId();
-        QVERIFY(pid > 0);
-        QVERIFY(::kill(pid_t(pid), SIGSTOP) == 0);
+        QSignalSpy closed(&host, &OfficeHost::documentClosed);
+        LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+        const Bounds quick(1500, 4000);
+        const qint64 office = bridge->officeProcessId();
+        const qint64 bridgePid = bridge->processId();
+        QVERIFY(office > 0 && bridgePid > 0);
+        QVERIFY(::kill(pid_t(stopBridge ? bridgePid : office), SIGSTOP) == 0);
+        QElapsedTimer clock;
+        clock.start();
         const bool ok = host.setCaption(QStringLiteral("never shown"));
-        ::kill(pid_t(pid), SIGCONT);
-        LibreOfficeBridge::setSettings(saved);
         QVERIFY(!ok);
-        QVERIFY2(host.lastError().contains(QLatin1String("did not answer")), qPrintable(host.lastError()));
-        // Once LibreOffice answers again, so does the host.
-        QVERIFY2(host.setCaption(QStringLiteral("shown")), qPrintable(host.lastError()));
-        QString title;
-        QVERIFY(host.windowTitle(&title));
-        QCOMPARE(title, QStringLiteral("shown"));
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(host.lastError().contains(QStringLiteral("没有响应")), qPrintable(host.lastError()));
+        QVERIFY(closed.count() == 1 || closed.wait(5000));
+        QVERIFY(!host.isOpen());
+        // Both processes are gone, even the stopped one.
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(office) && !processAlive(bridgePid), 5000);
+        host.release();
+
+        LibreOfficeHost next;
+        QVERIFY2(next.open(file(QStringLiteral("after.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(next.lastError()));
+        QVERIFY(!next.isReadOnly());
+        QString text;
+        QVERIFY(next.documentText(&text));
+        QCOMPARE(text, QStringLiteral("after the hang"));
+        // The hung document itself opens again, for editing: no lock of ours is left on it.
+        LibreOfficeHost again;
+        QVERIFY2(again.open(file(QStringLiteral("hung.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(again.lastError()));
+        QVERIFY(!again.isReadOnly());
+    }
+
+    // soffice stops in the middle of opening: the open is sent once more to a fresh LibreOffice and succeeds.
+    void anOpenThatHangsIsRetriedOnAFreshLibreOffice()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("retried.docx"), QStringLiteral("retried")));
+        LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+        QVERIFY(bridge->officeProcessId() > 0);
+        const qint64 office = bridge->reportedOfficePid();
+        QVERIFY(office > 0);
+        const Bounds quick(1500, 4000);
+        QVERIFY(::kill(pid_t(office), SIGSTOP) == 0);
+        LibreOfficeHost host;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(host.open(file(QStringLiteral("retried.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(host.lastError()));
+        QVERIFY(!processAlive(office));
+        QVERIFY(bridge->officeProcessId() != office);
+        QString text;
+        QVERIFY(host.documentText(&text));
+        QCOMPARE(text, QStringLiteral("retried"));
+    }
+
+    // The user gives up waiting on an open: the call returns at once, and the document LibreOffice opens later
+    // is closed by the bridge, so that the next open of the same file is not refused as already open.
+    void aCancelledOpenLeavesNoDocumentBehind()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("cancelled.docx"), QStringLiteral("x")));
+        LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+        QVERIFY(bridge->officeProcessId() > 0);
+        const qint64 office = bridge->reportedOfficePid();
+        struct CancellingIndicator : OfficeWaitIndicator
+        {
+            QStringList texts;
+            void begin(const QString& text, bool cancellable) override
+            {
+                texts << text;
+                QVERIFY(cancellable);
+            }
+            bool cancelled() const override { return true; }
+            void end() override {}
+        } indicator;
+        LibreOfficeBridge::setWaitIndicator(&indicator);
+        QVERIFY(::kill(pid_t(office), SIGSTOP) == 0);
+        LibreOfficeHost host;
+        QElapsedTimer clock;
+        clock.start();
+        const bool opened = host.open(file(QStringLiteral("cancelled.docx")), QStringLiteral("Word.Document"));
+        ::kill(pid_t(office), SIGCONT);
+        LibreOfficeBridge::setWaitIndicator(nullptr);
+        QVERIFY(!opened);
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(host.lastError(), QStringLiteral("已取消。"));
+        QCOMPARE(indicator.texts, QStringList{QStringLiteral("正在用 LibreOffice 打开文档，请稍候...")});
+        QVERIFY(!host.isOpen());
+        // The same LibreOffice goes on, and the file opens (the cancelled document was closed first).
+        QVERIFY2(host.open(file(QStringLiteral("cancelled.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(host.lastError()));
+        QCOMPARE(bridge->officeProcessId(), office);
+    }
+
+    // A killed client takes its bridge and soffice with it; the next client on the same profile starts normally
+    // although the killed soffice left its profile lock behind.
+    void aKilledClientTakesLibreOfficeWithIt()
+    {
+        REQUIRE_OFFICE();
+        const QString profile = TestEnv::root() + QStringLiteral("/killed-client-profile");
+        QVERIFY(create(QStringLiteral("killed.docx"), QStringLiteral("x")));
+        KilledChild child;
+        QVERIFY(child.start(QStringLiteral("childHoldsADocument"),
+                            {{QStringLiteral("PELMORA_CHILD_PROFILE"), profile},
+                             {QStringLiteral("PELMORA_CHILD_FILE"), file(QStringLiteral("killed.docx"))}}));
+        const QByteArray out = child.readUntil("holding ");
+        const QList<QByteArray> fields = out.mid(out.indexOf("holding ")).trimmed().split(' ');
+        QVERIFY2(fields.size() >= 3, QByteArray(out + child.readAllStandardError()).constData());
+        const qint64 bridgePid = fields.at(1).toLongLong();
+        const qint64 office = fields.at(2).toLongLong();
+        QVERIFY(processAlive(bridgePid) && processAlive(office));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(bridgePid) && !processAlive(office), 10000);
+        QVERIFY(QFileInfo::exists(profile + QStringLiteral("/.lock")));
+
+        LibreOfficeBridge::Settings settings = LibreOfficeBridge::settings();
+        settings.profileDir = profile;
+        LibreOfficeBridge second(settings);
+        LibreOfficeHost host(&second, FallbackOfficeHost::Opener());
+        QVERIFY2(host.open(file(QStringLiteral("killed.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(host.lastError()));
+        QVERIFY(!host.isReadOnly());
+        host.release();
+        second.shutdown();
+    }
+
+    void childHoldsADocument()
+    {
+        if (!qEnvironmentVariableIsSet("PELMORA_CHILD_PROFILE"))
+            QSKIP("helper of aKilledClientTakesLibreOfficeWithIt, runs only in its child process");
+        LibreOfficeBridge::Settings settings = LibreOfficeBridge::settings();
+        settings.profileDir = qEnvironmentVariable("PELMORA_CHILD_PROFILE");
+        LibreOfficeBridge bridge(settings);
+        LibreOfficeHost host(&bridge, FallbackOfficeHost::Opener());
+        QVERIFY2(host.open(qEnvironmentVariable("PELMORA_CHILD_FILE"), QStringLiteral("Word.Document")),
+                 qPrintable(host.lastError()));
+        std::printf("holding %lld %lld\n", bridge.processId(), bridge.officeProcessId());
+        std::fflush(stdout);
+        QTest::qWait(120000);
     }
 
     void aBridgeCrashIsReportedAndTheNextOpenStartsAfresh()
@@ -485,9 +641,7 @@ private Q_SLOTS:
         LibreOfficeHost host;
         QVERIFY(host.open(file(QStringLiteral("closeme.docx")), QStringLiteral("Word.Document")));
         QSignalSpy closed(&host, &OfficeHost::documentClosed);
-        bool dispatched = false;
-        QVERIFY(host.dispatchCommand(QStringLiteral(".uno:CloseDoc"), &dispatched));
-        QVERIFY(dispatched);
+        QVERIFY2(host.closeWindow(), qPrintable(host.lastError()));
         QVERIFY(closed.count() == 1 || closed.wait(10000));
         QVERIFY(!host.isOpen());
         QVERIFY(!host.isModified());

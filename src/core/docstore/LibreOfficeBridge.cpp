@@ -1,9 +1,12 @@
 #include "LibreOfficeBridge.h"
 
+#include "LibreOfficeHost.h"
+#include "OfficeWaitIndicator.h"
 #include "ProfileDirs.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -13,8 +16,8 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#ifdef Q_OS_LINUX
 #include <csignal>
+#ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #endif
 
@@ -26,8 +29,57 @@ static void initOfficeBridgeResource()
 namespace {
 LibreOfficeBridge::Settings* g_settings = nullptr;
 QPointer<LibreOfficeBridge> g_instance;
+OfficeWaitIndicator* g_indicator = nullptr;
+// Set while the indicator shows for some request, so that a nested request does not show it again.
+bool g_indicatorShown = false;
 
 constexpr int StderrKept = 4000;
+// How long a request runs before the wait indicator shows.
+constexpr int IndicatorDelayMs = 400;
+// A long request past its bound goes on while soffice used at least BusyTicks of processor time (clock ticks,
+// 10 ms each) in the last BusyWindowMs: it is working, not hanging.
+constexpr int BusyWindowMs = 5000;
+constexpr qint64 BusyTicks = 10;
+
+// The commands every document window switches off, held in the profile from the start.
+QStringList profileCommands()
+{
+    QStringList names;
+    for (int command : {OfficeHost::FileNew, OfficeHost::FileOpen, OfficeHost::FileClose, OfficeHost::FileSave,
+                        OfficeHost::FileProperties})
+        names << LibreOfficeHost::commandsFor(command);
+    return names;
+}
+
+// Requests that hold no document yet: after a restart they can simply run again.
+bool isRetryable(const QString& command)
+{
+    static const QStringList retryable = {QStringLiteral("open"), QStringLiteral("create"), QStringLiteral("info"),
+                                          QStringLiteral("configure"), QStringLiteral("setUserLabel")};
+    return retryable.contains(command);
+}
+
+QString waitText(const QString& command)
+{
+    if (command == QLatin1String("open"))
+        return QStringLiteral("正在用 LibreOffice 打开文档，请稍候...");
+    if (command == QLatin1String("save"))
+        return QStringLiteral("LibreOffice 正在保存文档，请稍候...");
+    return QStringLiteral("正在等待 LibreOffice，请稍候...");
+}
+
+// Fields of /proc/PID/stat after the command name: [0] state, [1] parent, ... [11] utime, [12] stime.
+QList<QByteArray> procStat(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    return text.mid(close + 2).split(' ');
+}
 
 // Writes the script only when it differs, so that a running bridge's file is left alone.
 bool writeScript(const QString& path, QString* error)
@@ -68,6 +120,7 @@ LibreOfficeBridge::Settings LibreOfficeBridge::defaultSettings()
     s.profileDir = profile + QStringLiteral("/office-profile");
     s.scriptPath = profile + QStringLiteral("/office-bridge/pelmora_uno_bridge.py");
     s.headless = !displayAvailable() || !canShowWindows(s);
+    s.disabledCommands = profileCommands();
     return s;
 }
 
@@ -137,6 +190,21 @@ LibreOfficeBridge* LibreOfficeBridge::instance()
     return g_instance;
 }
 
+void LibreOfficeBridge::setWaitIndicator(OfficeWaitIndicator* indicator)
+{
+    g_indicator = indicator;
+}
+
+OfficeWaitIndicator* LibreOfficeBridge::waitIndicator()
+{
+    return g_indicator;
+}
+
+bool LibreOfficeBridge::isLongRequest(const QString& command)
+{
+    return command == QLatin1String("open") || command == QLatin1String("save") || command == QLatin1String("create");
+}
+
 LibreOfficeBridge::LibreOfficeBridge(const Settings& settings, QObject* parent) : QObject(parent), m_settings(settings)
 {
 }
@@ -188,6 +256,31 @@ void LibreOfficeBridge::shutdown()
     }
     if (m_process == process)
         processFinished();
+    m_officePid = 0;
+}
+
+void LibreOfficeBridge::kill()
+{
+    if (!m_process)
+        return;
+    QProcess* process = m_process;
+    // soffice first, while it is still the bridge's child: the parent check keeps a reused id safe.
+    const QList<QByteArray> stat = m_officePid > 0 ? procStat(m_officePid) : QList<QByteArray>();
+    if (stat.size() > 1 && stat.at(1).toLongLong() == process->processId())
+        ::kill(pid_t(m_officePid), SIGKILL);
+    m_officePid = 0;
+    process->kill();
+    process->waitForFinished(5000);
+    if (m_process == process)
+        processFinished();
+}
+
+qint64 LibreOfficeBridge::officeCpuTicks() const
+{
+    if (m_officePid <= 0)
+        return 0;
+    const QList<QByteArray> stat = procStat(m_officePid);
+    return stat.size() > 12 ? stat.at(11).toLongLong() + stat.at(12).toLongLong() : 0;
 }
 
 bool LibreOfficeBridge::start(QString* error)
@@ -210,7 +303,9 @@ bool LibreOfficeBridge::start(QString* error)
                         QStringLiteral("--linger-ms"),
                         QString::number(m_settings.lingerMs),
                         QStringLiteral("--connect-timeout"),
-                        QString::number(qMax(10, m_settings.openTimeoutMs / 2000))};
+                        QString::number(qMax(10, m_settings.openTimeoutMs / 2000)),
+                        QStringLiteral("--disabled-commands"),
+                        m_settings.disabledCommands.join(QLatin1Char(','))};
     if (m_settings.headless)
         args << QStringLiteral("--headless");
 
@@ -218,8 +313,9 @@ bool LibreOfficeBridge::start(QString* error)
     process->setProgram(m_settings.python);
     process->setArguments(args);
 #ifdef Q_OS_LINUX
-    // The bridge (and with it soffice) ends with the client, even when the client is killed.
-    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // The bridge (and with it soffice) ends with the client, even when the client is killed. SIGKILL: a bridge
+    // waiting on a hung soffice would never act on a polite signal.
+    process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 #endif
     connect(process, &QProcess::readyReadStandardOutput, this, &LibreOfficeBridge::readOutput);
     connect(process, &QProcess::readyReadStandardError, this, [this, process] {
@@ -241,6 +337,7 @@ bool LibreOfficeBridge::start(QString* error)
         return false;
     }
     m_process = process;
+    m_officePid = 0;
     ++m_generation;
     return true;
 }
@@ -250,37 +347,47 @@ bool LibreOfficeBridge::call(const QString& command, QJsonObject request, QJsonO
 {
     if (timeoutMs <= 0)
         timeoutMs = m_settings.timeoutMs;
+    Wait how = Wait::Replied;
+    if (callOnce(command, request, reply, error, timeoutMs, &how))
+        return true;
+    if (how == Wait::TimedOut)
+        kill();
+    // A hang or a crash leaves nothing behind that this request held: it gets one fresh LibreOffice.
+    if ((how == Wait::TimedOut || how == Wait::Ended) && isRetryable(command)) {
+        qWarning("LibreOfficeBridge: %s failed (%s); trying once more with a fresh LibreOffice", qPrintable(command),
+                 qPrintable(*error));
+        if (callOnce(command, request, reply, error, timeoutMs, &how))
+            return true;
+        if (how == Wait::TimedOut)
+            kill();
+    }
+    return false;
+}
+
+bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& request, QJsonObject* reply, QString* error,
+                                 int timeoutMs, Wait* how)
+{
+    *how = Wait::Ended;
     QString startError;
     if (!start(&startError)) {
         *error = startError;
         return false;
     }
     const qint64 id = ++m_nextId;
-    request.insert(QStringLiteral("id"), id);
-    request.insert(QStringLiteral("cmd"), command);
-    m_process->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    QJsonObject message = request;
+    message.insert(QStringLiteral("id"), id);
+    message.insert(QStringLiteral("cmd"), command);
+    m_process->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     m_waiting.insert(id);
 
     ++m_callDepth;
-    if (!m_replies.contains(id)) {
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(this, &LibreOfficeBridge::replyArrived, &loop, [&loop, id](qint64 got) {
-            if (got == id)
-                loop.quit();
-        });
-        connect(this, &LibreOfficeBridge::processGone, &loop, &QEventLoop::quit);
-        timer.start(timeoutMs);
-        if (isRunning())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
+    *how = waitFor(id, command, timeoutMs);
     --m_callDepth;
     m_waiting.remove(id);
 
     bool ok = false;
-    if (m_replies.contains(id)) {
+    switch (*how) {
+    case Wait::Replied: {
         const QJsonObject answer = m_replies.take(id);
         ok = answer.value(QStringLiteral("ok")).toBool();
         if (ok) {
@@ -291,19 +398,93 @@ bool LibreOfficeBridge::call(const QString& command, QJsonObject request, QJsonO
             if (error->isEmpty())
                 *error = QStringLiteral("LibreOffice refused the request");
         }
-    } else if (!isRunning()) {
-        *error = QStringLiteral("the LibreOffice bridge ended");
+        break;
+    }
+    case Wait::Ended: {
+        *error = QStringLiteral("LibreOffice 桥接进程意外结束");
         const QString tail = stderrTail();
         if (!tail.isEmpty())
             *error += QStringLiteral(": ") + tail;
-    } else {
-        *error = QStringLiteral("LibreOffice did not answer \"%1\" within %2 s").arg(command).arg(timeoutMs / 1000.0);
+        break;
+    }
+    case Wait::TimedOut:
+        *error = QStringLiteral("LibreOffice 没有响应（“%1”超过 %2 秒），已将其结束并重新启动。")
+                     .arg(command)
+                     .arg(timeoutMs / 1000.0);
+        break;
+    case Wait::Cancelled:
+        // The bridge closes whatever this request opens, once it gets there.
+        if (isRunning())
+            m_process->write(QJsonDocument(QJsonObject{{QStringLiteral("cancel"), id}}).toJson(QJsonDocument::Compact) +
+                             '\n');
+        *error = QStringLiteral("已取消。");
+        break;
     }
     if (m_callDepth == 0 && !m_events.isEmpty() && !m_deliveryScheduled) {
         m_deliveryScheduled = true;
         QTimer::singleShot(0, this, &LibreOfficeBridge::deliverEvents);
     }
     return ok;
+}
+
+LibreOfficeBridge::Wait LibreOfficeBridge::waitFor(qint64 id, const QString& command, int timeoutMs)
+{
+    const int generation = m_generation;
+    const bool longRequest = isLongRequest(command);
+    OfficeWaitIndicator* indicator = g_indicator;
+    bool shown = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 deadline = timeoutMs;
+    qint64 ticksAtCheck = officeCpuTicks();
+    Wait result = Wait::TimedOut;
+    for (;;) {
+        if (m_replies.contains(id)) {
+            result = Wait::Replied;
+            break;
+        }
+        if (!isRunning() || m_generation != generation) {
+            result = Wait::Ended;
+            break;
+        }
+        if (shown && indicator->cancelled()) {
+            result = Wait::Cancelled;
+            break;
+        }
+        const qint64 elapsed = clock.elapsed();
+        if (elapsed >= deadline) {
+            const qint64 ticks = officeCpuTicks();
+            if (longRequest && ticks - ticksAtCheck >= BusyTicks && elapsed < m_settings.maxBusyMs) {
+                ticksAtCheck = ticks;
+                deadline = elapsed + BusyWindowMs;
+                continue;
+            }
+            result = Wait::TimedOut;
+            break;
+        }
+        if (!shown && indicator && !g_indicatorShown && elapsed >= IndicatorDelayMs) {
+            // From here on the indicator takes the user's input; before, input waits in the queue.
+            indicator->begin(waitText(command), longRequest && command != QLatin1String("save"));
+            shown = true;
+            g_indicatorShown = true;
+        }
+        QEventLoop loop;
+        QTimer tick;
+        tick.setSingleShot(true);
+        connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &LibreOfficeBridge::replyArrived, &loop, [&loop, id](qint64 got) {
+            if (got == id)
+                loop.quit();
+        });
+        connect(this, &LibreOfficeBridge::processGone, &loop, &QEventLoop::quit);
+        tick.start(int(qBound(qint64(1), deadline - elapsed, qint64(100))));
+        loop.exec(shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    }
+    if (shown) {
+        g_indicatorShown = false;
+        indicator->end();
+    }
+    return result;
 }
 
 void LibreOfficeBridge::readOutput()
@@ -318,6 +499,10 @@ void LibreOfficeBridge::readOutput()
         const QJsonObject message = QJsonDocument::fromJson(line).object();
         if (message.isEmpty())
             continue;
+        if (message.value(QStringLiteral("event")).toString() == QLatin1String("office")) {
+            m_officePid = message.value(QStringLiteral("pid")).toInteger();
+            continue;
+        }
         if (message.contains(QStringLiteral("event"))) {
             queueEvent(message);
             continue;
@@ -368,6 +553,7 @@ void LibreOfficeBridge::processFinished()
         m_process->deleteLater();
         m_process = nullptr;
     }
+    m_officePid = 0;
     queueEvent({{QStringLiteral("event"), QStringLiteral("bridgeEnded")}});
     Q_EMIT processGone();
 }

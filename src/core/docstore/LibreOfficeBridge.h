@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+class OfficeWaitIndicator;
 class QProcess;
 
 // The one python3-uno bridge process of the client (pelmora_uno_bridge.py, shipped as a resource and written
@@ -15,9 +16,15 @@ class QProcess;
 // document. Requests and replies are JSON lines on the bridge's standard input and output. A crash of
 // LibreOffice or of the bridge ends those processes only; the next request starts them again.
 //
-// Requests are synchronous with a timeout. While one waits, the calling thread keeps handling events other
-// than user input; notifications from LibreOffice are delivered only once no request is waiting, so that no
-// window reacts to them in the middle of another request.
+// Requests are synchronous with a bound. While one waits, the calling thread keeps handling events; past a
+// moment the wait indicator shows (and takes the user's input, modally), so the interface never freezes.
+// Notifications from LibreOffice are delivered only once no request is waiting, so that no window reacts to
+// them in the middle of another request.
+//
+// A request that outlives its bound means LibreOffice hangs: the bridge and soffice are ended by their process
+// ids (the documents they held are reported closed) and the next request starts them afresh; a request that
+// holds no document (opening, creating) is then sent once more. Work that keeps soffice busy is not a hang: a
+// long request's bound is stretched while soffice uses the processor, up to maxBusyMs.
 class LibreOfficeBridge : public QObject
 {
     Q_OBJECT
@@ -38,6 +45,10 @@ public:
         int timeoutMs = 30000;
         // Opening may have to start LibreOffice first, twice on a fresh profile.
         int openTimeoutMs = 120000;
+        // A long request (opening, saving, creating) whose soffice keeps working waits at most this long.
+        int maxBusyMs = 600000;
+        // LibreOffice command names (without ".uno:") switched off in the profile before soffice starts.
+        QStringList disabledCommands;
     };
 
     // Defaults for this machine: the profile under the client's profile directory, headless without a display,
@@ -55,15 +66,22 @@ public:
 
     // The process-wide bridge, created on first use and ended with the application.
     static LibreOfficeBridge* instance();
+    // What every bridge shows while a request takes longer than a moment (nullptr: nothing).
+    static void setWaitIndicator(OfficeWaitIndicator* indicator);
+    static OfficeWaitIndicator* waitIndicator();
 
     explicit LibreOfficeBridge(const Settings& settings, QObject* parent = nullptr);
     ~LibreOfficeBridge() override;
 
-    // Sends one request and waits for its reply; false with *error on a refusal, a timeout or a crash.
+    // Sends one request and waits for its reply; false with *error on a refusal, a hang (after which LibreOffice
+    // has been restarted), a crash or a cancellation by the user. timeoutMs 0: the bound of short requests.
     bool call(const QString& command, QJsonObject request, QJsonObject* reply, QString* error, int timeoutMs = 0);
+    // Whether a request of this name may run longer than a moment (the bound of openTimeoutMs applies).
+    static bool isLongRequest(const QString& command);
     // Increases each time the bridge process starts: document ids of an earlier generation are gone.
     int generation() const { return m_generation; }
     bool isRunning() const;
+    const Settings& currentSettings() const { return m_settings; }
     int openTimeoutMs() const { return m_settings.openTimeoutMs; }
     // How long soffice stays after the last document was released; takes effect at once.
     bool setLinger(int ms, QString* error);
@@ -73,6 +91,10 @@ public:
     qint64 processId() const;
     // Ends the bridge and LibreOffice, closing every document without storing it.
     void shutdown();
+    // Ends the bridge and soffice at once by their process ids (a hang); the next request starts them afresh.
+    void kill();
+    // The soffice.bin process id as the bridge last reported it, without asking it (0: none).
+    qint64 reportedOfficePid() const { return m_officePid; }
 
 Q_SIGNALS:
     // A document is no longer open in LibreOffice; reason "user" (closed there) or "ended" (LibreOffice ended).
@@ -84,7 +106,14 @@ Q_SIGNALS:
     void processGone();
 
 private:
+    enum class Wait { Replied, Ended, TimedOut, Cancelled };
+
     bool start(QString* error);
+    bool callOnce(const QString& command, const QJsonObject& request, QJsonObject* reply, QString* error, int timeoutMs,
+                  Wait* how);
+    Wait waitFor(qint64 id, const QString& command, int timeoutMs);
+    // CPU time soffice has used so far, in clock ticks (0 when unknown).
+    qint64 officeCpuTicks() const;
     void readOutput();
     void processFinished();
     void queueEvent(const QJsonObject& event);
@@ -99,6 +128,7 @@ private:
     QSet<qint64> m_waiting;
     QList<QJsonObject> m_events;
     qint64 m_nextId = 0;
+    qint64 m_officePid = 0;
     int m_generation = 0;
     int m_callDepth = 0;
     bool m_deliveryScheduled = false;

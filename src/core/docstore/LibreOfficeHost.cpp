@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace {
 // Closing hands the document back to the client; it must not wait long on a LibreOffice that stopped answering.
@@ -199,6 +200,11 @@ bool LibreOfficeHost::disableFileCommand(int command)
         return fail(QStringLiteral("unknown file command %1").arg(command));
     if (!requireDocument())
         return false;
+    // The commands of every window are off in LibreOffice's profile from its start: nothing to change while it
+    // runs (changing them then can deadlock it).
+    const QStringList& preset = m_bridge->currentSettings().disabledCommands;
+    if (std::all_of(names.cbegin(), names.cend(), [&preset](const QString& n) { return preset.contains(n); }))
+        return true;
     return request(
         QStringLiteral("disableCommands"),
         {{QStringLiteral("doc"), m_document}, {QStringLiteral("commands"), QJsonArray::fromStringList(names)}});
@@ -363,6 +369,13 @@ bool LibreOfficeHost::dispatchCommand(const QString& command, bool* dispatched)
         return false;
     *dispatched = reply.value(QStringLiteral("dispatched")).toBool();
     return true;
+}
+
+bool LibreOfficeHost::closeWindow()
+{
+    if (!requireDocument())
+        return false;
+    return request(QStringLiteral("closeWindow"), {{QStringLiteral("doc"), m_document}});
 }
 
 bool LibreOfficeHost::createFile(const QString& path, const QString& text, QString* error)

@@ -56,6 +56,8 @@ public:
     bool windowTitle(QString* title);
     // Runs a LibreOffice command (".uno:Save") as its menu would; *dispatched is false when it is switched off.
     bool dispatchCommand(const QString& command, bool* dispatched);
+    // Closes the document's window in LibreOffice, as the user would there.
+    bool closeWindow();
     // Writes a new file in the format its extension names (docx, xlsx, pptx, odt, ods, odp, odg, ...) holding
     // text (a Writer body or the first cell of a sheet).
     static bool createFile(const QString& path, const QString& text, QString* error);

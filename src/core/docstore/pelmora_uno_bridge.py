@@ -3,6 +3,8 @@
 # module) and talks to it over standard input and output, one JSON object a line:
 #   request  {"id": 7, "cmd": "open", ...}        reply {"id": 7, "ok": true, ...} or {"id": 7, "ok": false, "error": "..."}
 #   event    {"event": "closed", "doc": 3, "reason": "user" | "ended"}
+#   event    {"event": "office", "pid": 1234}    soffice.bin started (0: it ended), so that the client can end it
+#   cancel   {"cancel": 7}                       the client gave up on request 7: a document it opened is closed
 # The bridge starts soffice.bin with a private profile, keeps one process for every open document and ends it
 # when the last document has been released. A LibreOffice failure ends at most this process, never the client.
 import argparse
@@ -10,7 +12,6 @@ import ctypes
 import getpass
 import json
 import os
-import select
 import signal
 import socket
 import subprocess
@@ -19,6 +20,8 @@ import threading
 import time
 import traceback
 import uuid
+import queue
+from xml.sax.saxutils import escape as xml_escape
 
 import uno
 import unohelper
@@ -166,11 +169,97 @@ class StatusListener(unohelper.Base, XStatusListener):
 
 
 def _set_parent_death_signal():
-    # soffice must not outlive the bridge: the client could not reach it again.
+    # soffice must not outlive the bridge: the client could not reach it again. SIGKILL, since a soffice that
+    # hangs would never act on a polite signal.
     try:
-        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+        ctypes.CDLL("libc.so.6").prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
     except Exception:
         pass
+
+
+def profile_in_use(profile_url):
+    """True when a running soffice works on this profile (read from the processes' command lines)."""
+    wanted = ("-env:UserInstallation=" + profile_url).encode()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        if wanted in args:
+            return True
+    return False
+
+
+def registry_items(disabled, label):
+    """The settings our profile holds before soffice starts. Changing the disabled commands of a running soffice
+    can deadlock it while a window is being built, so they are set only here."""
+    def prop(path, name, value):
+        return ('<item oor:path="%s"><prop oor:name="%s" oor:op="fuse"><value>%s</value></prop></item>'
+                % (path, name, xml_escape(value)))
+    items = [
+        # Storing docx/xlsx/pptx in place must not ask whether to keep the format.
+        prop("/org.openoffice.Office.Common/Save/Document", "WarnAlienFormat", "false"),
+        # A first start would otherwise greet the user with dialogs and infobars beside the document.
+        prop("/org.openoffice.Office.Common/Misc", "ShowTipOfTheDay", "false"),
+        prop("/org.openoffice.Office.Common/Misc", "FirstRun", "false"),
+        prop("/org.openoffice.Setup/Office", "ooSetupInstCompleted", "true"),
+        prop("/org.openoffice.Setup/Product", "ooSetupLastVersion", "99.0"),
+        prop("/org.openoffice.Setup/Product", "LastTimeGetInvolvedShown", "9999999999"),
+        prop("/org.openoffice.Setup/Product", "LastTimeDonateShown", "9999999999"),
+    ]
+    if label is not None:
+        items.append(prop("/org.openoffice.UserProfile/Data", "givenname", label))
+        items.append(prop("/org.openoffice.UserProfile/Data", "sn", ""))
+    for command in sorted(disabled):
+        items.append('<item oor:path="%s"><node oor:name="%s%s" oor:op="replace"><prop oor:name="Command" '
+                     'oor:op="fuse"><value>%s</value></prop></node></item>'
+                     % (DISABLED_NODE, DISABLED_PREFIX, xml_escape(command), xml_escape(command)))
+    return items
+
+
+OUR_ITEM_MARKERS = (
+    'oor:path="%s"><node oor:name="%s' % (DISABLED_NODE, DISABLED_PREFIX),
+    '"WarnAlienFormat"', '"ShowTipOfTheDay"', '"FirstRun"', '"ooSetupInstCompleted"', '"ooSetupLastVersion"',
+    '"LastTimeGetInvolvedShown"', '"LastTimeDonateShown"', 'oor:path="/org.openoffice.UserProfile/Data"',
+)
+
+
+def write_profile_settings(profile_dir, disabled, label):
+    path = os.path.join(profile_dir, "user", "registrymodifications.xcu")
+    kept = []
+    if os.path.exists(path):
+        with open(path, "r", encoding="utf-8") as f:
+            for line in f:
+                line = line.rstrip("\n")
+                if line.startswith("<item ") and any(m in line for m in OUR_ITEM_MARKERS):
+                    continue
+                if line.strip() in ("</oor:items>", ""):
+                    continue
+                kept.append(line)
+    if not kept:
+        kept = ['<?xml version="1.0" encoding="UTF-8"?>',
+                '<oor:items xmlns:oor="http://openoffice.org/2001/registry" '
+                'xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">']
+    text = "\n".join(kept + registry_items(disabled, label) + ["</oor:items>", ""])
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".pelmora"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def clear_stale_profile_lock(profile_dir, profile_url):
+    # A killed soffice leaves its lock behind, and the next start would fail with "profile in use".
+    lock = os.path.join(profile_dir, ".lock")
+    if os.path.exists(lock) and not profile_in_use(profile_url):
+        try:
+            os.remove(lock)
+            log("removed the stale profile lock %s" % lock)
+        except OSError as e:
+            log("cannot remove the stale profile lock %s: %s" % (lock, e))
 
 
 class Bridge:
@@ -181,6 +270,10 @@ class Bridge:
         self.headless = args.headless
         self.linger = max(0, args.linger_ms) / 1000.0
         self.connect_timeout = args.connect_timeout
+        # Switched off in the profile for every document; others asked for later are added while running.
+        self.profile_commands = set(c for c in args.disabled_commands.split(",") if c)
+        self.runtime_commands = set()
+        self.cancelled = set()
         self.pipe = "pelmora_%d_%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.proc = None
         self.ctx = None
@@ -202,6 +295,9 @@ class Bridge:
             return
         self.stop_office()
         os.makedirs(self.profile_dir, exist_ok=True)
+        clear_stale_profile_lock(self.profile_dir, self.profile_url)
+        write_profile_settings(self.profile_dir, self.profile_commands, self.user_label)
+        self.runtime_commands = set()
         argv = [
             self.soffice,
             "-env:UserInstallation=" + self.profile_url,
@@ -219,6 +315,7 @@ class Bridge:
         while True:
             proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                     preexec_fn=_set_parent_death_signal)
+            emit({"event": "office", "pid": proc.pid})
             ctx = None
             while ctx is None:
                 try:
@@ -230,6 +327,7 @@ class Bridge:
                 if ctx is None and time.monotonic() > deadline:
                     proc.kill()
                     proc.wait()
+                    emit({"event": "office", "pid": 0})
                     raise BridgeError("LibreOffice did not accept a connection within %d s" % self.connect_timeout)
                 if ctx is None:
                     time.sleep(0.1)
@@ -243,6 +341,7 @@ class Bridge:
                 self.configure_office()
                 return
             code = proc.returncode
+            emit({"event": "office", "pid": 0})
             if time.monotonic() > deadline:
                 raise BridgeError("LibreOffice ended at start with exit code %d (is its profile %s in use by "
                                   "another program?)" % (code, self.profile_dir))
@@ -255,6 +354,7 @@ class Bridge:
         with self.state_lock:
             if proc is not self.proc:
                 return
+            emit({"event": "office", "pid": 0})
             self.proc = None
             self.ctx = None
             self.desktop = None
@@ -293,6 +393,7 @@ class Bridge:
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+        emit({"event": "office", "pid": 0})
 
     def config_access(self, node_path):
         provider = self.ctx.ServiceManager.createInstanceWithContext(
@@ -301,20 +402,8 @@ class Bridge:
                                                     (pv("nodepath", node_path),))
 
     def configure_office(self):
-        # Storing docx/xlsx/pptx in place must not ask whether to keep the format.
-        node = self.config_access("/org.openoffice.Office.Common/Save/Document")
-        node.setPropertyValue("WarnAlienFormat", False)
-        node.commitChanges()
-        try:
-            # A first start would otherwise greet the user with a dialog beside the document.
-            node = self.config_access("/org.openoffice.Office.Common/Misc")
-            node.setPropertyValue("ShowTipOfTheDay", False)
-            node.commitChanges()
-        except Exception as e:
-            log("cannot switch off the tip of the day: %s" % e)
-        self.apply_disabled_commands()
-        if self.user_label is not None:
-            self.apply_user_label()
+        # Everything else was written into the profile before soffice started.
+        self.applied_label = self.user_label
 
     def apply_user_label(self):
         node = self.config_access("/org.openoffice.UserProfile/Data")
@@ -322,25 +411,22 @@ class Bridge:
         node.setPropertyValue("sn", "")
         node.commitChanges()
 
-    def apply_disabled_commands(self):
-        # The list belongs to the whole process: it holds what any open document asked for.
-        wanted = set()
-        for doc in self.docs.values():
-            if not doc.closed:
-                wanted |= doc.commands
+    def add_runtime_commands(self, commands):
+        """Switches off commands the profile does not hold already. Commands are never switched on again while
+        soffice runs: that change is the one that can deadlock it."""
+        missing = set(commands) - self.profile_commands - self.runtime_commands
+        if not missing:
+            return
         node = self.config_access(DISABLED_NODE)
-        present = {}
-        for name in node.getElementNames():
-            if name.startswith(DISABLED_PREFIX):
-                present[node.getByName(name).getPropertyValue("Command")] = name
-        for command, name in present.items():
-            if command not in wanted:
-                node.removeByName(name)
-        for command in sorted(wanted - set(present)):
+        for command in sorted(missing):
+            name = DISABLED_PREFIX + command
+            if node.hasByName(name):
+                continue
             element = node.createInstance()
             element.setPropertyValue("Command", command)
-            node.insertByName(DISABLED_PREFIX + uuid.uuid4().hex[:12], element)
+            node.insertByName(name, element)
         node.commitChanges()
+        self.runtime_commands |= missing
 
     # ---- documents --------------------------------------------------------------------------------------------
 
@@ -478,15 +564,16 @@ class Bridge:
 
     def cmd_user_label(self, req):
         self.user_label = req["label"]
-        if self.office_running():
+        if self.office_running() and getattr(self, "applied_label", None) != self.user_label:
             self.apply_user_label()
+            self.applied_label = self.user_label
         return {}
 
     def cmd_disable_commands(self, req):
         doc = self.doc(req)
         doc.commands |= set(req["commands"])
         if self.office_running():
-            self.apply_disabled_commands()
+            self.add_runtime_commands(doc.commands)
         return {}
 
     def cmd_show_tracked(self, req):
@@ -535,8 +622,12 @@ class Bridge:
         with self.state_lock:
             del self.docs[doc.id]
             self.cleanup_needed = True
-        if was_open and self.office_running():
-            self.apply_disabled_commands()
+        return {}
+
+    def cmd_close_window(self, req):
+        # Checks and tests: the document's window closes as when the user quits it in LibreOffice.
+        model = self.live(self.doc(req))
+        model.getCurrentController().getFrame().close(True)
         return {}
 
     # ---- checks and tests -------------------------------------------------------------------------------------
@@ -600,6 +691,17 @@ class Bridge:
 
     def cmd_info(self, req):
         return {"officePid": self.proc.pid if self.office_running() else 0, "documents": len(self.docs)}
+
+    def cancel(self, rid):
+        with self.state_lock:
+            self.cancelled.add(rid)
+
+    def take_cancelled(self, rid):
+        with self.state_lock:
+            if rid in self.cancelled:
+                self.cancelled.discard(rid)
+                return True
+            return False
 
     # ---- housekeeping -------------------------------------------------------------------------------------------
 
@@ -710,6 +812,7 @@ COMMANDS = {
     "trackedChangesShown": Bridge.cmd_tracked_shown,
     "toFront": Bridge.cmd_to_front,
     "release": Bridge.cmd_release,
+    "closeWindow": Bridge.cmd_close_window,
     "getText": Bridge.cmd_get_text,
     "setText": Bridge.cmd_set_text,
     "recordChanges": Bridge.cmd_record_changes,
@@ -732,6 +835,9 @@ def handle(bridge, line):
     if handler is None:
         emit({"id": rid, "ok": False, "error": "unknown request %r" % req.get("cmd")})
         return
+    if bridge.take_cancelled(rid):
+        emit({"id": rid, "ok": False, "error": "cancelled"})
+        return
     try:
         reply = handler(bridge, req)
         reply.update({"id": rid, "ok": True})
@@ -743,7 +849,42 @@ def handle(bridge, line):
         log(traceback.format_exc())
         message = getattr(e, "Message", "") or str(e) or type(e).__name__
         reply = {"id": rid, "ok": False, "error": "LibreOffice: %s" % message}
+    if bridge.take_cancelled(rid):
+        # Nobody waits for this document any more: it must not stay open behind the client's back.
+        if reply.get("ok") and "doc" in reply:
+            try:
+                bridge.cmd_release({"doc": reply["doc"]})
+            except Exception as e:
+                log("releasing a cancelled document: %s" % e)
+        reply = {"id": rid, "ok": False, "error": "cancelled"}
     emit(reply)
+
+
+def read_requests(bridge, requests):
+    """Reads standard input on its own thread, so that a cancellation arrives while a request runs."""
+    pending = b""
+    while True:
+        try:
+            data = os.read(0, 65536)
+        except OSError:
+            data = b""
+        if not data:
+            requests.put(None)
+            return
+        pending += data
+        while b"\n" in pending:
+            line, pending = pending.split(b"\n", 1)
+            if not line.strip():
+                continue
+            text = line.decode("utf-8", errors="replace")
+            try:
+                message = json.loads(text)
+            except ValueError:
+                message = None
+            if isinstance(message, dict) and "cancel" in message:
+                bridge.cancel(message.get("cancel"))
+                continue
+            requests.put(text)
 
 
 def main():
@@ -753,10 +894,12 @@ def main():
     parser.add_argument("--headless", action="store_true")
     parser.add_argument("--linger-ms", type=int, default=0)
     parser.add_argument("--connect-timeout", type=int, default=60)
+    parser.add_argument("--disabled-commands", default="")
     bridge = Bridge(parser.parse_args())
     signal.signal(signal.SIGTERM, lambda *a: sys.exit(0))
+    requests = queue.Queue()
+    threading.Thread(target=read_requests, args=(bridge, requests), daemon=True).start()
     emit({"event": "ready"})
-    pending = b""
     try:
         while True:
             wait = bridge.housekeeping()
@@ -765,17 +908,13 @@ def main():
             elif bridge.office_running():
                 # Callbacks from LibreOffice may leave work for this loop: look at least once a second.
                 wait = 1.0 if wait is None else min(wait, 1.0)
-            readable, _, _ = select.select([0], [], [], wait)
-            if not readable:
+            try:
+                line = requests.get(timeout=wait)
+            except queue.Empty:
                 continue
-            data = os.read(0, 65536)
-            if not data:
+            if line is None:
                 break
-            pending += data
-            while b"\n" in pending:
-                line, pending = pending.split(b"\n", 1)
-                if line.strip():
-                    handle(bridge, line.decode("utf-8", errors="replace"))
+            handle(bridge, line)
     finally:
         bridge.stop_office()
 

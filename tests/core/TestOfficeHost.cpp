@@ -190,6 +190,52 @@ private Q_SLOTS:
         QVERIFY(!host.isOpen());
     }
 
+    // The desktop's default application through the real xdg-open: "no method available" is a failure with its
+    // reason; an application that ends at once or keeps running counts as opened.
+    void theDesktopOpenerSaysWhenNothingOpened_data()
+    {
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no method available") << QString() << false;
+        QTest::newRow("application ends at once") << "true" << true;
+        QTest::newRow("application keeps running") << "sleeper" << true;
+    }
+    void theDesktopOpenerSaysWhenNothingOpened()
+    {
+        QFETCH(QString, browser);
+        QFETCH(bool, opened);
+        const QString path = file(QStringLiteral("desktop.docx"));
+        QVERIFY(writeAll(path, "content"));
+        if (browser == QLatin1String("sleeper")) {
+            browser = file(QStringLiteral("sleeper.sh"));
+            QVERIFY(writeAll(browser, "#!/bin/sh\nexec sleep 30\n"));
+            QVERIFY(QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        const QByteArray savedBrowser = qgetenv("BROWSER");
+        if (browser.isEmpty())
+            qunsetenv("BROWSER");
+        else
+            qputenv("BROWSER", browser.toLocal8Bit());
+        QString error;
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = FallbackOfficeHost::openWithDesktop(path, &error);
+        if (savedBrowser.isEmpty())
+            qunsetenv("BROWSER");
+        else
+            qputenv("BROWSER", savedBrowser);
+        QCOMPARE(ok, opened);
+        QVERIFY(clock.elapsed() < 10000);
+        if (!opened) {
+            QVERIFY2(error.contains(QStringLiteral("系统没有可以打开“desktop.docx”的默认程序")), qPrintable(error));
+            QVERIFY2(error.contains(QLatin1String("no method available")), qPrintable(error));
+            FallbackOfficeHost host;
+            QVERIFY(!host.open(path, QStringLiteral("Word.Document")));
+            QCOMPARE(host.lastError(), error);
+            QVERIFY(!host.isOpen());
+        }
+    }
+
     void documentsOpenInTheirModuleAndSaveInPlace_data()
     {
         QTest::addColumn<QString>("name");
@@ -329,11 +375,12 @@ private Q_SLOTS:
             LibreOfficeHost second;
             QVERIFY(second.open(freePath, QStringLiteral("Word.Document")));
             QCOMPARE(LibreOfficeBridge::instance()->officeProcessId(), pid);
-            for (const char* command : {".uno:Save", ".uno:CloseDoc", ".uno:Open", ".uno:SetDocumentProperties"}) {
+            for (const char* command :
+                 {".uno:Save", ".uno:CloseDoc", ".uno:Open", ".uno:SetDocumentProperties", ".uno:SaveAs"}) {
                 QVERIFY(second.dispatchCommand(QLatin1String(command), &dispatched));
                 QVERIFY2(!dispatched, command);
             }
-            // A command outside the profile's set is switched off while LibreOffice runs.
+            // Nothing is changed while LibreOffice runs: that change can deadlock it.
             QVERIFY2(second.disableFileCommand(OfficeHost::FileSaveAs), qPrintable(second.lastError()));
         }
         locked.release();

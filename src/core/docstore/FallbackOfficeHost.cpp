@@ -1,9 +1,10 @@
 #include "FallbackOfficeHost.h"
 
+#include "DesktopOpen.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 
 FallbackOfficeHost::FallbackOfficeHost(QObject* parent) : FallbackOfficeHost(Opener(), parent) {}
 
@@ -14,13 +15,8 @@ FallbackOfficeHost::FallbackOfficeHost(Opener opener, QObject* parent)
 
 bool FallbackOfficeHost::openWithDesktop(const QString& path, QString* error)
 {
-    // An absolute path can never be read as an option; no shell is involved.
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    if (QProcess::startDetached(QStringLiteral("xdg-open"), {absolute}))
-        return true;
-    if (error)
-        *error = QStringLiteral("cannot start xdg-open to open %1 in the desktop's default application").arg(absolute);
-    return false;
+    // Only an application that really started counts: the window must not say "opened" otherwise.
+    return DesktopOpen::open(path, error);
 }
 
 QByteArray FallbackOfficeHost::fileHash(const QString& path, QString* error)

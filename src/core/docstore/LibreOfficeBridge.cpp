@@ -41,12 +41,13 @@ constexpr int IndicatorDelayMs = 400;
 constexpr int BusyWindowMs = 5000;
 constexpr qint64 BusyTicks = 10;
 
-// The commands every document window switches off, held in the profile from the start.
+// Every command a document window can switch off, held in the profile from the start: LibreOffice holds the
+// list for the whole process, and changing it while soffice runs deadlocks it.
 QStringList profileCommands()
 {
     QStringList names;
     for (int command : {OfficeHost::FileNew, OfficeHost::FileOpen, OfficeHost::FileClose, OfficeHost::FileSave,
-                        OfficeHost::FileProperties})
+                        OfficeHost::FileSaveAs, OfficeHost::FileProperties})
         names << LibreOfficeHost::commandsFor(command);
     return names;
 }

@@ -200,14 +200,12 @@ bool LibreOfficeHost::disableFileCommand(int command)
         return fail(QStringLiteral("unknown file command %1").arg(command));
     if (!requireDocument())
         return false;
-    // The commands of every window are off in LibreOffice's profile from its start: nothing to change while it
-    // runs (changing them then can deadlock it).
+    // The commands are off in LibreOffice's profile from its start; changing them while it runs can deadlock it.
     const QStringList& preset = m_bridge->currentSettings().disabledCommands;
-    if (std::all_of(names.cbegin(), names.cend(), [&preset](const QString& n) { return preset.contains(n); }))
-        return true;
-    return request(
-        QStringLiteral("disableCommands"),
-        {{QStringLiteral("doc"), m_document}, {QStringLiteral("commands"), QJsonArray::fromStringList(names)}});
+    if (!std::all_of(names.cbegin(), names.cend(), [&preset](const QString& n) { return preset.contains(n); }))
+        return fail(QStringLiteral("LibreOffice was started without file command %1 switched off").arg(command));
+    clearError();
+    return true;
 }
 
 bool LibreOfficeHost::setCaption(const QString& caption)
@@ -266,6 +264,16 @@ bool LibreOfficeHost::bringToFront()
     if (!requireDocument())
         return false;
     return request(QStringLiteral("toFront"), {{QStringLiteral("doc"), m_document}});
+}
+
+QRect LibreOfficeHost::windowRect()
+{
+    QJsonObject reply;
+    if (m_external || !requireDocument() ||
+        !request(QStringLiteral("windowRect"), {{QStringLiteral("doc"), m_document}}, &reply))
+        return QRect();
+    return QRect(reply.value(QStringLiteral("x")).toInt(), reply.value(QStringLiteral("y")).toInt(),
+                 reply.value(QStringLiteral("width")).toInt(), reply.value(QStringLiteral("height")).toInt());
 }
 
 void LibreOfficeHost::release()

@@ -17,7 +17,8 @@ class QJsonObject;
 //
 // The document shows in LibreOffice's own window; the client's document window is its control panel.
 // Several hosts share one soffice process; the user label and switched-off commands are settings of that
-// process (a command stays off while any open document asked for it).
+// process. Every file command a window can switch off is off in LibreOffice's profile before it starts, since
+// changing them while it runs can deadlock it.
 class LibreOfficeHost : public OfficeHost
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ public:
     bool isModified() override;
     bool showTrackedChanges(bool show) override;
     bool bringToFront() override;
+    QRect windowRect() override;
     void release() override;
 
     // Checks and tests: the LibreOffice module showing the document ("writer", "calc", "impress", "draw").

@@ -3,6 +3,7 @@
 #include "OfficeCapabilities.h"
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 
 // Shows one Office document for a document window and answers what the window asks of it: store the edits into
@@ -49,6 +50,8 @@ public:
     virtual bool showTrackedChanges(bool show) = 0;
     // Raises the application's window above others.
     virtual bool bringToFront() = 0;
+    // Where the application's window showing the document is on the screen; empty when unknown.
+    virtual QRect windowRect() { return QRect(); }
     // Closes the document without storing anything; the host can then open another file.
     virtual void release() = 0;
 

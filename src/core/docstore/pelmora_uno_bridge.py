@@ -113,7 +113,6 @@ class Doc:
         self.saving = False  # our own store() is running
         self.foreign_saved = False  # LibreOffice wrote the file without being asked by the client
         self.stamp = None  # the file as our own last store (or the opening) left it
-        self.commands = set()
         self.listener = None
         self.tracked = None  # StatusListener of .uno:ShowTrackedChanges (Writer)
 
@@ -270,9 +269,8 @@ class Bridge:
         self.headless = args.headless
         self.linger = max(0, args.linger_ms) / 1000.0
         self.connect_timeout = args.connect_timeout
-        # Switched off in the profile for every document; others asked for later are added while running.
+        # Switched off in the profile for every document, before soffice starts.
         self.profile_commands = set(c for c in args.disabled_commands.split(",") if c)
-        self.runtime_commands = set()
         self.cancelled = set()
         self.pipe = "pelmora_%d_%s" % (os.getpid(), uuid.uuid4().hex[:8])
         self.proc = None
@@ -297,7 +295,6 @@ class Bridge:
         os.makedirs(self.profile_dir, exist_ok=True)
         clear_stale_profile_lock(self.profile_dir, self.profile_url)
         write_profile_settings(self.profile_dir, self.profile_commands, self.user_label)
-        self.runtime_commands = set()
         argv = [
             self.soffice,
             "-env:UserInstallation=" + self.profile_url,
@@ -410,23 +407,6 @@ class Bridge:
         node.setPropertyValue("givenname", self.user_label)
         node.setPropertyValue("sn", "")
         node.commitChanges()
-
-    def add_runtime_commands(self, commands):
-        """Switches off commands the profile does not hold already. Commands are never switched on again while
-        soffice runs: that change is the one that can deadlock it."""
-        missing = set(commands) - self.profile_commands - self.runtime_commands
-        if not missing:
-            return
-        node = self.config_access(DISABLED_NODE)
-        for command in sorted(missing):
-            name = DISABLED_PREFIX + command
-            if node.hasByName(name):
-                continue
-            element = node.createInstance()
-            element.setPropertyValue("Command", command)
-            node.insertByName(name, element)
-        node.commitChanges()
-        self.runtime_commands |= missing
 
     # ---- documents --------------------------------------------------------------------------------------------
 
@@ -569,13 +549,6 @@ class Bridge:
             self.applied_label = self.user_label
         return {}
 
-    def cmd_disable_commands(self, req):
-        doc = self.doc(req)
-        doc.commands |= set(req["commands"])
-        if self.office_running():
-            self.add_runtime_commands(doc.commands)
-        return {}
-
     def cmd_show_tracked(self, req):
         doc = self.doc(req)
         model = self.live(doc)
@@ -623,6 +596,15 @@ class Bridge:
             del self.docs[doc.id]
             self.cleanup_needed = True
         return {}
+
+    def cmd_window_rect(self, req):
+        # Where the document's window is on the screen; nothing when no window shows.
+        model = self.live(self.doc(req))
+        if self.headless:
+            return {}
+        window = model.getCurrentController().getFrame().getContainerWindow()
+        r = window.getPosSize()
+        return {"x": r.X, "y": r.Y, "width": r.Width, "height": r.Height}
 
     def cmd_close_window(self, req):
         # Checks and tests: the document's window closes as when the user quits it in LibreOffice.
@@ -807,12 +789,12 @@ COMMANDS = {
     "setTitle": Bridge.cmd_set_title,
     "title": Bridge.cmd_title,
     "setUserLabel": Bridge.cmd_user_label,
-    "disableCommands": Bridge.cmd_disable_commands,
     "showTrackedChanges": Bridge.cmd_show_tracked,
     "trackedChangesShown": Bridge.cmd_tracked_shown,
     "toFront": Bridge.cmd_to_front,
     "release": Bridge.cmd_release,
     "closeWindow": Bridge.cmd_close_window,
+    "windowRect": Bridge.cmd_window_rect,
     "getText": Bridge.cmd_get_text,
     "setText": Bridge.cmd_set_text,
     "recordChanges": Bridge.cmd_record_changes,

@@ -23,6 +23,12 @@ public:
     static void setDesktopOpener(DesktopOpener opener);
 
     static void openOffice(QWidget* opener, const OpenedDocument& document);
-    // Opens with the desktop; on failure tells the user "无法打开 ’" + path + "’".
+    // Opens a file with the desktop. When nothing could open it the user is told why and offered to save the file
+    // into a directory instead (offerSaving). False when nothing opened.
     static bool openWithDesktop(QWidget* parent, const QString& path);
+    // Opens a folder with the desktop; on failure tells the user why.
+    static bool openFolderWithDesktop(QWidget* parent, const QString& folder);
+    // After a failed opening (reason): asks whether to save the file into a directory, asks for the directory and
+    // copies the file there. True when the file was saved.
+    static bool offerSaving(QWidget* parent, const QString& path, const QString& reason);
 };

@@ -1,9 +1,11 @@
 #include "frmDocument.h"
 
 #include "DocumentDownload.h"
+#include "DocumentHandOver.h"
 #include "DocumentVersions.h"
 #include "OfficeHost.h"
 #include "OfficeHostFactory.h"
+#include "OfficeProgress.h"
 #include "OpenedDocument.h"
 #include "Prompt.h"
 #include "Session.h"
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -51,6 +54,8 @@ const char* const kDialogKeys[] = {"wdtx", "drxz", "wdgx", "wdcmm"};
 frmDocument::frmDocument(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmDocument"));
+    // Long Office work shows progress instead of a frozen window.
+    OfficeProgress::install();
     buildToolbar();
     buildBody();
     resize(twipsToPixels(9600), twipsToPixels(4800));
@@ -243,9 +248,15 @@ frmDocument* frmDocument::showDocument(const OpenedDocument& document, bool from
         delete window;
         return nullptr;
     }
+    window->placeBesideOffice();
     window->show();
     window->raise();
     window->activateWindow();
+    // The frame of the window manager is known once shown: place the window again with it.
+    QTimer::singleShot(300, window, [window] {
+        if (!window->m_closed)
+            window->placeBesideOffice();
+    });
     return window;
 }
 
@@ -259,7 +270,11 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
     if (!m_capabilities.canSave)
         Prompt::information(this, tr("此类文档在 LibreOffice 中只能以只读方式打开，所做的修改不能保存。"));
     if (!m_host->open(document.path, m_progId, false)) {
-        Prompt::error(this, m_host->lastError());
+        // Nothing opened the file: it can still be kept somewhere the user can reach it.
+        if (m_capabilities.externalApplication)
+            DocumentHandOver::offerSaving(this, document.path, m_host->lastError());
+        else
+            Prompt::error(this, m_host->lastError());
         return false;
     }
     const CurrentUser& user = Session::instance().user;
@@ -277,6 +292,9 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
 
     m_panels[0]->setText(document.locationText);
     m_panels[1]->setText(document.decision.statusText());
+    // The rights allow writing, but the application cannot store this kind of document back.
+    if (!document.decision.readOnly && !m_capabilities.canSave)
+        m_panels[1]->setText(document.decision.statusText() + tr("（只能以只读方式打开，修改不能保存）"));
     setWritable(!document.decision.readOnly);
     m_panels[2]->setText(document.versionText);
 
@@ -308,6 +326,39 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
     // The user closed the document in its application, or the application ended.
     connect(m_host, &OfficeHost::documentClosed, this, &QWidget::close, Qt::QueuedConnection);
     return true;
+}
+
+QPoint frmDocument::placementBeside(const QRect& office, const QSize& size, const QRect& available)
+{
+    const int rightEdge = available.x() + available.width();
+    const int bottomEdge = available.y() + available.height();
+    if (office.isEmpty())
+        return QPoint(qMax(available.x(), rightEdge - size.width()), available.y());
+    int x;
+    if (office.x() + office.width() + size.width() <= rightEdge)
+        x = office.x() + office.width();
+    else if (office.x() - size.width() >= available.x())
+        x = office.x() - size.width();
+    else
+        x = rightEdge - size.width();
+    const int y = qMin(qMax(office.y(), available.y()), bottomEdge - size.height());
+    return QPoint(qMax(x, available.x()), qMax(y, available.y()));
+}
+
+void frmDocument::placeBesideOffice()
+{
+    const QRect office = m_host ? m_host->windowRect() : QRect();
+    QScreen* screen = office.isEmpty() ? nullptr : QGuiApplication::screenAt(office.center());
+    if (!screen && QApplication::activeWindow())
+        screen = QApplication::activeWindow()->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect frame = frameGeometry();
+    const QPoint place = placementBeside(office, frame.size(), screen->availableGeometry());
+    // A window's position is that of its frame.
+    move(place);
 }
 
 void frmDocument::setWritable(bool writable)

@@ -54,6 +54,11 @@ public:
     // True while an open document window works on the file.
     static bool holdsPath(const QString& path);
 
+    // Where a window of this size goes beside the Office window office on a screen whose free area is available:
+    // right of it, else left of it, else at the screen's right edge; top-aligned with it and kept on the screen.
+    // Without an Office window: the top right of the screen.
+    static QPoint placementBeside(const QRect& office, const QSize& size, const QRect& available);
+
     static void setCommand(const QString& key, Command command);
     static void setHostFactory(HostFactory factory);
 
@@ -116,6 +121,8 @@ private:
     void buildToolbar();
     void buildBody();
     void setWritable(bool writable);
+    // Moves the window beside the Office window, on the screen that shows it.
+    void placeBesideOffice();
     void setIdle(bool idle);
     // Writable, and the host can write the document back.
     bool canStore() const;

@@ -231,7 +231,7 @@ void frmOpenFile::go()
     m_label2->hide();
     m_ok->setEnabled(true);
     if (!open) {
-        DocumentHandOver::openWithDesktop(this, folder);
+        DocumentHandOver::openFolderWithDesktop(this, folder);
         close();
     }
 }

@@ -631,7 +631,7 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("此类文档在 LibreOffice 中只能以只读方式打开，所做的修改不能保存。")});
         QCOMPARE(prompt().lastIcon(), Prompt::Icon::Information);
         QVERIFY(w->host()->isReadOnly());
-        QCOMPARE(w->panelText(2), QStringLiteral("状态：可写"));
+        QCOMPARE(w->panelText(2), QStringLiteral("状态：可写（只能以只读方式打开，修改不能保存）"));
         QVERIFY(!action(w, "bcwd")->isEnabled());
         QVERIFY(!action(w, "lcwxbb")->isEnabled());
         QVERIFY(action(w, "mrbb")->isEnabled());
@@ -689,6 +689,83 @@ private Q_SLOTS:
         closeAndWait(w);
         QCOMPARE(prompt().texts(), (QStringList{QStringLiteral("保存文档的更改吗?"), QStringLiteral("保存成功!")}));
         QCOMPARE(storedBytes(id), QByteArray("edited outside"));
+    }
+
+    // No application opens the file (the real xdg-open finds no method): no window claims it opened; the user
+    // hears why and may save the file into a directory instead.
+    void nothingOpensTheFileAndItCanBeSavedInstead_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("saved into a directory") << true;
+        QTest::newRow("declined") << false;
+    }
+    void nothingOpensTheFileAndItCanBeSavedInstead()
+    {
+        QFETCH(bool, save);
+        frmDocument::setHostFactory([](QObject* parent) -> OfficeHost* { return new FallbackOfficeHost(parent); });
+        const QByteArray savedBrowser = qgetenv("BROWSER");
+        qunsetenv("BROWSER");
+        const QByteArray content("stored bytes");
+        const qint64 id = db().insertReturningId(
+            QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,UpID,IsCSBB,"
+                           "FileVers) VALUES('无程序','docx',?,?,'u1',0,1,1)"),
+            {qint64(content.size()), m_folder});
+        QString error;
+        QVERIFY(ContentStore(db()).storeBytes(id, QStringLiteral("无程序"), QStringLiteral("docx"), content, &error));
+        const QString target = m_dir.filePath(QStringLiteral("kept-%1").arg(save));
+        QVERIFY(QDir().mkpath(target));
+        prompt().answers.enqueue(save ? Prompt::Answer::Yes : Prompt::Answer::No);
+        prompt().directories.enqueue(target);
+        const QPointer<frmDocument> w = open(id);
+        if (!savedBrowser.isEmpty())
+            qputenv("BROWSER", savedBrowser);
+        QVERIFY(!w);
+        const QStringList texts = prompt().texts();
+        QVERIFY2(!texts.isEmpty() &&
+                     texts.first().startsWith(QStringLiteral("系统没有可以打开“无程序.docx”的默认程序")) &&
+                     texts.first().endsWith(QStringLiteral("要把文档保存到一个文件夹吗?")),
+                 qPrintable(texts.join(QLatin1Char('\n'))));
+        QFile kept(target + QStringLiteral("/无程序.docx"));
+        if (save) {
+            // The question, the directory dialog, the outcome.
+            QCOMPARE(texts.size(), 3);
+            QCOMPARE(prompt().shown.at(1).title, QStringLiteral("选择保存文档的文件夹"));
+            QCOMPARE(texts.last(), QStringLiteral("文档已保存到：") + QDir::toNativeSeparators(kept.fileName()));
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), content);
+        } else {
+            QCOMPARE(texts.size(), 1);
+            QVERIFY(!kept.exists());
+        }
+        // No window holds the file, so the lock and the file are free for the next opening.
+        QVERIFY(!frmDocument::holdsPath(ProfileDirs::download() + QStringLiteral("/无程序.docx")));
+    }
+
+    // The document window goes beside the Office window on that window's screen, never over it.
+    void theWindowGoesBesideTheOfficeWindow_data()
+    {
+        QTest::addColumn<QRect>("office");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("place");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("room on the right") << QRect(100, 50, 900, 800) << screen << QPoint(1000, 50);
+        QTest::newRow("room on the left only") << QRect(600, 80, 1000, 800) << screen << QPoint(0, 80);
+        QTest::newRow("no room: right edge") << QRect(200, 0, 1300, 900) << screen << QPoint(1000, 0);
+        QTest::newRow("second screen") << QRect(1700, 100, 800, 700) << QRect(1600, 0, 1920, 1080) << QPoint(2500, 100);
+        QTest::newRow("kept on the screen") << QRect(100, 900, 500, 300) << screen << QPoint(600, 600);
+        QTest::newRow("no Office window: top right") << QRect() << screen << QPoint(1000, 0);
+    }
+    void theWindowGoesBesideTheOfficeWindow()
+    {
+        QFETCH(QRect, office);
+        QFETCH(QRect, available);
+        QFETCH(QPoint, place);
+        const QPoint got = frmDocument::placementBeside(office, QSize(600, 400), available);
+        QCOMPARE(got, place);
+        const QRect window(got, QSize(600, 400));
+        QVERIFY(available.contains(window));
+        if (!office.isEmpty() && office.width() + 600 <= available.width())
+            QVERIFY(!window.intersects(office));
     }
 
     void anotherRowOfTheSameNameDoesNotOverwriteAnOpenFile()

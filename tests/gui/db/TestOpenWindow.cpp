@@ -216,11 +216,13 @@ private Q_SLOTS:
         frmOpenFile w;
         w.setTag(QString::number(id));
         w.show();
+        // Declined: the file stays where it was rebuilt.
+        prompt.answers.enqueue(Prompt::Answer::No);
         click(w, "cmdOK");
-        QCOMPARE(prompt.texts(),
-                 QStringList{QStringLiteral("无法打开 ’") +
-                             QDir::toNativeSeparators(download(QStringLiteral("notes.txt"))) + QStringLiteral("’")});
-        QCOMPARE(prompt.lastIcon(), Prompt::Icon::Information);
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("无法打开 ’") +
+                                             QDir::toNativeSeparators(download(QStringLiteral("notes.txt"))) +
+                                             QStringLiteral("’") + QStringLiteral("\n要把文档保存到一个文件夹吗?")});
+        QCOMPARE(prompt.lastIcon(), Prompt::Icon::Question);
     }
 
     void cancelStopsBetweenDocuments()

@@ -220,6 +220,22 @@ bool Db::transaction()
     return true;
 }
 
+bool Db::writeTransaction()
+{
+    if (kind() != DbKind::Sqlite)
+        return transaction();
+    // The driver's commit and rollback only send COMMIT and ROLLBACK, so they end this transaction too.
+    if (!run(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    m_inTransaction = true;
+    return true;
+}
+
+QString Db::forUpdate() const
+{
+    return kind() == DbKind::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+}
+
 bool Db::commit()
 {
     QSqlDatabase db = handle();

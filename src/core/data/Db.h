@@ -47,6 +47,12 @@ public:
     qint64 NextId(const QString& table);
 
     bool transaction();
+    // A transaction for reading rows and writing them back. SQLite takes its write lock at once (BEGIN
+    // IMMEDIATE), so that two writers queue at the start instead of one failing when it upgrades from reading;
+    // on PostgreSQL it is a plain transaction and the rows are locked as they are read (forUpdate()).
+    bool writeTransaction();
+    // " FOR UPDATE" on PostgreSQL, nothing on SQLite (whose write lock covers the whole database).
+    QString forUpdate() const;
     bool commit();
     bool rollback();
     bool inTransaction() const { return m_inTransaction; }

@@ -1,0 +1,171 @@
+#include "FolderMembers.h"
+
+#include "Db.h"
+#include "FolderTable.h"
+#include "Rights.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QSqlQuery>
+
+using RightsStrings::FolderRightEntry;
+
+namespace {
+
+// The user's entries for the folder, in string order.
+QList<FolderRightEntry> entriesFor(const QString& zxfwqx, qint64 folderId)
+{
+    QList<FolderRightEntry> found;
+    for (const FolderRightEntry& e : RightsStrings::ParseFolderRights(zxfwqx)) {
+        if (e.folderId == folderId)
+            found << e;
+    }
+    return found;
+}
+
+QString departmentPath(const FolderTable& depts, qint64 id)
+{
+    QString path;
+    for (qint64 d : depts.chain(id))
+        path += QStringLiteral("\\\\") + depts.row(d)->mc;
+    return path;
+}
+
+// Reads ID and ZxFwQX of the statement's rows into strings.
+bool readStrings(QSqlQuery& q, QMap<qint64, QString>* strings)
+{
+    if (!q.isActive())
+        return false;
+    while (q.next())
+        strings->insert(q.value(0).toLongLong(), q.value(1).toString());
+    return true;
+}
+
+} // namespace
+
+bool FolderMembers::load(qint64 folderId, QList<Member>* members, QString* error)
+{
+    members->clear();
+    FolderTable depts;
+    if (!depts.loadAll(m_db, 3, error))
+        return false;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID, ZH, XM, Dept_ID, ZxFwQX FROM T_User ORDER BY ID"));
+    if (!q.isActive()) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    while (q.next()) {
+        const QList<FolderRightEntry> own = entriesFor(q.value(4).toString(), folderId);
+        if (own.isEmpty())
+            continue;
+        Member m;
+        m.id = q.value(0).toLongLong();
+        m.display = q.value(1).toString() + QLatin1Char('(') + q.value(2).toString() + QLatin1Char(')');
+        m.department = departmentPath(depts, q.value(3).toLongLong());
+        for (const FolderRightEntry& e : own)
+            m.root = m.root || e.isRoot();
+        // A member's own entry decides his rights on the folder, the last one when there are several.
+        const FolderRightEntry& last = own.last();
+        m.rights.read = last.has(0);
+        m.rights.write = last.has(1);
+        m.rights.browse = last.has(2);
+        m.rights.inherit = last.has(3);
+        m.rights.manage = last.has(4);
+        m.rights.unlock = last.has(5);
+        *members << m;
+    }
+    return true;
+}
+
+Outcome FolderMembers::checkRemove(qint64 folderId, qint64 userId)
+{
+    bool ok = false;
+    const QVariant n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class c JOIN T_User u ON u.ZH = c.Creator"
+                                                  " WHERE c.ID=? AND u.ID=?"),
+                                   {folderId, userId}, &ok);
+    if (!ok)
+        return Outcome::failed(m_db.lastError());
+    if (n.toLongLong() > 0)
+        return Outcome::refused(QStringLiteral("公共文件夹创建者不能移除。"));
+    return Outcome::done();
+}
+
+Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
+{
+    bool ok = false;
+    const bool creator = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=? AND Creator=?"),
+                                     {folderId, m_user.usercode}, &ok)
+                             .toLongLong() > 0;
+    if (!ok)
+        return Outcome::failed(m_db.lastError());
+    if (!m_user.ismanager && !creator &&
+        !Rights::HasFolderRight(m_db, folderId, QStringLiteral("成员管理"), m_user.usercode))
+        return Outcome::refused(QStringLiteral("您无权进行成员管理。"));
+
+    // The grid's rows by user; a user listed twice keeps his last row.
+    QHash<qint64, RightsStrings::MemberTicks> grid;
+    for (const Row& r : rows)
+        grid.insert(r.userId, r.ticks);
+
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    auto fail = [this](const QString& message = QString()) {
+        const QString error = message.isEmpty() ? m_db.lastError() : message;
+        m_db.rollback();
+        return Outcome::failed(error);
+    };
+
+    FolderTable ancestors;
+    QString error;
+    if (!ancestors.loadAncestors(m_db, 2, folderId, &error))
+        return fail(error);
+    const QList<qint64> chain = ancestors.chain(folderId);
+    if (chain.isEmpty()) {
+        m_db.rollback();
+        return Outcome::refused(QStringLiteral("记录不存在。"));
+    }
+    QString chainText;
+    for (qint64 id : chain)
+        chainText += QLatin1Char(',') + QString::number(id);
+
+    // Lock the rows of every user concerned (members now and members to be), then read their strings afresh.
+    // A user who gained an entry for the folder while we were locking is found by the next scan.
+    QMap<qint64, QString> locked;
+    for (;;) {
+        QMap<qint64, QString> all;
+        QSqlQuery scan = m_db.exec(QStringLiteral("SELECT ID, ZxFwQX FROM T_User ORDER BY ID"));
+        if (!readStrings(scan, &all))
+            return fail();
+        scan.finish();
+        QList<qint64> toLock;
+        for (auto it = all.cbegin(); it != all.cend(); ++it) {
+            const bool concerned = grid.contains(it.key()) || !entriesFor(it.value(), folderId).isEmpty();
+            if (concerned && !locked.contains(it.key()))
+                toLock << it.key();
+        }
+        if (toLock.isEmpty())
+            break;
+        QSqlQuery lock = m_db.exec(QStringLiteral("SELECT ID, ZxFwQX FROM T_User WHERE ID IN (") +
+                                   IdList(toLock).sql() + QStringLiteral(") ORDER BY ID") + m_db.forUpdate());
+        if (!readStrings(lock, &locked))
+            return fail();
+        lock.finish();
+    }
+
+    for (auto it = locked.cbegin(); it != locked.cend(); ++it) {
+        const QString before = it.value();
+        QString after = RightsStrings::RemoveFolderEntry(before, folderId);
+        const auto row = grid.constFind(it.key());
+        if (row != grid.cend()) {
+            const QString entry = RightsStrings::MemberEntry(folderId, chainText, after, *row);
+            after = after.isEmpty() ? entry : after + QLatin1Char(';') + entry;
+        }
+        if (after != before && !m_db.run(QStringLiteral("UPDATE T_User SET ZxFwQX=? WHERE ID=?"), {after, it.key()}))
+            return fail();
+    }
+    if (!m_db.commit())
+        return fail();
+    return Outcome::done(QStringLiteral("保存成功。"), Outcome::Icon::Plain);
+}

@@ -1,0 +1,158 @@
+#include "PublicFolderCommands.h"
+
+#include "Db.h"
+#include "Rights.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString kPlacedIn = QStringLiteral(" AND ID IN (SELECT FileID FROM T_Zx_Class_File WHERE Zx_Class_ID=?)");
+
+// The visible list without its "0" separators; an unreadable list shows nothing.
+IdList visibleList(const QString& visibleIds)
+{
+    IdList list;
+    if (!IdList::parse(visibleIds, &list))
+        return IdList();
+    QList<qint64> ids;
+    for (qint64 id : list.ids()) {
+        if (id > 0 && !ids.contains(id))
+            ids << id;
+    }
+    return IdList(ids);
+}
+
+} // namespace
+
+QString PublicFolderCommands::lockQuestion()
+{
+    return QStringLiteral("确定解锁或锁定选中的文档吗？");
+}
+
+QString PublicFolderCommands::removeQuestion()
+{
+    return QStringLiteral("确定移除选定的文档吗？(仅管理员与此公共文件夹的创建者才有权限。)");
+}
+
+bool PublicFolderCommands::subfolders(qint64 folderId, QList<FolderRow>* rows, QString* error)
+{
+    rows->clear();
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT ID, UpID, MC, Sort FROM T_Zx_Class WHERE UpID=? AND ID<>? AND ID IN (") +
+                      visibleList(m_visibleIds).sql() + QStringLiteral(") ORDER BY ID"),
+                  {folderId, folderId});
+    if (!q.isActive()) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    while (q.next()) {
+        FolderRow r;
+        r.id = q.value(0).toLongLong();
+        r.upId = q.value(1).toLongLong();
+        r.mc = q.value(2).toString();
+        r.sort = q.value(3).toInt();
+        *rows << r;
+    }
+    return true;
+}
+
+qint64 PublicFolderCommands::parentForUp(qint64 folderId, QString* error)
+{
+    if (folderId <= 0)
+        return 0;
+    bool ok = false;
+    const QVariant up = m_db.scalar(QStringLiteral("SELECT UpID FROM T_Zx_Class WHERE ID=?"), {folderId}, &ok);
+    if (!ok) {
+        if (error)
+            *error = m_db.lastError();
+        return 0;
+    }
+    const qint64 parent = up.toLongLong();
+    return parent > 0 && visibleList(m_visibleIds).contains(parent) ? parent : 0;
+}
+
+bool PublicFolderCommands::hasRight(qint64 folderId, const QString& rightName)
+{
+    return Rights::HasFolderRight(m_db, folderId, rightName, m_user.usercode, &m_visibleIds);
+}
+
+Outcome PublicFolderCommands::checkDownload(qint64 folderId)
+{
+    if (!hasRight(folderId, QStringLiteral("读取")))
+        return Outcome::refused(QStringLiteral("对不起，在该文件夹下您没有读取权限,请与系统管理员联系。"));
+    return Outcome::done();
+}
+
+Outcome PublicFolderCommands::toggleLocks(qint64 folderId, const QString& ids)
+{
+    IdList list;
+    if (!IdList::parse(ids, &list))
+        return Outcome::failed(QStringLiteral("not a list of document ids: %1").arg(ids));
+    if (!hasRight(folderId, QStringLiteral("解锁锁定")))
+        return Outcome::refused(QStringLiteral("对不起，在该文件夹下您没有文档锁定权限,请与系统管理员联系。"));
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    // Each document is judged by its state when read, so a document unlocked here is not locked again.
+    QList<qint64> lock, unlock;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID, IsKey, KeyPublicFolder FROM T_FileInfo WHERE ID IN (") +
+                                list.sql() + QLatin1Char(')') + kPlacedIn + m_db.forUpdate(),
+                            {folderId});
+    bool ok = q.isActive();
+    while (ok && q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        if (q.value(1).toInt() == 0)
+            lock << id;
+        else if (q.value(2).toLongLong() == folderId)
+            unlock << id;
+    }
+    q.finish();
+    // A folder lock carries no user, so that it is never taken for a user's own lock.
+    if (ok && !lock.isEmpty())
+        ok = m_db.run(QStringLiteral("UPDATE T_FileInfo SET IsKey=1, KeyUser='0', KeyPublicFolder=? WHERE ID IN (") +
+                          IdList(lock).sql() + QLatin1Char(')'),
+                      {folderId});
+    if (ok && !unlock.isEmpty())
+        ok = m_db.run(QStringLiteral("UPDATE T_FileInfo SET IsKey=0, KeyPublicFolder=0 WHERE ID IN (") +
+                      IdList(unlock).sql() + QLatin1Char(')'));
+    if (!ok || !m_db.commit()) {
+        const QString error = m_db.lastError();
+        m_db.rollback();
+        return Outcome::failed(error);
+    }
+    return Outcome::done(QStringLiteral("锁定解锁成功。"), Outcome::Icon::Plain);
+}
+
+Outcome PublicFolderCommands::removePlacements(qint64 folderId, const QString& ids)
+{
+    IdList list;
+    if (!IdList::parse(ids, &list))
+        return Outcome::failed(QStringLiteral("not a list of document ids: %1").arg(ids));
+    QString keep;
+    if (m_user.ismanager)
+        keep = QStringLiteral(" AND IsKey=0 AND KeyPublicFolder=0"); // a manager leaves every locked document
+    else if (isCreator(folderId))
+        keep = QStringLiteral(" AND KeyPublicFolder=0"); // the creator may remove one with a user lock
+    else
+        return Outcome::silent();
+    if (!m_db.run(QStringLiteral("DELETE FROM T_Zx_Class_File WHERE Zx_Class_ID=? AND FileID IN (SELECT ID FROM "
+                                 "T_FileInfo WHERE ID IN (") +
+                      list.sql() + QLatin1Char(')') + keep + QLatin1Char(')'),
+                  {folderId}))
+        return Outcome::failed(m_db.lastError());
+    return Outcome::done(QStringLiteral("移除成功。"), Outcome::Icon::Plain);
+}
+
+bool PublicFolderCommands::isCreator(qint64 folderId)
+{
+    bool ok = false;
+    const QVariant n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=? AND Creator=?"),
+                                   {folderId, m_user.usercode}, &ok);
+    return ok && n.toLongLong() > 0;
+}
+
+bool PublicFolderCommands::mayManageMembers(qint64 folderId)
+{
+    return m_user.ismanager || hasRight(folderId, QStringLiteral("成员管理")) || isCreator(folderId);
+}

@@ -1,0 +1,6 @@
+#include "frmClass.h"
+
+frmClass::frmClass(QWidget* parent) : FolderEditor(2, parent)
+{
+    setObjectName(QStringLiteral("frmClass"));
+}

@@ -1,0 +1,6 @@
+#include "frmZyml.h"
+
+frmZyml::frmZyml(QWidget* parent) : FolderEditor(1, parent)
+{
+    setObjectName(QStringLiteral("frmZyml"));
+}

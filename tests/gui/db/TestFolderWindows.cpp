@@ -1,0 +1,359 @@
+#include "FolderTrees.h"
+#include "ListTag.h"
+#include "Rights.h"
+#include "ScriptedPrompt.h"
+#include "Session.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+#include "TreeNodeItems.h"
+#include "frmClass.h"
+#include "frmClassSelUser.h"
+#include "frmCooperation.h"
+#include "frmOpenFile.h"
+#include "frmZyml.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+// Public folders 公文 > 通知 (visible to lin) and 公文 > 机密 (not), created by wang; 空 on its own. lin sees 公文
+// at his top with read, write and lock/unlock, without browsing others' documents or managing members; wang is a
+// manager with every right on 公文.
+// Personal folders of lin: 林 > 合同.
+class TestFolderWindows : public QObject
+{
+    Q_OBJECT
+
+    TestDb m_t;
+    QHash<QString, qint64> m_ids;
+
+    Db& db() { return m_t.db(); }
+    void run(const QString& sql, const QVariantList& params = {})
+    {
+        QVERIFY2(db().run(sql, params), qPrintable(db().lastError()));
+    }
+    qint64 folder(const char* table, const QString& name, const QString& up)
+    {
+        const bool personal = QLatin1String(table) == QLatin1String("T_Hx_Class");
+        const qint64 id =
+            db().insertReturningId(personal ? "INSERT INTO T_Hx_Class(MC,UpID,Sort) VALUES(?,?,0)"
+                                            : "INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES(?,?,0,'wang')",
+                                   {name, up.isEmpty() ? 0 : m_ids.value(up)});
+        m_ids.insert(name, id);
+        return id;
+    }
+    qint64 document(const QString& name, const QString& creator, int isKey = 0)
+    {
+        const qint64 id = db().insertReturningId(
+            QStringLiteral(
+                "INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,Creator,IsKey,KeyUser,KeyPublicFolder) "
+                "VALUES(?,'doc',10,?,?,'0',?)"),
+            {name, creator, isKey, isKey ? m_ids.value("公文") : 0});
+        run("INSERT INTO T_Zx_Class_File(Zx_Class_ID,FileID) VALUES(?,?)", {m_ids.value("公文"), id});
+        m_ids.insert("doc:" + name, id);
+        return id;
+    }
+    QString entry(const QString& name, const char* rest) { return QString::number(m_ids.value(name)) + ',' + rest; }
+    void signIn(const QString& zh)
+    {
+        Session& s = Session::instance();
+        s.reset();
+        s.setDb(&db());
+        s.user.id = db().scalar("SELECT ID FROM T_User WHERE ZH=?", {zh}).toInt();
+        s.user.usercode = zh;
+        s.user.ismanager = zh == QLatin1String("wang");
+        s.user.hxfwqx = db().scalar("SELECT HxFwQX FROM T_User WHERE ZH=?", {zh}).toString();
+        s.user.zxfwqx = db().scalar("SELECT ZxFwQX FROM T_User WHERE ZH=?", {zh}).toString();
+        FolderTrees::PublicLists lists;
+        QVERIFY(Rights::ExpandFolderList(db(), zh, &lists));
+        s.PublicRootIds = lists.rootIds;
+        s.PublicVisibleIds = lists.visibleIds;
+    }
+    std::unique_ptr<frmCooperation> openPublic(const QString& name)
+    {
+        auto w = std::make_unique<frmCooperation>();
+        w->setTag(ListTag::publicFolder(m_ids.value(name)).text());
+        w->CreateTmpFileList();
+        w->show();
+        return w;
+    }
+    static QTreeWidget* list(frmCooperation* w) { return w->findChild<QTreeWidget*>("ListView1"); }
+    static QStringList keys(frmCooperation* w)
+    {
+        QStringList k;
+        for (int i = 0; i < list(w)->topLevelItemCount(); ++i)
+            k << list(w)->topLevelItem(i)->data(0, frmCooperation::KeyRole).toString();
+        return k;
+    }
+    static QTreeWidgetItem* row(frmCooperation* w, const QString& key)
+    {
+        for (int i = 0; i < list(w)->topLevelItemCount(); ++i) {
+            if (list(w)->topLevelItem(i)->data(0, frmCooperation::KeyRole).toString() == key)
+                return list(w)->topLevelItem(i);
+        }
+        return nullptr;
+    }
+    static QString count(frmCooperation* w) { return w->findChild<QLabel*>("Label1")->text(); }
+    static void command(QWidget* w, const char* toolbar, const char* key)
+    {
+        w->findChild<QToolBar*>(toolbar)->findChild<QAction*>(key)->trigger();
+    }
+    static QStringList gridColumn(const QTableWidget* grid, int c)
+    {
+        QStringList texts;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            texts << grid->item(r, c)->text();
+        return texts;
+    }
+    QString zx(const QString& zh) { return db().scalar("SELECT ZxFwQX FROM T_User WHERE ZH=?", {zh}).toString(); }
+
+private Q_SLOTS:
+    void initTestCase() { PELMORA_REQUIRE_DB(m_t); }
+    void init()
+    {
+        QVERIFY(m_t.reset());
+        m_ids.clear();
+        folder("T_Zx_Class", "公文", {});
+        folder("T_Zx_Class", "通知", "公文");
+        folder("T_Zx_Class", "机密", "公文");
+        folder("T_Zx_Class", "空", {});
+        folder("T_Hx_Class", "林", {});
+        folder("T_Hx_Class", "合同", "林");
+        run("INSERT INTO T_User(ZH,XM,Dept_ID,HxFwQX,ZxFwQX) VALUES('lin','林',1,?,?)",
+            {QString::number(m_ids.value("林")),
+             QString(entry("公文", "1,110001") + ';' + entry("通知", "0,110001") + ';' + entry("空", "1,100000"))});
+        run("INSERT INTO T_User(ZH,XM,Dept_ID,IsManager,ZxFwQX) VALUES('wang','王',1,1,?)",
+            {entry("公文", "1,111111")});
+        run("INSERT INTO T_User(ZH,XM,Dept_ID) VALUES('zhao','赵',1)");
+        m_ids.insert("lin", db().scalar("SELECT ID FROM T_User WHERE ZH='lin'").toLongLong());
+        m_ids.insert("wang", db().scalar("SELECT ID FROM T_User WHERE ZH='wang'").toLongLong());
+        m_ids.insert("zhao", db().scalar("SELECT ID FROM T_User WHERE ZH='zhao'").toLongLong());
+    }
+    void cleanupTestCase() { Session::instance().setDb(nullptr); }
+
+    void folderShowsUpRowVisibleSubfoldersAndPlacedDocuments()
+    {
+        document("林的", "lin");
+        document("王的", "wang", 1);
+        signIn("wang");
+        auto w = openPublic("公文");
+        QCOMPARE(keys(w.get()), (QStringList{"Up" + QString::number(m_ids.value("公文")),
+                                             "Folder" + QString::number(m_ids.value("通知")),
+                                             "Folder" + QString::number(m_ids.value("机密")),
+                                             "FileID" + QString::number(m_ids.value("doc:王的")),
+                                             "FileID" + QString::number(m_ids.value("doc:林的"))}));
+        QCOMPARE(count(w.get()), QStringLiteral("共有2份文档 "));
+        QTreeWidgetItem* locked = row(w.get(), "FileID" + QString::number(m_ids.value("doc:王的")));
+        QCOMPARE(locked->foreground(3).color(), QColor(255, 0, 0));
+        QCOMPARE(locked->toolTip(0), QStringLiteral("已锁定(王的.doc)"));
+        QCOMPARE(list(w.get())->topLevelItem(0)->text(0), QStringLiteral("返回至上级"));
+
+        // lin sees neither 机密 nor wang's document.
+        signIn("lin");
+        w = openPublic("公文");
+        QCOMPARE(keys(w.get()).size(), 3);
+        QVERIFY(row(w.get(), "Folder" + QString::number(m_ids.value("通知"))));
+        QCOMPARE(count(w.get()), QStringLiteral("共有1份文档 "));
+
+        w = openPublic("空");
+        QCOMPARE(keys(w.get()).size(), 1);
+        QCOMPARE(count(w.get()), QStringLiteral("共有0份文档 "));
+    }
+
+    void doubleClickNavigatesButNeverAboveTheHighestVisibleFolder()
+    {
+        signIn("lin");
+        auto w = openPublic("公文");
+        const QString top = w->tag();
+        // Up from the highest visible folder: nothing.
+        w->openRow(list(w.get())->topLevelItem(0));
+        QCOMPARE(w->tag(), top);
+        w->openRow(row(w.get(), "Folder" + QString::number(m_ids.value("通知"))));
+        QCOMPARE(w->folderId(), m_ids.value("通知"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("公共文件夹:\\\\公文\\\\通知"));
+        QCOMPARE(keys(w.get()), QStringList{"Up" + QString::number(m_ids.value("通知"))});
+        w->openRow(list(w.get())->topLevelItem(0));
+        QCOMPARE(w->folderId(), m_ids.value("公文"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("公共文件夹:\\\\公文"));
+    }
+
+    void downloadNeedsADocumentAndTheReadRight()
+    {
+        document("林的", "lin");
+        run("UPDATE T_User SET ZxFwQX=? WHERE ZH='zhao'", {entry("公文", "1,011000")});
+        signIn("zhao");
+        ScriptedPrompt prompt;
+        auto w = openPublic("公文");
+        // Only the up and folder rows selected: nothing at all.
+        list(w.get())->topLevelItem(0)->setSelected(true);
+        command(w.get(), "Toolbar1", "xzwd");
+        QVERIFY(prompt.shown.isEmpty());
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<frmOpenFile*>(top));
+        row(w.get(), "FileID" + QString::number(m_ids.value("doc:林的")))->setSelected(true);
+        command(w.get(), "Toolbar1", "xzwd");
+        QCOMPARE(prompt.lastText(), QStringLiteral("对不起，在该文件夹下您没有读取权限,请与系统管理员联系。"));
+    }
+
+    void lockToggleAsksAndReloads()
+    {
+        const qint64 free = document("空闲", "lin");
+        const qint64 locked = document("已锁", "lin", 1);
+        signIn("lin");
+        ScriptedPrompt prompt;
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        auto w = openPublic("公文");
+        list(w.get())->selectAll();
+        command(w.get(), "Toolbar1", "sdwd");
+        QCOMPARE(prompt.texts(), (QStringList{"确定解锁或锁定选中的文档吗？", "锁定解锁成功。"}));
+        QCOMPARE(db().scalar("SELECT IsKey FROM T_FileInfo WHERE ID=?", {free}).toInt(), 1);
+        QCOMPARE(db().scalar("SELECT IsKey FROM T_FileInfo WHERE ID=?", {locked}).toInt(), 0);
+        QCOMPARE(row(w.get(), "FileID" + QString::number(free))->toolTip(0), QStringLiteral("已锁定(空闲.doc)"));
+    }
+
+    void memberTabIsRefusedToAPlainMember()
+    {
+        signIn("lin");
+        ScriptedPrompt prompt;
+        auto w = openPublic("公文");
+        auto* tabs = w->findChild<QTabBar*>("TabStrip1");
+        tabs->setCurrentIndex(1);
+        QCOMPARE(prompt.lastText(), QStringLiteral("您无权进行成员管理。"));
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(w->memberGrid()->rowCount(), 0);
+    }
+
+    // The manager opens the member tab, adds zhao through the member-selection window, tries to remove the
+    // creator, removes lin and saves.
+    void memberGridAddRemoveSave()
+    {
+        run("UPDATE T_User SET ZxFwQX=? WHERE ZH='zhao'", {entry("空", "1,100000")});
+        signIn("wang");
+        ScriptedPrompt prompt;
+        auto w = openPublic("公文");
+        w->findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
+        QTableWidget* grid = w->memberGrid();
+        QCOMPARE(gridColumn(grid, 2), (QStringList{"lin(林)", "wang(王)"}));
+        QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("\\\\总公司"));
+        QCOMPARE(grid->item(0, 3)->checkState(), Qt::Checked);   // root
+        QCOMPARE(grid->item(0, 4)->checkState(), Qt::Checked);   // read
+        QCOMPARE(grid->item(0, 6)->checkState(), Qt::Unchecked); // browse others
+        QCOMPARE(grid->item(0, 9)->checkState(), Qt::Checked);   // lock/unlock
+        QVERIFY(grid->isColumnHidden(0) && grid->isColumnHidden(3));
+
+        command(w.get(), "Toolbar2", "tjcy");
+        frmClassSelUser* selection = w->memberSelection();
+        QVERIFY(selection);
+        QCOMPARE(selection->windowTitle(), QStringLiteral("人员选择"));
+        QCOMPARE(selection->chosenIds(), QStringLiteral(",%1,%2").arg(m_ids.value("lin")).arg(m_ids.value("wang")));
+        auto* tree = selection->findChild<QTreeWidget*>("TVW");
+        for (QTreeWidgetItem* item : TreeNodeItems::itemsInOrder(tree)) {
+            if (FolderTrees::MemberKeyUserId(TreeNodeItems::key(item)) == m_ids.value("zhao"))
+                item->setCheckState(0, Qt::Checked);
+        }
+        selection->choose();
+        QCOMPARE(grid->rowCount(), 3);
+        QCOMPARE(grid->item(2, 0)->text(), QString::number(m_ids.value("zhao")));
+        grid->item(2, 5)->setCheckState(Qt::Checked); // write only
+
+        // wang created the folder: he stays.
+        grid->setCurrentCell(1, 2);
+        command(w.get(), "Toolbar2", "yccy");
+        QCOMPARE(prompt.lastText(), QStringLiteral("公共文件夹创建者不能移除。"));
+        QCOMPARE(grid->rowCount(), 3);
+        grid->setCurrentCell(0, 2);
+        command(w.get(), "Toolbar2", "yccy");
+        QCOMPARE(gridColumn(grid, 0),
+                 (QStringList{QString::number(m_ids.value("wang")), QString::number(m_ids.value("zhao"))}));
+        // Nothing is stored before the save.
+        QVERIFY(zx("lin").contains(entry("公文", "1,")));
+
+        command(w.get(), "Toolbar2", "bclb");
+        QCOMPARE(prompt.lastText(), QStringLiteral("保存成功。"));
+        QCOMPARE(zx("lin"), entry("通知", "0,110001") + ';' + entry("空", "1,100000"));
+        QCOMPARE(zx("wang"), entry("公文", "1,111111"));
+        QCOMPARE(zx("zhao"), entry("空", "1,100000") + ';' + entry("公文", "1,110000"));
+    }
+
+    void personalEditorKeepsTheParentForTheNextFolder()
+    {
+        signIn("lin");
+        ScriptedPrompt prompt;
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        prompt.answers.enqueue(Prompt::Answer::No);
+        frmZyml editor;
+        int saves = 0;
+        connect(&editor, &FolderEditor::saved, [&saves] { ++saves; });
+        editor.prepareNew(m_ids.value("合同"));
+        QCOMPARE(editor.findChild<QLineEdit*>("Text8")->text(), QStringLiteral("\\\\林\\\\合同"));
+        auto* sort = editor.findChild<QLineEdit*>("Text7");
+        sort->clear();
+        QTest::keyClicks(sort, "1x2");
+        QCOMPARE(sort->text(), QStringLiteral("12"));
+        editor.findChild<QLineEdit*>("Text1")->setText("第一");
+        editor.save();
+        QCOMPARE(prompt.lastText(), QStringLiteral("新增成功,继续新增?"));
+        QCOMPARE(editor.findChild<QLineEdit*>("Text1")->text(), QString());
+        QCOMPARE(sort->text(), QStringLiteral("0"));
+        editor.findChild<QLineEdit*>("Text1")->setText("第二");
+        editor.save();
+        QCOMPARE(saves, 2);
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_Hx_Class WHERE UpID=?", {m_ids.value("合同")}).toInt(), 2);
+        QCOMPARE(db().scalar("SELECT Sort FROM T_Hx_Class WHERE MC='第一'").toInt(), 12);
+
+        // The root of the hidden tree chooses nothing in the personal editor.
+        editor.toggleTree();
+        auto* tree = editor.findChild<QTreeWidget*>("TreeView1");
+        editor.chooseParent(tree->topLevelItem(0));
+        QCOMPARE(editor.parentId(), m_ids.value("合同"));
+    }
+
+    void publicEditorRefusesItsOwnSubfolderAsParentAndStaysOpen()
+    {
+        signIn("wang");
+        ScriptedPrompt prompt;
+        frmClass editor;
+        QVERIFY(editor.prepareEdit(m_ids.value("公文")));
+        QCOMPARE(editor.findChild<QLineEdit*>("Text8")->text(), QStringLiteral("\\\\公共文件夹"));
+        editor.show();
+        editor.toggleTree();
+        auto* tree = editor.findChild<QTreeWidget*>("TreeView1");
+        editor.chooseParent(TreeNodeItems::find(tree, QString::number(m_ids.value("通知")) + "Child"));
+        QCOMPARE(editor.parentText(), QStringLiteral("\\\\公文\\\\通知"));
+        editor.save();
+        QCOMPARE(prompt.lastText(), QStringLiteral("不允许将上级公共文件夹移至子公共文件夹。"));
+        QVERIFY(editor.isVisible());
+        // The tree's root is the top level.
+        editor.toggleTree();
+        editor.chooseParent(tree->topLevelItem(0));
+        QCOMPARE(editor.parentId(), qint64(0));
+        QCOMPARE(editor.parentText(), QStringLiteral("\\\\公共文件夹"));
+    }
+
+    void newPublicFolderUpdatesTheSignedInUser()
+    {
+        signIn("wang");
+        ScriptedPrompt prompt;
+        prompt.answers.enqueue(Prompt::Answer::No);
+        frmClass editor;
+        editor.prepareNew(m_ids.value("公文"));
+        editor.findChild<QLineEdit*>("Text1")->setText("新公共");
+        editor.save();
+        const qint64 id = db().scalar("SELECT ID FROM T_Zx_Class WHERE MC='新公共'").toLongLong();
+        QVERIFY(id > 0);
+        const QString expected = entry("公文", "1,111111") + ';' + QString::number(id) + ",0,111111";
+        QCOMPARE(zx("wang"), expected);
+        QCOMPARE(Session::instance().user.zxfwqx, expected);
+    }
+};
+
+PELMORA_TEST_MAIN(TestFolderWindows)
+#include "TestFolderWindows.moc"

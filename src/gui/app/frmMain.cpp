@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "ExitSequence.h"
+#include "FolderCommands.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
 #include "Prompt.h"
@@ -829,4 +830,14 @@ void frmMain::showHelpCentre() {}
 void frmMain::showWebSite() {}
 void frmMain::showAboutBox() {}
 void frmMain::showFeedbackPage() {}
-void frmMain::showFolderEditor(int kind, const QString& mode) {}
+void frmMain::showFolderEditor(int kind, const QString& mode)
+{
+    const QString key = TreeNodeItems::key((kind == 1 ? m_personalTree : m_publicTree)->currentItem());
+    const auto reload = [this, kind] { kind == 1 ? reloadPersonalTree() : reloadPublicTree(); };
+    if (mode == QLatin1String("new"))
+        FolderCommands::newFolder(this, kind, key, reload);
+    else if (mode == QLatin1String("edit"))
+        FolderCommands::editFolder(this, kind, key, reload);
+    else if (mode == QLatin1String("delete"))
+        FolderCommands::deleteFolder(this, kind, key, reload);
+}

@@ -1,5 +1,6 @@
 #include "FolderTrees.h"
 #include "ListTag.h"
+#include "ProfileDirs.h"
 #include "Rights.h"
 #include "ScriptedPrompt.h"
 #include "Session.h"
@@ -9,6 +10,7 @@
 #include "frmClass.h"
 #include "frmClassSelUser.h"
 #include "frmCooperation.h"
+#include "frmMain.h"
 #include "frmOpenFile.h"
 #include "frmZyml.h"
 
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -116,7 +119,11 @@ class TestFolderWindows : public QObject
     QString zx(const QString& zh) { return db().scalar("SELECT ZxFwQX FROM T_User WHERE ZH=?", {zh}).toString(); }
 
 private Q_SLOTS:
-    void initTestCase() { PELMORA_REQUIRE_DB(m_t); }
+    void initTestCase()
+    {
+        PELMORA_REQUIRE_DB(m_t);
+        QVERIFY(ProfileDirs::ensureWorkingDirs());
+    }
     void init()
     {
         QVERIFY(m_t.reset());
@@ -352,6 +359,40 @@ private Q_SLOTS:
         const QString expected = entry("公文", "1,111111") + ';' + QString::number(id) + ",0,111111";
         QCOMPARE(zx("wang"), expected);
         QCOMPARE(Session::instance().user.zxfwqx, expected);
+    }
+
+    // The public tree's menu: the function right first, then the question, the delete and a fresh tree.
+    void mainWindowTreeMenuDeletesAndReloads_data()
+    {
+        QTest::addColumn<QString>("userqx");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("gone");
+        QTest::newRow("with right 7") << ",6,7,8," << QStringList{"确定删除此文件夹吗？", "删除成功。"} << true;
+        QTest::newRow("without it") << ",6,8," << QStringList{"对不起，你没有权限(请与系统管理员联系)。"} << false;
+    }
+    void mainWindowTreeMenuDeletesAndReloads()
+    {
+        QFETCH(QString, userqx);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, gone);
+        run("UPDATE T_User SET UserQX=?, ZxFwQX=? WHERE ZH='wang'",
+            {userqx, QString(entry("公文", "1,111111") + ';' + entry("空", "1,111111"))});
+        signIn("wang");
+        ScriptedPrompt prompt;
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        frmMain main;
+        QVERIFY(main.load(false));
+        auto* tree = main.findChild<QTreeWidget*>("TreeView2");
+        const QString key = QString::number(m_ids.value("空")) + "Child";
+        tree->setCurrentItem(TreeNodeItems::find(tree, key));
+        for (QAction* a : main.findChild<QMenu*>("PublicFolderMenu")->actions()) {
+            if (a->text() == QStringLiteral("删除文件夹"))
+                a->trigger();
+        }
+        QCOMPARE(prompt.texts(), texts);
+        QCOMPARE(TreeNodeItems::find(tree, key) == nullptr, gone);
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=?", {m_ids.value("空")}).toInt(), gone ? 0 : 1);
+        QCOMPARE(prompt.shown.first().icon, gone ? Prompt::Icon::None : Prompt::Icon::Error);
     }
 };
 

@@ -52,6 +52,7 @@ class TestMainWindow : public QObject
 
     TestDb m_t;
     std::unique_ptr<frmMain> m_main;
+    QString m_closedModal;        // objectName of the modal window a test closed
     QHash<QString, qint64> m_ids; // fixture rows by name
 
     void run(const QString& sql, const QVariantList& params = {})
@@ -438,7 +439,19 @@ private Q_SLOTS:
         QAction* a = toolbar.isEmpty() ? m_main->findChild<QAction*>(actionName)
                                        : action(toolbar.toLatin1().constData(), actionName.toLatin1().constData());
         QVERIFY(a);
+        // A granted folder command opens its editor modally: close it as soon as it shows.
+        m_closedModal.clear();
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                m_closedModal = modal->objectName();
+                modal->close();
+            }
+        });
         a->trigger();
+        QCoreApplication::processEvents();
+        if (!refused && !toolbar.isEmpty())
+            QCOMPARE(m_closedModal,
+                     toolbar == QLatin1String("Toolbar2") ? QStringLiteral("frmZyml") : QStringLiteral("frmClass"));
         if (refused) {
             QCOMPARE(prompt.texts(), QStringList{QStringLiteral("对不起，你没有权限(请与系统管理员联系)。")});
             QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);

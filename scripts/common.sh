@@ -9,7 +9,7 @@ export CCACHE_BASEDIR="$PELMORA_ROOT" CCACHE_NOHASHDIR=true
 # Debian packages the build, the tests and the client need.
 PELMORA_PACKAGES=(
   cmake g++ ninja-build ccache pkg-config
-  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql qt6-httpserver-dev qt6-websockets-dev
+  qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
   qtkeychain-qt6-dev libsecret-1-0 qt6-tools-dev qt6-l10n-tools
   libpq-dev libsqlite3-dev libsodium-dev
   postgresql-15 postgresql-contrib

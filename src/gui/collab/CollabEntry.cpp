@@ -3,6 +3,7 @@
 #include "ComposeState.h"
 #include "NotificationTexts.h"
 #include "Session.h"
+#include "frmDocument.h"
 #include "frmWDGX.h"
 #include "frmWDTX.h"
 #include "frmWDXZ.h"
@@ -60,6 +61,18 @@ bool openForKey(QWidget* parent, const QString& key, Caller caller, const QStrin
         return false;
     open(parent, window, caller, ids, names);
     return true;
+}
+
+void installDocumentCommands()
+{
+    for (const char* key : {"wdgx", "drxz", "wdtx"}) {
+        const QString k = QLatin1String(key);
+        frmDocument::setCommand(k, [k](frmDocument* w) {
+            // Shares, placements and reminders belong to the document, whichever of its versions is open.
+            openForKey(w, k, Caller::DocumentWindow, QString::number(w->documentId()),
+                       NotificationTexts::documentNameText(w->fileName(), w->fileExtName()));
+        });
+    }
 }
 
 } // namespace CollabEntry

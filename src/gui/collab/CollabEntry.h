@@ -18,5 +18,7 @@ bool windowForKey(const QString& key, Window* window);
 void open(QWidget* parent, Window window, Caller caller, const QString& ids, const QString& names);
 // open() for a key; false for a key that is not one of the six.
 bool openForKey(QWidget* parent, const QString& key, Caller caller, const QString& ids, const QString& names);
+// Gives the document window's menu items wdgx, drxz and wdtx their dialogs, for the window's document.
+void installDocumentCommands();
 
 } // namespace CollabEntry

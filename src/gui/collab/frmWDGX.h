@@ -16,6 +16,7 @@ class frmWDGX : public CollabDialog
 public:
     explicit frmWDGX(QWidget* parent = nullptr);
 
+public Q_SLOTS:
     // The link: the compose window in notification mode.
     void editMessage();
 

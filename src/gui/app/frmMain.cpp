@@ -1,9 +1,11 @@
 #include "frmMain.h"
 
+#include "CollabEntry.h"
 #include "ExitSequence.h"
 #include "FolderCommands.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
+#include "MessagePolling.h"
 #include "Prompt.h"
 #include "Rights.h"
 #include "Session.h"
@@ -12,6 +14,7 @@
 #include "Twips.h"
 #include "frmChild.h"
 #include "frmCooperation.h"
+#include "frmMessageBox.h"
 #include "frmPassword.h"
 #include "frmWddy.h"
 
@@ -321,6 +324,8 @@ void frmMain::buildTray()
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(tr("新建文档"), this, &frmMain::newDocument)->setObjectName(QStringLiteral("trayNewFile"));
     m_trayMenu->addAction(tr("导入文档"), this, &frmMain::importDocuments)->setObjectName(QStringLiteral("trayImport"));
+    m_trayMenu->addAction(tr("消息盒子"), this, &frmMain::openMessageCentre)
+        ->setObjectName(QStringLiteral("trayMessages"));
     m_trayMenu->addAction(tr("退出系统"), this, &frmMain::exitWithConfirmation)
         ->setObjectName(QStringLiteral("trayExit"));
 
@@ -364,6 +369,8 @@ bool frmMain::load(bool systemMenu, QString* error)
     openWelcome();
     m_tickCount = 0;
     m_timer->start();
+    MessagePolling::install(this);
+    CollabEntry::installDocumentCommands();
 
     m_panels[1]->setText(SignIn::userText(user));
     m_panels[2]->setText(SignIn::totalsText(SignIn::documentTotals(session.db(), user.usercode)));
@@ -818,7 +825,16 @@ void frmMain::showImportWindow()
     window.setTag(QStringLiteral("1"));
     window.exec();
 }
-void frmMain::showMessageCentre() {}
+void frmMain::showMessageCentre()
+{
+    closeChildWindows(QStringLiteral("frmMessageBox"));
+    auto* centre = new frmMessageBox;
+    // Closed after its own command has returned.
+    QPointer<frmMessageBox> guard(centre);
+    connect(
+        centre, &frmMessageBox::closeRequested, this, [this, guard] { closeChildWindow(guard); }, Qt::QueuedConnection);
+    addChildWindow(centre, tr("消息盒子"));
+}
 void frmMain::showUsersWindow() {}
 void frmMain::showDictionaryWindow() {}
 void frmMain::showLogWindow() {}

@@ -1,5 +1,6 @@
 #include "ChildCommands.h"
 
+#include "CollabEntry.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
 #include "MyFolderCommands.h"
@@ -16,15 +17,14 @@ ChildCommands::ChildCommands(QWidget* window) : QObject(window), m_window(window
 
 QStringList ChildCommands::keys()
 {
-    return {QStringLiteral("drwd"), QStringLiteral("xzwd"), QStringLiteral("scwd"),
-            QStringLiteral("qkwd"), QStringLiteral("cdsc"), QStringLiteral("hywd"),
-            QStringLiteral("cxgx"), QStringLiteral("sxlb"), QStringLiteral("exitwin")};
+    return {QStringLiteral("drwd"),    QStringLiteral("xzwd"), QStringLiteral("scwd"), QStringLiteral("qkwd"),
+            QStringLiteral("cdsc"),    QStringLiteral("hywd"), QStringLiteral("cxgx"), QStringLiteral("sxlb"),
+            QStringLiteral("exitwin"), QStringLiteral("wdgx"), QStringLiteral("drxz"), QStringLiteral("wdtx")};
 }
 
 QStringList ChildCommands::unavailableKeys()
 {
-    return {QStringLiteral("fzwd"), QStringLiteral("ydwd"), QStringLiteral("wdgx"), QStringLiteral("drxz"),
-            QStringLiteral("wdtx")};
+    return {QStringLiteral("fzwd"), QStringLiteral("ydwd")};
 }
 
 bool ChildCommands::run(const QString& key, const QString& ids, const QStringList& names, const ListTag& tag)
@@ -59,6 +59,9 @@ bool ChildCommands::run(const QString& key, const QString& ids, const QStringLis
         restore(selection, logNames);
     else if (key == QLatin1String("cxgx"))
         cancelShares(selection);
+    else
+        CollabEntry::openForKey(m_window, key, CollabEntry::Caller::MyFolder, selection,
+                                names.join(QStringLiteral("\r\n")));
     return true;
 }
 

@@ -19,7 +19,7 @@ public:
 
     // Keys this handler runs.
     static QStringList keys();
-    // Keys whose dialogs do not exist yet (copy, move, share, placement, reminder): their buttons stay hidden.
+    // Keys whose dialogs do not exist yet (copy, move): their buttons stay hidden.
     static QStringList unavailableKeys();
 
     // Runs the command of key. ids: the list's GetListViewSelectID(); names: the display names of those rows in

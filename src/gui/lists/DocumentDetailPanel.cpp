@@ -107,8 +107,7 @@ DocumentDetailPanel::DocumentDetailPanel(QWidget* parent) : QWidget(parent)
                                       {QT_TR_NOOP("加入时间"), 2000},
                                       {QT_TR_NOOP("锁定"), 800}}));
     addCommand(PublicTab, "ycxz", tr("移除公共文件夹"), &DocumentDetailPanel::removePublicFolders);
-    // The placement dialog is not built yet.
-    addCommand(PublicTab, "jrxz", tr("加入公共文件夹"), nullptr)->setEnabled(false);
+    addListCommand(PublicTab, "jrxz", tr("加入公共文件夹"));
     addCommand(PublicTab, "sxlb", tr("刷新文件夹列表"), &DocumentDetailPanel::refreshCurrentGrid);
 
     m_stack->addWidget(buildGridPane(SharesTab, "paneShares", "gridShares", "tbrShares",
@@ -119,8 +118,7 @@ DocumentDetailPanel::DocumentDetailPanel(QWidget* parent) : QWidget(parent)
                                       {QT_TR_NOOP("锁定"), 800},
                                       {QT_TR_NOOP("共享时间"), 1900}}));
     addCommand(SharesTab, "scgx", tr("删除共享"), &DocumentDetailPanel::deleteShares);
-    // The share dialog is not built yet.
-    addCommand(SharesTab, "xzgx", tr("新增共享"), nullptr)->setEnabled(false);
+    addListCommand(SharesTab, "xzgx", tr("新增共享"));
     addCommand(SharesTab, "sxlb", tr("刷新列表"), &DocumentDetailPanel::refreshCurrentGrid);
 
     m_stack->addWidget(buildGridPane(RemindersTab, "paneReminders", "gridReminders", "tbrReminders",
@@ -129,8 +127,7 @@ DocumentDetailPanel::DocumentDetailPanel(QWidget* parent) : QWidget(parent)
                                       {QT_TR_NOOP("消息摘要"), 6000},
                                       {QT_TR_NOOP("提醒时间"), 2200},
                                       {QT_TR_NOOP("已查看"), 900}}));
-    // The reminder dialog is not built yet.
-    addCommand(RemindersTab, "xztx", tr("新增提醒"), nullptr)->setEnabled(false);
+    addListCommand(RemindersTab, "xztx", tr("新增提醒"));
     addCommand(RemindersTab, "sctx", tr("删除提醒"), &DocumentDetailPanel::deleteReminders);
     addCommand(RemindersTab, "sxlb", tr("刷新列表"), &DocumentDetailPanel::refreshCurrentGrid);
 
@@ -264,6 +261,14 @@ QAction* DocumentDetailPanel::addCommand(int tab, const char* key, const QString
     action->setObjectName(QLatin1String(key));
     if (slot)
         connect(action, &QAction::triggered, this, slot);
+    return action;
+}
+
+QAction* DocumentDetailPanel::addListCommand(int tab, const char* key, const QString& caption)
+{
+    QAction* action = addCommand(tab, key, caption, nullptr);
+    const QString k = QLatin1String(key);
+    connect(action, &QAction::triggered, this, [this, k] { Q_EMIT listCommandRequested(k); });
     return action;
 }
 

@@ -57,6 +57,8 @@ Q_SIGNALS:
     void listReloadRequested();
     // The version download names its documents: the list's SelectedNames becomes this text.
     void selectedNamesChanged(const QString& names);
+    // A command that acts on the rows selected in the list (xzgx, jrxz, xztx): the list runs it.
+    void listCommandRequested(const QString& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,6 +74,7 @@ private:
     QWidget* buildGridPane(int tab, const char* paneName, const char* gridName, const char* toolbarName,
                            const QList<Column>& columns);
     QAction* addCommand(int tab, const char* key, const QString& caption, void (DocumentDetailPanel::*slot)());
+    QAction* addListCommand(int tab, const char* key, const QString& caption);
 
     // Rebuilds the grid of tab for document d.
     void loadGrid(int tab, qint64 d);

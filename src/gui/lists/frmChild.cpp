@@ -1,6 +1,7 @@
 #include "frmChild.h"
 
 #include "ChildCommands.h"
+#include "CollabEntry.h"
 #include "DocumentDetailPanel.h"
 
 #include "ListLoader.h"
@@ -201,6 +202,11 @@ void frmChild::buildDetailPanel()
     connect(m_detail, &DocumentDetailPanel::listReloadRequested, this, &frmChild::CreateTmpFileList);
     connect(m_detail, &DocumentDetailPanel::selectedNamesChanged, this,
             [this](const QString& names) { m_selectedNames = names; });
+    connect(m_detail, &DocumentDetailPanel::listCommandRequested, this, [this](const QString& key) {
+        const QString ids = GetListViewSelectID();
+        CollabEntry::openForKey(this, key, CollabEntry::Caller::DetailPanel, ids,
+                                m_selectedNameList.join(QStringLiteral("\r\n")));
+    });
 
     m_handler = new ChildCommands(this);
     connect(m_handler, &ChildCommands::reloadRequested, this, &frmChild::CreateTmpFileList);

@@ -82,9 +82,7 @@ private Q_SLOTS:
 
     void unbuiltDialogsKeepTheirButtonsHidden()
     {
-        QCOMPARE(ChildCommands::unavailableKeys(),
-                 (QStringList{QStringLiteral("fzwd"), QStringLiteral("ydwd"), QStringLiteral("wdgx"),
-                              QStringLiteral("drxz"), QStringLiteral("wdtx")}));
+        QCOMPARE(ChildCommands::unavailableKeys(), (QStringList{QStringLiteral("fzwd"), QStringLiteral("ydwd")}));
         QWidget window;
         ChildCommands commands(&window);
         QVERIFY(!commands.run(QStringLiteral("fzwd"), QStringLiteral("1"), {}, ListTag(folderTag())));

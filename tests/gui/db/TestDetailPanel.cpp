@@ -551,7 +551,7 @@ private Q_SLOTS:
         QCOMPARE(column(g, 4), (QStringList{"是", "否"}));
         QCOMPARE(g->item(0, 2)->foreground().color(), QColor(255, 0, 0));
         QCOMPARE(g->item(1, 2)->foreground().color(), QColor(0, 0, 0));
-        QVERIFY(!action(p, "tbrPublic", "jrxz")->isEnabled());
+        QVERIFY(action(p, "tbrPublic", "jrxz")->isEnabled());
 
         selectAll(g);
         trigger(p, "tbrPublic", "ycxz");
@@ -580,7 +580,7 @@ private Q_SLOTS:
         QCOMPARE(column(g, 3), (QStringList{"是", "是", "否"}));
         QCOMPARE(column(g, 4), (QStringList{"否", "是", "否"}));
         QCOMPARE(g->item(1, 1)->foreground().color(), QColor(255, 0, 0));
-        QVERIFY(!action(p, "tbrShares", "xzgx")->isEnabled());
+        QVERIFY(action(p, "tbrShares", "xzgx")->isEnabled());
         const QString removed = column(g, 0).at(0) + QLatin1Char(',') + column(g, 0).at(2);
 
         selectAll(g);

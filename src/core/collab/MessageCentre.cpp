@@ -1,0 +1,128 @@
+#include "MessageCentre.h"
+
+#include "Db.h"
+#include "MessageRow.h"
+#include "PagedQuery.h"
+#include "TextRoutines.h"
+
+#include <QSqlQuery>
+
+QString MessageCentre::Row::typeText() const
+{
+    return timed ? QStringLiteral("定时提醒") : QStringLiteral("即时提醒");
+}
+
+QString MessageCentre::Page::statusText() const
+{
+    return QStringLiteral("当前第%1/%2页，共有%3条记录。").arg(page).arg(pageCount).arg(recordCount);
+}
+
+QString MessageCentre::deleteQuestion()
+{
+    return QStringLiteral("确定删除选中的消息吗？");
+}
+
+QString MessageCentre::clearQuestion()
+{
+    return QStringLiteral("确定清空消息记录吗？");
+}
+
+QString MessageCentre::jumpQuestion()
+{
+    return QStringLiteral("请输入您要跳转到的页数");
+}
+
+QString MessageCentre::loadingStatus()
+{
+    return QStringLiteral("正在加载,请稍候...");
+}
+
+QString MessageCentre::finishedStatus()
+{
+    return QStringLiteral("完成");
+}
+
+bool MessageCentre::load(int page, const QString& search, Page* out, QString* error)
+{
+    *out = Page();
+    QString where = QStringLiteral("UserCode=? AND Is_Show=1 AND Is_View=1");
+    QVariantList values{m_usercode};
+    const QString text = search.trimmed();
+    if (!text.isEmpty()) {
+        where += QStringLiteral(" AND MessageInfo") + m_db.dialect().likeOperator();
+        values << ContainsPattern(EscapeLikeText(text));
+    }
+    PagedQuery query(m_db, QStringLiteral("ID,Is_Run,MessageInfo,AddTime,View_Time"), QStringLiteral("T_MessageBox"),
+                     where, values, QStringLiteral("ID DESC"), kPageSize);
+    if (!query.load(qMax(1, page))) {
+        if (error)
+            *error = query.lastError();
+        return false;
+    }
+    out->page = query.currentPage();
+    out->pageCount = query.pageCount();
+    out->recordCount = query.recordCount();
+    QSqlQuery& rows = query.rows();
+    while (rows.next()) {
+        MessageRow message;
+        message.info = rows.value(2).toString();
+        out->rows.append({rows.value(0).toLongLong(), rows.value(1).toInt() == 1, message.summary(),
+                          Dialect::toDateTime(rows.value(3)), Dialect::toDateTime(rows.value(4))});
+    }
+    return true;
+}
+
+bool MessageCentre::deleteMessages(const QString& idText, QString* error)
+{
+    IdList ids;
+    if (!IdList::parse(idText, &ids)) {
+        if (error)
+            *error = QStringLiteral("not a list of message ids: %1").arg(idText);
+        return false;
+    }
+    if (ids.isEmpty())
+        return true;
+    if (!m_db.run(QStringLiteral("DELETE FROM T_MessageBox WHERE UserCode=? AND ID IN(") + ids.sql() + QLatin1Char(')'),
+                  {m_usercode})) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool MessageCentre::clear(QString* error)
+{
+    if (!m_db.run(QStringLiteral("DELETE FROM T_MessageBox WHERE UserCode=? AND Is_Show=1 AND Is_View=1"),
+                  {m_usercode})) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool MessageCentre::jumpPage(const QString& answer, int* page)
+{
+    bool ok = false;
+    const int n = answer.trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    *page = qMax(1, n);
+    return true;
+}
+
+bool MessageCentre::AddMessage(Db& db, const QString& UserCode, int App_ID, const QString& MessageInfo, int MessageType,
+                               const QString& MessagePath, const QString& MessagePathUrl, int Is_View, int Is_Show,
+                               int Is_Run, const QDateTime& Run_time, const QDateTime& View_time,
+                               const QDateTime& AddTime, qint64* id)
+{
+    const qint64 newId = db.insertReturningId(
+        QStringLiteral("INSERT INTO T_MessageBox(UserCode,App_ID,MessageInfo,MessageType,MessagePath,MessagePathUrl,"
+                       "Is_View,Is_Show,Is_Run,Run_Time,View_Time,AddTime) VALUES(?,?,?,?,?,?,?,?,?,?,?,?)"),
+        {UserCode, App_ID, MessageInfo, MessageType, MessagePath, MessagePathUrl, Is_View, Is_Show, Is_Run, Run_time,
+         View_time, AddTime});
+    if (id)
+        *id = newId;
+    return newId > 0;
+}

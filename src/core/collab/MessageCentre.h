@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+class Db;
+
+// The message centre's reads and changes: the signed-in user's viewed messages, 40 a page, newest first, with a
+// literal search in the text; deleting chosen messages and clearing the viewed ones. Every statement is limited
+// to the user's own messages.
+class MessageCentre
+{
+public:
+    static constexpr int kPageSize = 40;
+
+    struct Row
+    {
+        qint64 id = 0;
+        bool timed = false;
+        QString summary; // MessageInfo without CR LF pairs
+        QDateTime addTime;
+        QDateTime viewTime;
+        // "定时提醒" or "即时提醒".
+        QString typeText() const;
+    };
+    struct Page
+    {
+        QList<Row> rows;
+        int page = 0; // the page shown (0 when there is none)
+        int pageCount = 0;
+        qint64 recordCount = 0;
+        // "当前第" + page + "/" + pages + "页，共有" + count + "条记录。"
+        QString statusText() const;
+    };
+
+    MessageCentre(Db& db, const QString& usercode) : m_db(db), m_usercode(usercode) {}
+
+    // The requested page (0 counts as 1; beyond the last the last one) of the viewed messages whose text holds
+    // search literally (all of them when search is blank).
+    bool load(int page, const QString& search, Page* out, QString* error = nullptr);
+    // Deletes the listed messages of the user (ids as handed between windows: "12,15"); false with an error for
+    // a text that is not a list of ids.
+    bool deleteMessages(const QString& ids, QString* error = nullptr);
+    // Deletes the user's viewed messages; the unviewed ones stay.
+    bool clear(QString* error = nullptr);
+
+    // "跳转": the answer as a whole number, a negative one counting as 1 (the load brings 0 and numbers past the
+    // end into range). False, page unchanged, for anything else.
+    static bool jumpPage(const QString& answer, int* page);
+
+    static QString deleteQuestion();
+    static QString clearQuestion();
+    static QString jumpQuestion();
+    static QString loadingStatus();
+    static QString finishedStatus();
+
+    // Appends one message (AddMessage): the parameters in the order other modules call it.
+    static bool AddMessage(Db& db, const QString& UserCode, int App_ID, const QString& MessageInfo, int MessageType,
+                           const QString& MessagePath, const QString& MessagePathUrl, int Is_View, int Is_Show,
+                           int Is_Run, const QDateTime& Run_time, const QDateTime& View_time, const QDateTime& AddTime,
+                           qint64* id = nullptr);
+
+private:
+    Db& m_db;
+    QString m_usercode;
+};

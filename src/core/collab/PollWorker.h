@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DbUrl.h"
+#include "MessageRow.h"
+
+#include <QList>
+#include <QObject>
+#include <memory>
+
+class Db;
+
+// MessagePoller's half on the poll thread: owns the connection there (a connection is used only by the thread
+// that made it) and reports back through queued signals.
+class PollWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    PollWorker();
+    ~PollWorker() override;
+
+public Q_SLOTS:
+    void poll(const DbUrl& url, const QString& usercode);
+    void markShown(const DbUrl& url, const QString& usercode, const QList<MessageRow>& rows);
+    void closeConnection();
+
+Q_SIGNALS:
+    void polled(const QList<MessageRow>& due, int waiting);
+    void pollFailed(const QString& error);
+    void markFailed(const QString& error);
+
+private:
+    // The connection for url, opened when missing; nullptr with error set when it cannot be opened.
+    Db* connection(const DbUrl& url, QString* error);
+
+    std::unique_ptr<Db> m_db;
+};

@@ -1,0 +1,113 @@
+#include "MessagePolling.h"
+
+#include "Db.h"
+#include "MessageBack.h"
+#include "MessagePoller.h"
+#include "PopupNotifier.h"
+#include "Prompt.h"
+#include "Session.h"
+#include "frmMain.h"
+#include "frmShowMessage.h"
+
+#include <QSystemTrayIcon>
+
+MessagePolling::MessagePolling(frmMain* main, const DbUrl& url, const QString& usercode, int splitTime)
+    : QObject(main), m_main(main), m_poller(new MessagePoller(this)), m_period(MessagePoller::periodSeconds(splitTime))
+{
+    setObjectName(QStringLiteral("MessagePolling"));
+    m_poller->setTarget(url, usercode);
+    connect(m_poller, &MessagePoller::polled, this, &MessagePolling::delivered);
+    connect(m_poller, &MessagePoller::pollFailed, this, [this](const QString& error) {
+        // Nothing was handed on: the messages stay waiting for the next poll.
+        qWarning("message poll failed: %s", qPrintable(error));
+        if (m_main)
+            m_main->setWorkStatus(tr("获取消息失败，稍后将重试。"));
+        Q_EMIT pollFinished(false);
+    });
+    connect(m_poller, &MessagePoller::markFailed, this,
+            [](const QString& error) { qWarning("recording shown messages failed: %s", qPrintable(error)); });
+    setNotifier(new PopupNotifier(main));
+    if (main)
+        connect(main, &frmMain::ticked, this, &MessagePolling::onTick);
+}
+
+MessagePolling::~MessagePolling() = default;
+
+MessagePolling* MessagePolling::install(frmMain* main)
+{
+    if (MessagePolling* existing = of(main))
+        delete existing;
+    Session& session = Session::instance();
+    return new MessagePolling(main, session.db().url(), session.user.usercode, session.server.SplitTime);
+}
+
+MessagePolling* MessagePolling::of(QObject* main)
+{
+    return main ? main->findChild<MessagePolling*>(QStringLiteral("MessagePolling"), Qt::FindDirectChildrenOnly)
+                : nullptr;
+}
+
+void MessagePolling::setNotifier(PopupNotifier* notifier)
+{
+    delete m_notifier;
+    m_notifier = notifier;
+    m_notifier->setParent(this);
+    connect(m_notifier, &PopupNotifier::shown, m_poller, &MessagePoller::markShown);
+    connect(m_notifier, &PopupNotifier::MsgBack, this, &MessagePolling::MsgBack);
+    connect(m_notifier, &PopupNotifier::summaryClicked, this, [this] {
+        if (m_main)
+            m_main->openMessageCentre();
+        Q_EMIT messageCentreRequested();
+    });
+    connect(m_notifier, &PopupNotifier::waitingCountChanged, this, &MessagePolling::updateTray);
+}
+
+bool MessagePolling::pollNow()
+{
+    return m_poller->poll();
+}
+
+void MessagePolling::onTick(int tickCount)
+{
+    if (tickCount % m_period != 0)
+        return;
+    // The count starts again before the poll; a poll still running (a database that does not answer) is not
+    // doubled.
+    if (m_main)
+        m_main->resetTickCount();
+    m_poller->poll();
+}
+
+void MessagePolling::delivered(const QList<MessageRow>& due, int waiting)
+{
+    Q_UNUSED(waiting);
+    m_notifier->deliver(due);
+    Q_EMIT pollFinished(true);
+}
+
+void MessagePolling::MsgBack(int kind, qint64 id)
+{
+    Session& session = Session::instance();
+    MessageRow message;
+    MessageBack::Detail detail = MessageBack::Detail::None;
+    QString error;
+    if (!MessageBack::MsgBack(session.db(), session.user.usercode, kind, id, &message, &detail, &error)) {
+        Prompt::error(m_main, error);
+        return;
+    }
+    if (detail != MessageBack::Detail::None)
+        frmShowMessage::showMessage(message, detail == MessageBack::Detail::Link, m_main);
+}
+
+void MessagePolling::updateTray(int count)
+{
+    if (!m_main)
+        return;
+    auto* tray = m_main->findChild<QSystemTrayIcon*>(QStringLiteral("SysTray"));
+    if (!tray)
+        return;
+    QString tip = Prompt::appTitle() + QStringLiteral(" - ") + Session::instance().user.xm;
+    if (count > 0)
+        tip += tr("（%1条新消息）").arg(count);
+    tray->setToolTip(tip);
+}

@@ -191,13 +191,22 @@ private Q_SLOTS:
     void failures_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<QString>("expected"); // "*": any description other than the unreachable text
-        QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1").arg(closedPort()) << unreachable();
-        QTest::newRow("no scheme") << QStringLiteral("127.0.0.1:%1").arg(closedPort()) << "*";
+        QTest::addColumn<QString>("expected");
+        const QString port = QString::number(closedPort());
+        QTest::newRow("refused") << QStringLiteral("http://127.0.0.1:%1").arg(port) << unreachable();
+        // Typed without a scheme: taken as http, so the refusal is the one of an unreachable server.
+        QTest::newRow("no scheme, address") << QStringLiteral("127.0.0.1:%1").arg(port) << unreachable();
+        QTest::newRow("no scheme, name and port") << QStringLiteral(" localhost:%1 ").arg(port) << unreachable();
         QTest::newRow("not http") << "file:///etc"
-                                  << "*";
+                                  << "“file:///etc/setup/server.asp”不是以http://或https://开头的网址。";
+        QTest::newRow("ftp") << "ftp://127.0.0.1"
+                             << "“ftp://127.0.0.1/setup/server.asp”不是以http://或https://开头的网址。";
         QTest::newRow("empty address") << ""
-                                       << "*";
+                                       << "服务器地址不能为空。";
+        QTest::newRow("blank address") << "   "
+                                       << "服务器地址不能为空。";
+        QTest::newRow("scheme only") << "http://"
+                                     << "服务器地址不能为空。";
     }
     void failures()
     {
@@ -206,12 +215,37 @@ private Q_SLOTS:
         QString error;
         QStringList fields;
         QCOMPARE(FetchServerConfig(url, quick(), &fields, &error), FetchStatus::Failed);
-        if (expected == QLatin1String("*")) {
-            QVERIFY(!error.isEmpty());
-            QVERIFY(error != unreachable());
-        } else {
-            QCOMPARE(error, expected);
-        }
+        QCOMPARE(error, expected);
+    }
+
+    void addressWithoutSchemeIsTakenAsHttp_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("host and port") << "127.0.0.1:8080"
+                                       << "http://127.0.0.1:8080";
+        QTest::newRow("name with path") << " intranet/pelmora "
+                                        << "http://intranet/pelmora";
+        QTest::newRow("http kept") << "http://h"
+                                   << "http://h";
+        QTest::newRow("https kept") << " https://h:1 "
+                                    << "https://h:1";
+        QTest::newRow("other scheme kept") << "ftp://h"
+                                           << "ftp://h";
+    }
+    void addressWithoutSchemeIsTakenAsHttp()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, address);
+        QCOMPARE(WithHttpScheme(typed), address);
+    }
+    void serverNamedWithoutSchemeAnswers()
+    {
+        const QString bare = m_server.baseUrl().mid(QStringLiteral("http://").size());
+        QStringList fields;
+        QString error;
+        QCOMPARE(FetchServerConfig(bare, quick(), &fields, &error), FetchStatus::Ok);
+        QCOMPARE(fields.size(), 9);
     }
 
     void silentServerTimesOut()
@@ -255,7 +289,7 @@ private Q_SLOTS:
 
         trusting.caFile = TestEnv::root() + QStringLiteral("/no-such-ca.pem");
         QCOMPARE(FetchServerConfig(server.baseUrl(), trusting, &fields, &error), FetchStatus::Failed);
-        QVERIFY(error.contains(QLatin1String("no-such-ca.pem")));
+        QCOMPARE(error, QStringLiteral("无法从%1读取证书。").arg(trusting.caFile));
     }
 
     void refusesABadConfiguration_data()

@@ -80,6 +80,11 @@ private Q_SLOTS:
         QTest::newRow("unreachable") << closedAddress() << "服务器连接失败,请检查网络设置。" << error;
         QTest::newRow("error page") << "{server}/elsewhere"
                                     << "获取服务器数据出错,请检查网络设置。" << error;
+        // An address typed without a scheme is an http address.
+        QTest::newRow("no scheme") << "{bare}"
+                                   << "连接服务器成功。" << info;
+        QTest::newRow("not http") << "ftp://127.0.0.1"
+                                  << "“ftp://127.0.0.1/setup/server.asp”不是以http://或https://开头的网址。" << error;
     }
     void test()
     {
@@ -89,7 +94,9 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         frmNetSet dlg;
         dlg.show();
-        type(dlg, address.replace(QStringLiteral("{server}"), m_server.baseUrl()));
+        const QString bare = m_server.baseUrl().mid(QStringLiteral("http://").size());
+        type(dlg,
+             address.replace(QStringLiteral("{server}"), m_server.baseUrl()).replace(QStringLiteral("{bare}"), bare));
         button(dlg, "Command1")->click();
         QCOMPARE(prompt.texts(), QStringList{message});
         QCOMPARE(int(prompt.lastIcon()), icon);
@@ -133,7 +140,7 @@ private Q_SLOTS:
         QTest::newRow("error page") << "{server}/elsewhere"
                                     << "获取服务器数据出错,请检查网络设置。";
         QTest::newRow("blank") << "   "
-                               << "*";
+                               << "服务器地址不能为空。";
     }
     void saveRefusesWhatDoesNotAnswer()
     {
@@ -146,8 +153,7 @@ private Q_SLOTS:
         button(dlg, "Command2")->click();
         QCOMPARE(prompt.shown.size(), 1);
         QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);
-        if (message != QLatin1String("*"))
-            QCOMPARE(prompt.lastText(), message);
+        QCOMPARE(prompt.lastText(), message);
         QCOMPARE(savedAddress(), m_saved);
         QVERIFY(dlg.isVisible());
     }

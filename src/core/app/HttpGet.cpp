@@ -53,6 +53,15 @@ QString decimalText(double value)
 
 } // namespace
 
+QString WithHttpScheme(const QString& typed)
+{
+    const QString address = typed.trimmed();
+    // "host:port" would otherwise read as scheme "host".
+    if (address.contains(QLatin1String("://")))
+        return address;
+    return QStringLiteral("http://") + address;
+}
+
 QString CacheBustedUrl(const QString& url)
 {
     static QString last;
@@ -73,10 +82,15 @@ QString HttpGetText(const QString& url, QString* error, const NetSettings& setti
     err.clear();
 
     // Blanks around the whole address are ignored, as the system's HTTP component does; blanks inside it are not.
-    const QUrl target(CacheBustedUrl(url.trimmed()), QUrl::TolerantMode);
+    const QUrl target(CacheBustedUrl(WithHttpScheme(url)), QUrl::TolerantMode);
     const QString scheme = target.scheme().toLower();
+    if (target.isValid() && target.host().isEmpty() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
+        err = QCoreApplication::translate("HttpGetText", "服务器地址不能为空。");
+        return QString();
+    }
     if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        err = QStringLiteral("\"%1\" is not an http:// or https:// address").arg(url);
+        err = QCoreApplication::translate("HttpGetText", "“%1”不是以http://或https://开头的网址。").arg(url.trimmed());
         return QString();
     }
 
@@ -86,7 +100,7 @@ QString HttpGetText(const QString& url, QString* error, const NetSettings& setti
     if (scheme == QLatin1String("https") && !settings.caFile.isEmpty()) {
         const QList<QSslCertificate> extra = QSslCertificate::fromPath(settings.caFile, QSsl::Pem);
         if (extra.isEmpty()) {
-            err = QStringLiteral("no certificate could be read from %1").arg(settings.caFile);
+            err = QCoreApplication::translate("HttpGetText", "无法从%1读取证书。").arg(settings.caFile);
             return QString();
         }
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();

@@ -2,6 +2,7 @@
 
 #include "ProfileDirs.h"
 #include "Prompt.h"
+#include "Translations.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 
@@ -39,12 +40,19 @@ void ClientApp::openMainWindow(bool systemMenu)
     m_main->showMaximized();
 }
 
-int runClient(int argc, char* argv[])
+void ClientApp::setUpApplication(QApplication* app)
 {
-    QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pelmora"));
     // The main window hides to the tray instead of closing; only the exit sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own texts (standard buttons, file dialogs) in the language of the client's texts.
+    Translations::installForDesktop(app);
+}
+
+int runClient(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    ClientApp::setUpApplication(&app);
     ProfileDirs::ensureWorkingDirs();
     ClientApp client;
     QObject::connect(&client, &ClientApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

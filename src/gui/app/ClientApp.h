@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class QApplication;
 class frmLogin;
 class frmMain;
 
@@ -15,6 +16,9 @@ class ClientApp : public QObject
 public:
     ClientApp();
     ~ClientApp() override;
+
+    // What the program sets on its application object before any window: name, quitting, translations.
+    static void setUpApplication(QApplication* app);
 
     // Shows the sign-in window and returns.
     void start();

@@ -9,7 +9,9 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Whoever acts on Enter does so first; the key itself is refused like any other.
         Q_EMIT enterPressed(watched);
+        QApplication::beep();
         return true;
     }
     if (key->key() == Qt::Key_Backspace)

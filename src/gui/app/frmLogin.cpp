@@ -1,5 +1,6 @@
 #include "frmLogin.h"
 
+#include "HttpGet.h"
 #include "IniFile.h"
 #include "KeyFilter.h"
 #include "NetSettings.h"
@@ -29,7 +30,13 @@ constexpr int kMaxRetries = 5;
 
 QString secretKey(const QString& account, const QString& webServer)
 {
-    return account.toLower() + QLatin1Char('@') + webServer.trimmed();
+    return account.toLower() + QLatin1Char('@') + WithHttpScheme(webServer);
+}
+
+// The configured web server, "http://" added when it was typed without a scheme.
+QString configuredWebServer()
+{
+    return WithHttpScheme(GetFromINI(QStringLiteral("web"), QStringLiteral("webserver"), ProfileDirs::iniPath()));
 }
 
 // Selects the whole text of a box when it is clicked into.
@@ -182,14 +189,16 @@ void frmLogin::signIn()
         const Attempt result = attempt(&failure);
         if (result != Attempt::ConnectionFailed)
             return;
+        const QString description = tr("错误描述：【") + failure + tr("】");
         if (retry >= kMaxRetries) {
+            // No more retries are offered, but the user still learns why the last one failed.
+            Prompt::error(this, tr("网络连接失败。") + QLatin1Char('\n') + description);
             setBusy(false, tr("登录"));
             return;
         }
-        const Prompt::Answer answer = Prompt::ask(this,
-                                                  tr("网络连接失败，是否尝试重新进行连接?") + QLatin1Char('\n') +
-                                                      tr("错误描述：【") + failure + tr("】"),
-                                                  Prompt::Buttons::YesNo, Prompt::Answer::Yes);
+        const Prompt::Answer answer =
+            Prompt::ask(this, tr("网络连接失败，是否尝试重新进行连接?") + QLatin1Char('\n') + description,
+                        Prompt::Buttons::YesNo, Prompt::Answer::Yes);
         if (answer != Prompt::Answer::Yes) {
             setBusy(false, tr("登录"));
             return;
@@ -201,8 +210,7 @@ frmLogin::Attempt frmLogin::attempt(QString* failure)
 {
     setBusy(true);
     Session& session = Session::instance();
-    const QString ini = ProfileDirs::iniPath();
-    const QString webServer = GetFromINI(QStringLiteral("web"), QStringLiteral("webserver"), ini);
+    const QString webServer = configuredWebServer();
     session.server.WebServer = webServer;
 
     QStringList fields;

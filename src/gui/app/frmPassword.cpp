@@ -1,9 +1,11 @@
 #include "frmPassword.h"
 
 #include "KeyFilter.h"
+#include "LettersDigitsValidator.h"
 #include "Prompt.h"
 #include "Session.h"
 #include "SignIn.h"
+#include "TextRoutines.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,26 +17,21 @@ frmPassword::frmPassword(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("frmPassword"));
     setWindowTitle(tr("修改密码"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Enter does nothing here: the key filter refuses it with a beep, and no button is a default button.
     auto* keys = new KeyFilter(this);
-    const auto box = [this, keys](const char* name) {
+    auto* lettersDigits = new LettersDigitsValidator(this);
+    const auto box = [this, keys, lettersDigits](const char* name) {
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QLatin1String(name));
         edit->setEchoMode(QLineEdit::Password);
         edit->setMaxLength(25);
         edit->installEventFilter(keys);
+        edit->setValidator(lettersDigits);
         return edit;
     };
     m_old = box("Text1");
     m_new = box("Text2");
     m_repeat = box("Text3");
-    connect(keys, &KeyFilter::enterPressed, this, [this](QObject* watched) {
-        if (watched == m_old)
-            m_new->setFocus();
-        else if (watched == m_new)
-            m_repeat->setFocus();
-        else
-            save();
-    });
     auto* ok = new QPushButton(tr("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("Command1"));
     auto* cancel = new QPushButton(tr("取消(&C)"), this);
@@ -60,6 +57,12 @@ frmPassword::frmPassword(QWidget* parent) : QDialog(parent)
 
 void frmPassword::save()
 {
+    // Sign-in compares letters and digits only: a password with anything else could never be typed back.
+    const QString fresh = m_new->text().trimmed();
+    if (!fresh.isEmpty() && KeepLettersDigits(fresh) != fresh) {
+        Prompt::error(this, tr("新密码只能由英文字母和数字组成。"));
+        return;
+    }
     Session& session = Session::instance();
     const Outcome outcome =
         SignIn::changePassword(session.db(), &session.user, m_old->text(), m_new->text(), m_repeat->text());

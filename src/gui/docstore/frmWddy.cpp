@@ -4,10 +4,12 @@
 #include "DocumentRow.h"
 #include "FolderTrees.h"
 #include "Prompt.h"
+#include "Rights.h"
 #include "Session.h"
 #include "TreeNode.h"
 #include "Twips.h"
 #include "frmClassSelected.h"
+#include "frmMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -267,6 +269,18 @@ void frmWddy::startImport()
     } else if (m_combo1->currentIndex() >= 0) {
         target.library = DocumentImport::libraryOfEntry(m_combo1->currentIndex());
         target.folderId = m_combo1->currentData().toLongLong();
+    }
+    if (!target.versionMode && (target.library == 1 || target.library == 2) && m_grid->rowCount() > 0) {
+        // As at every rights check of the menus: an account whose row is gone ends the client at once.
+        bool userMissing = false;
+        Rights::HasFunctionRight(session.db(), session.user.usercode, target.library == 1 ? 18 : 17, nullptr,
+                                 &userMissing);
+        if (userMissing) {
+            finish();
+            if (frmMain* main = frmMain::instance())
+                main->exitSystem();
+            return;
+        }
     }
     const Outcome check = import.checkStart(target, m_grid->rowCount());
     if (!check.ok()) {

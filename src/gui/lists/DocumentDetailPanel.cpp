@@ -307,13 +307,19 @@ void DocumentDetailPanel::setRestrictions(bool hideShareTabs, bool disableToolba
 
 void DocumentDetailPanel::showDocument(qint64 id)
 {
-    setSelectedDocument(id);
-    if (m_selected == 0)
+    if (id <= 0) {
+        letGo();
         return;
+    }
+    // Grids loaded for another document must not be acted on.
+    if (id != m_selected)
+        clearGrids();
+    setSelectedDocument(id);
     Session& session = Session::instance();
     DocumentProperties::Fields f;
     QString error;
     if (!DocumentProperties(session.db(), session.user).load(id, &f, &error)) {
+        clearProperties();
         Prompt::error(this, error.isEmpty() ? tr("此记录不存在。") : error);
         return;
     }
@@ -330,6 +336,46 @@ void DocumentDetailPanel::showDocument(qint64 id)
     m_fileMemo->setPlainText(f.fileMemo);
     m_tree->hide();
     selectTab(PropertiesTab);
+}
+
+void DocumentDetailPanel::listReloaded(qint64 stillShown)
+{
+    if (stillShown > 0 && stillShown == m_selected) {
+        // The same document: the grid in front is read again, as the reload may have changed its rows.
+        refreshCurrentGrid();
+        return;
+    }
+    letGo();
+}
+
+void DocumentDetailPanel::letGo()
+{
+    m_selected = 0;
+    clearProperties();
+    clearGrids();
+}
+
+void DocumentDetailPanel::clearProperties()
+{
+    m_propertiesId = 0;
+    for (QLineEdit* edit : {m_class, m_classId, m_fileName, m_addTime, m_creator, m_fileSize})
+        edit->clear();
+    m_fileKey->clear();
+    m_fileMemo->clear();
+    m_tree->hide();
+}
+
+void DocumentDetailPanel::clearGrids()
+{
+    for (int tab = AccessLogTab; tab < TabCount; ++tab) {
+        m_grids[tab]->setRowCount(0);
+        m_gridDocument[tab] = 0;
+    }
+}
+
+bool DocumentDetailPanel::gridShowsSelected(int tab) const
+{
+    return m_selected > 0 && m_gridDocument[tab] == m_selected;
 }
 
 void DocumentDetailPanel::selectTab(int index)
@@ -545,8 +591,8 @@ void DocumentDetailPanel::folderChosen(QTreeWidgetItem* item)
 
 void DocumentDetailPanel::saveProperties()
 {
-    // The form's own document: after a move in the list it may not be the selected one yet.
-    if (m_selected == 0 || m_propertiesId == 0)
+    // The form must show the selected document: never save one the list has moved away from.
+    if (m_selected == 0 || m_propertiesId != m_selected)
         return;
     DocumentProperties::Input input;
     input.folderId = m_classId->text().toLongLong();
@@ -568,7 +614,7 @@ void DocumentDetailPanel::refreshCurrentGrid()
 void DocumentDetailPanel::deleteAccessLog()
 {
     const QString ids = idsOf(AccessLogTab, selectedRows(AccessLogTab));
-    if (ids.isEmpty())
+    if (!gridShowsSelected(AccessLogTab) || ids.isEmpty())
         return;
     if (Prompt::ask(this, DocumentDetails::deleteAccessLogQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) !=
         Prompt::Answer::Yes)
@@ -582,7 +628,7 @@ void DocumentDetailPanel::deleteAccessLog()
 void DocumentDetailPanel::deleteVersions()
 {
     const QString ids = idsOf(VersionsTab, selectedRows(VersionsTab));
-    if (m_selected == 0 || ids.isEmpty())
+    if (!gridShowsSelected(VersionsTab) || ids.isEmpty())
         return;
     if (Prompt::ask(this, DocumentVersions::deleteQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) !=
         Prompt::Answer::Yes)
@@ -596,7 +642,7 @@ void DocumentDetailPanel::deleteVersions()
 void DocumentDetailPanel::wdxz_bb()
 {
     const QList<int> rows = selectedRows(VersionsTab);
-    if (rows.isEmpty() || m_selected == 0)
+    if (rows.isEmpty() || !gridShowsSelected(VersionsTab))
         return;
     QStringList names;
     for (int row : rows)
@@ -638,7 +684,7 @@ void DocumentDetailPanel::setDefaultVersion()
 {
     const qint64 d = m_selected;
     const int row = m_grids[VersionsTab]->currentRow();
-    if (d == 0 || row < 0)
+    if (!gridShowsSelected(VersionsTab) || row < 0)
         return;
     const qint64 y = m_grids[VersionsTab]->item(row, 0)->text().toLongLong();
     Session& session = Session::instance();
@@ -647,18 +693,19 @@ void DocumentDetailPanel::setDefaultVersion()
     OutcomePrompt::show(this, o);
     if (!o.ok())
         return;
-    // The document's id is now y.
+    // The document's id is now y: the list shows it under that id after the reload.
     m_selected = y;
     loadGrid(VersionsTab, y);
     Q_EMIT listReloadRequested();
-    selectTab(PropertiesTab);
+    if (m_selected == y)
+        showDocument(y);
 }
 
 void DocumentDetailPanel::removePublicFolders()
 {
     const qint64 d = m_selected;
     const QString ids = idsOf(PublicTab, rowsWithoutLock(PublicTab, selectedRows(PublicTab)));
-    if (d == 0 || ids.isEmpty())
+    if (!gridShowsSelected(PublicTab) || ids.isEmpty())
         return;
     if (Prompt::ask(this, DocumentDetails::removePlacementsQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) !=
         Prompt::Answer::Yes)
@@ -672,7 +719,7 @@ void DocumentDetailPanel::deleteShares()
 {
     const qint64 d = m_selected;
     const QString ids = idsOf(SharesTab, rowsWithoutLock(SharesTab, selectedRows(SharesTab)));
-    if (d == 0 || ids.isEmpty())
+    if (!gridShowsSelected(SharesTab) || ids.isEmpty())
         return;
     if (Prompt::ask(this, DocumentDetails::deleteSharesQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) !=
         Prompt::Answer::Yes)
@@ -687,7 +734,7 @@ void DocumentDetailPanel::deleteReminders()
 {
     const qint64 d = m_selected;
     const QString ids = idsOf(RemindersTab, selectedRows(RemindersTab));
-    if (d == 0 || ids.isEmpty())
+    if (!gridShowsSelected(RemindersTab) || ids.isEmpty())
         return;
     if (Prompt::ask(this, DocumentDetails::deleteRemindersQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) !=
         Prompt::Answer::Yes)

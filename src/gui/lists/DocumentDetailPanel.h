@@ -16,7 +16,8 @@ class QTreeWidgetItem;
 // The lower half of the my-folder window: details of the document selected in the list, on six tabs (tab bar
 // TabStrip1): properties, access log, versions, public folders, shares and reminders. Each pane has its grid
 // (or the form) above its toolbar. A tab's grid is loaded when its tab is clicked; with no document selected a
-// click leaves the pane in front as it is.
+// click leaves the pane in front as it is. The form and every grid act only on the document they were loaded for,
+// and only while it is the list's selected document.
 //
 // Controls: panes paneProperties, paneLog, paneVersions, panePublic, paneShares, paneReminders; grids gridLog,
 // gridVersions, gridPublic, gridShares, gridReminders; toolbars tbrProperties, tbrLog, tbrVersions, tbrPublic,
@@ -38,9 +39,13 @@ public:
     void setSelectedDocument(qint64 id);
     qint64 selectedDocument() const { return m_selected; }
     // A click on a list row: selects the document, reads its row ("此记录不存在。" when it is gone;
-    // "该文档非默认版本。" and go on for a version), fills the properties and brings tab 1 to the front. 0 only clears
-    // the selection.
+    // "该文档非默认版本。" and go on for a version), fills the properties and brings tab 1 to the front. Grids
+    // loaded for another document are emptied. 0 lets go of the document.
     void showDocument(qint64 id);
+    // The list was reloaded or moved to another page. stillShown: the selected document when the new page shows
+    // it (its grid in front is read again), else 0: the panel lets go of its document, empties the form and the
+    // grids, and its commands do nothing until a row is clicked.
+    void listReloaded(qint64 stillShown);
     // What a click on tab index does.
     void selectTab(int index);
     int currentTab() const;
@@ -86,6 +91,11 @@ private:
     // The selected rows of a grid in increasing order, and the ids in their column 0.
     QList<int> selectedRows(int tab) const;
     QString idsOf(int tab, const QList<int>& rows) const;
+    // Whether the grid of tab was loaded for the selected document: its commands act on nothing else.
+    bool gridShowsSelected(int tab) const;
+    void letGo();
+    void clearProperties();
+    void clearGrids();
     // Rows whose record does not hold the document's lock.
     QList<int> rowsWithoutLock(int tab, const QList<int>& rows) const;
 

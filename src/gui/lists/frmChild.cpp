@@ -14,6 +14,7 @@
 #include "frmSearch.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -41,6 +42,30 @@ const struct
     {QT_TRANSLATE_NOOP("frmChild", "公共文件夹数"), 1000}, {QT_TRANSLATE_NOOP("frmChild", "共享用户数"), 1200},
     {QT_TRANSLATE_NOOP("frmChild", "操作次数"), 1000},     {QT_TRANSLATE_NOOP("frmChild", "创建者"), 1000},
     {QT_TRANSLATE_NOOP("frmChild", "创建时间"), 2000},     {QT_TRANSLATE_NOOP("frmChild", "最后更新时间"), 2000},
+};
+
+// Item data of the columns that sort by value rather than text: sizes and counts as numbers, times as date-times.
+constexpr int SortRole = Qt::UserRole + 1;
+// Columns whose content is short and must show whole: all but the file name (0) and the folder path (3), which
+// may be long and show their full text in the tooltip and the detail panel.
+constexpr int kFittedColumns[] = {1, 2, 4, 5, 6, 7, 8, 9};
+
+class ListItem : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        const QVariant a = data(column, SortRole);
+        const QVariant b = other.data(column, SortRole);
+        if (!a.isValid() || !b.isValid())
+            return QTreeWidgetItem::operator<(other);
+        if (a.userType() == QMetaType::QDateTime)
+            return a.toDateTime() < b.toDateTime();
+        return a.toLongLong() < b.toLongLong();
+    }
 };
 
 QLabel* colouredLabel(const QString& text, const char* name, int rgb, QWidget* parent)
@@ -151,8 +176,31 @@ void frmChild::buildList()
         if (m_list->topLevelItemCount() > 0)
             runCommand(QStringLiteral("xzwd"));
     });
-    connect(m_list, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { Q_EMIT currentDocumentChanged(rowId(current)); });
+    // A row click shows the row's properties on tab 1, also when the row was current already; moving the current
+    // row with the keyboard does the same. A press that changes the current row reports it once, not again at
+    // the click that follows.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (m_reloading)
+            return;
+        m_currentChangedByPress = true;
+        Q_EMIT currentDocumentChanged(rowId(current));
+    });
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (!m_currentChangedByPress && item == m_list->currentItem())
+            Q_EMIT currentDocumentChanged(rowId(item));
+        m_currentChangedByPress = false;
+    });
+    m_list->viewport()->installEventFilter(this);
+}
+
+bool frmChild::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_currentChangedByPress = false;
+    // The second press of a double click is no new row click.
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonDblClick)
+        m_currentChangedByPress = true;
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* frmChild::buildPager()
@@ -262,15 +310,39 @@ void frmChild::CreateTmpFileList()
         main->setWorkStatus(tr("正在加载文档信息....."));
     Session& session = Session::instance();
     const ListPage page = ListLoader::CreateTmpFileList(session.db(), m_tag, session.user.usercode);
+    // The document the detail panel works on stays current when the new page still shows it.
+    const qint64 kept = m_detail->selectedDocument();
+    QTreeWidgetItem* keptItem = nullptr;
+    m_reloading = true;
     m_list->clear();
     m_keys.clear();
     m_list->header()->setSortIndicatorShown(false);
     for (const ListRow& row : page.rows)
         AddFileShow(row);
+    for (int i = 0; kept > 0 && !keptItem && i < m_list->topLevelItemCount(); ++i) {
+        if (rowId(m_list->topLevelItem(i)) == kept)
+            keptItem = m_list->topLevelItem(i);
+    }
+    if (keptItem)
+        m_list->setCurrentItem(keptItem);
+    m_reloading = false;
+    fitColumns();
     m_pageInfo->setText(tr("当前第%1/%2页，共有%3条记录。").arg(page.page).arg(page.pages).arg(page.count));
     if (main)
         main->setWorkStatus(tr("完成"));
-    Q_EMIT currentDocumentChanged(currentDocumentId());
+    // Otherwise the panel lets go of it: nothing may act on a document the list no longer shows.
+    m_detail->listReloaded(keptItem ? kept : 0);
+}
+
+void frmChild::fitColumns()
+{
+    // Grow only: a column the user widened keeps its width, and the starting widths stay the least.
+    for (int column : kFittedColumns) {
+        const int before = m_list->columnWidth(column);
+        m_list->resizeColumnToContents(column);
+        if (m_list->columnWidth(column) < before)
+            m_list->setColumnWidth(column, before);
+    }
 }
 
 void frmChild::AddFileShow(const ListRow& row)
@@ -281,11 +353,17 @@ void frmChild::AddFileShow(const ListRow& row)
         return;
     }
     m_keys.insert(key);
-    auto* item = new QTreeWidgetItem(QStringList{row.displayName(), row.versionText(), row.sizeText(), row.folderPath,
-                                                 QString::number(row.publicCount), QString::number(row.shareCount),
-                                                 QString::number(row.logCount), row.creator, row.addTimeText(),
-                                                 row.updateTimeText()});
+    auto* item =
+        new ListItem(QStringList{row.displayName(), row.versionText(), row.sizeText(), row.folderPath,
+                                 QString::number(row.publicCount), QString::number(row.shareCount),
+                                 QString::number(row.logCount), row.creator, row.addTimeText(), row.updateTimeText()});
     item->setData(0, KeyRole, key);
+    item->setData(2, SortRole, row.fileSize);
+    item->setData(4, SortRole, qint64(row.publicCount));
+    item->setData(5, SortRole, qint64(row.shareCount));
+    item->setData(6, SortRole, qint64(row.logCount));
+    item->setData(8, SortRole, row.addTime);
+    item->setData(9, SortRole, row.updateTime);
     item->setIcon(0, m_icons.icon(row.fileExtName));
     const QString tip = row.toolTip();
     const int rgb = row.rgb();

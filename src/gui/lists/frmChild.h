@@ -32,8 +32,11 @@ struct ListRow;
 // and the detail panel TabStrip1.
 //
 // Commands: every toolbar action, and the double click (xzwd), go through runCommand(key): download, refresh
-// and close are the list's own, the others run in ChildCommands. The detail panel (DocumentDetailPanel) follows
-// currentDocumentChanged.
+// and close are the list's own, the others run in ChildCommands. The detail panel (DocumentDetailPanel) shows the
+// document of a clicked row (currentDocumentChanged); after a reload it keeps its document when the page still
+// shows it, and lets go of it otherwise.
+//
+// Header clicks sort the shown page: sizes, counts and times by value, the other columns by text.
 class frmChild : public QWidget
 {
     Q_OBJECT
@@ -93,11 +96,17 @@ public Q_SLOTS:
     void jumpToPage();
 
 Q_SIGNALS:
-    // The current row changed, or the list was reloaded: the detail panel shows this document (0: none).
+    // A row was clicked (also the current one again) or became current by the keyboard: the detail panel shows
+    // this document on its first tab (0: none).
     void currentDocumentChanged(qint64 fileId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildList();
+    // Widens the columns of short content (counts, sizes, dates, creator) until their texts show whole.
+    void fitColumns();
     QWidget* buildPager();
     void buildDetailPanel();
     void movePage(ListPager::Move move);
@@ -119,6 +128,8 @@ private:
     QString m_selectedNames;
     QStringList m_selectedNameList;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder; // flips before each sort, so the first one is descending
+    bool m_reloading = false;                       // rows are being replaced: current-row changes are not the user's
+    bool m_currentChangedByPress = false;           // the last mouse press made its row current
     bool m_hideShareTabs = false;
     bool m_disableToolbars = false;
 };

@@ -6,6 +6,7 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "frmClassSelected.h"
+#include "frmMain.h"
 #include "frmWddy.h"
 
 #include <QApplication>
@@ -227,6 +228,34 @@ private Q_SLOTS:
         QCOMPARE(combo->currentIndex(), 3);
         QCOMPARE(combo->currentData().toLongLong(), m_folder);
         QVERIFY(combo->currentText().endsWith(QStringLiteral("报表")));
+    }
+
+    // As the menus do, the template libraries' rights check notices an account deleted meanwhile: the client ends.
+    void templateLibraryImportEndsTheClientWhenTheAccountIsGone_data()
+    {
+        QTest::addColumn<int>("library");
+        QTest::newRow("public templates") << 1;
+        QTest::newRow("blank templates") << 2;
+    }
+    void templateLibraryImportEndsTheClientWhenTheAccountIsGone()
+    {
+        QFETCH(int, library);
+        ScriptedPrompt prompt;
+        frmMain main;
+        main.show();
+        QSignalSpy finished(&main, &frmMain::exitFinished);
+        frmWddy w;
+        w.setTag(QStringLiteral("1"));
+        w.addFile(writeFile(QStringLiteral("form.doc"), 100));
+        w.show();
+        w.findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(library);
+        QVERIFY(db().run(QStringLiteral("DELETE FROM T_User WHERE ZH='Admin'")));
+        click(w, "cmdImport");
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join('|')));
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(!main.isVisible());
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")), 0);
     }
 
     void cancelDuringAFileClosesWithoutItAndWithoutCompletion()

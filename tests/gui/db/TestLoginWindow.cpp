@@ -231,6 +231,47 @@ private Q_SLOTS:
         QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
     }
 
+    void sixthConnectionFailureShowsTheLastError()
+    {
+        ServerSettings settings;
+        settings.database = DbUrl::sqlite(TestEnv::root() + QStringLiteral("/missing/none.sqlite"));
+        settings.port = 0;
+        ServerProcess broken;
+        QString error;
+        QVERIFY2(broken.start(settings.toIniText(), &error), qPrintable(error));
+        setWebServer(broken.baseUrl());
+        ScriptedPrompt prompt; // answers Yes to every retry question
+        frmLogin w;
+        w.findChild<QLineEdit*>(QStringLiteral("User"))->setText(QStringLiteral("lin"));
+        w.findChild<QLineEdit*>(QStringLiteral("Pwd"))->setText(QStringLiteral("Pw1"));
+        w.signIn();
+        // Five retry questions, then the sixth failure is told, not swallowed.
+        QCOMPARE(prompt.shown.size(), 6);
+        const QString question = prompt.shown.at(4).text;
+        QCOMPARE(prompt.shown.at(4).buttons, Prompt::Buttons::YesNo);
+        const QString description = question.mid(question.indexOf(QLatin1Char('\n')));
+        QVERIFY(description.startsWith(QStringLiteral("\n错误描述：【")));
+        QCOMPARE(prompt.shown.at(5).text, QStringLiteral("网络连接失败。") + description);
+        QCOMPARE(prompt.shown.at(5).icon, Prompt::Icon::Error);
+        QCOMPARE(prompt.shown.at(5).buttons, Prompt::Buttons::Ok);
+        QVERIFY(!w.isBusy());
+        QCOMPARE(w.windowTitle(), QStringLiteral("登录"));
+    }
+
+    void webServerTypedWithoutSchemeSignsIn()
+    {
+        setWebServer(m_server.baseUrl().mid(QStringLiteral("http://").size()));
+        ScriptedPrompt prompt;
+        frmLogin w;
+        QSignalSpy signedIn(&w, &frmLogin::signedIn);
+        w.findChild<QLineEdit*>(QStringLiteral("User"))->setText(QStringLiteral("lin"));
+        w.findChild<QLineEdit*>(QStringLiteral("Pwd"))->setText(QStringLiteral("Pw1"));
+        w.signIn();
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join('|')));
+        QCOMPARE(signedIn.count(), 1);
+        QCOMPARE(Session::instance().server.WebServer, m_server.baseUrl());
+    }
+
     void keyFilterKeepsLettersAndDigits()
     {
         frmLogin w;

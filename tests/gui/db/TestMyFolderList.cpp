@@ -23,8 +23,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -229,8 +231,11 @@ private Q_SLOTS:
         QCOMPARE(view->columnCount(), captions.size());
         for (int i = 0; i < captions.size(); ++i) {
             QCOMPARE(view->headerItem()->text(i), captions.at(i));
-            QCOMPARE(view->columnWidth(i), twipsToPixels(widths[i]));
+            // The starting width, widened where the content needs more.
+            QVERIFY(view->columnWidth(i) >= twipsToPixels(widths[i]));
         }
+        QCOMPARE(view->columnWidth(0), twipsToPixels(widths[0]));
+        QCOMPARE(view->columnWidth(3), twipsToPixels(widths[3]));
 
         QTreeWidgetItem* plain = row("plain.doc");
         QVERIFY(plain);
@@ -530,6 +535,116 @@ private Q_SLOTS:
         QCOMPARE(rows().first(), QStringLiteral("budget.xlsx"));
         clickHeader(1); // ascending, as text: "1(1)" before "2(2)"
         QCOMPARE(rows().last(), QStringLiteral("versioned.doc"));
+    }
+
+    // Counts, sizes, creator and dates show whole; the file name and the folder path may be cut (tooltip, panel).
+    void shortColumnsShowTheirWholeText()
+    {
+        run("UPDATE T_FileInfo SET AddTime=?,UpdateTime=? WHERE ID=?",
+            {QDateTime(QDate(2026, 11, 23), QTime(11, 39, 58)), QDateTime(QDate(2026, 12, 28), QTime(23, 59, 58)),
+             doc("plain")});
+        run("UPDATE T_FileInfo SET FileSize=? WHERE ID=?", {qint64(1023) * 1024 * 1024 * 1024, doc("shared")});
+        openFolder("合同");
+        QTreeWidget* view = listView();
+        const QFontMetrics fm(view->font());
+        // What the style keeps free around an item's text.
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        for (int column : {1, 2, 4, 5, 6, 7, 8, 9}) {
+            for (int i = 0; i < view->topLevelItemCount(); ++i) {
+                const QString text = view->topLevelItem(i)->text(column);
+                QVERIFY2(fm.horizontalAdvance(text) + margins <= view->columnWidth(column),
+                         qPrintable(QStringLiteral("column %1: %2").arg(column).arg(text)));
+            }
+        }
+        QCOMPARE(row("plain.doc")->text(8), QStringLiteral("2026-11-23 11:39:58"));
+
+        // A column the user widened keeps its width at the next load.
+        view->setColumnWidth(8, 400);
+        m_list->runCommand(QStringLiteral("sxlb"));
+        QCOMPARE(view->columnWidth(8), 400);
+    }
+
+    void sizesCountsAndDatesSortByValue()
+    {
+        run("UPDATE T_FileInfo SET FileSize=900 WHERE ID=?", {doc("plain")});       // 900B
+        run("UPDATE T_FileInfo SET FileSize=10485760 WHERE ID=?", {doc("shared")}); // 10MB
+        run("UPDATE T_FileInfo SET AddTime=? WHERE ID=?", {QDateTime(QDate(2010, 10, 1), QTime(8, 0)), doc("budget")});
+        for (int i = 0; i < 10; ++i)
+            run("INSERT INTO T_FileOpenLog(FileID,Cznr,UserCode) VALUES(?,'打开','lin')", {doc("placed")});
+        openFolder("合同");
+        clickHeader(2); // descending
+        QCOMPARE(rows().first(), QStringLiteral("shared.doc"));
+        QCOMPARE(rows().last(), QStringLiteral("plain.doc"));
+        clickHeader(8); // ascending: 2010-9-6 before 2010-10-1
+        QCOMPARE(rows().mid(0, 2), (QStringList{"old.doc", "budget.xlsx"}));
+        clickHeader(6); // descending: 10 entries before 2
+        QCOMPARE(rows().mid(0, 2), (QStringList{"placed.doc", "plain.doc"}));
+    }
+
+    // ItemClick: a click on a row, the current one too, shows its properties on tab 1, once.
+    void rowClickShowsThePropertiesTabEvenOnTheCurrentRow()
+    {
+        ScriptedPrompt prompt;
+        openFolder("合同");
+        DocumentDetailPanel* panel = m_list->detailPanel();
+        auto* tabs = panel->findChild<QTabBar*>("TabStrip1");
+        const auto clickRow = [this](const QString& name) {
+            QTreeWidgetItem* item = row(name);
+            QTest::mouseClick(listView()->viewport(), Qt::LeftButton, {}, listView()->visualItemRect(item).center());
+        };
+        clickRow("plain.doc");
+        QCOMPARE(panel->selectedDocument(), doc("plain"));
+        QCOMPARE(panel->findChild<QLineEdit*>("txtFileName")->text(), QStringLiteral("plain"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(DocumentDetailPanel::VersionsTab).center());
+        QCOMPARE(panel->currentTab(), int(DocumentDetailPanel::VersionsTab));
+
+        // The properties typed over are read again, too.
+        panel->findChild<QLineEdit*>("txtFileName")->setText(QStringLiteral("typed over"));
+        clickRow("plain.doc");
+        QCOMPARE(panel->currentTab(), int(DocumentDetailPanel::PropertiesTab));
+        QCOMPARE(tabs->currentIndex(), int(DocumentDetailPanel::PropertiesTab));
+        QCOMPARE(panel->findChild<QLineEdit*>("txtFileName")->text(), QStringLiteral("plain"));
+        QVERIFY(prompt.shown.isEmpty());
+
+        // A row whose record is gone is reported once per click, not once per signal.
+        run("DELETE FROM T_FileInfo WHERE ID=?", {doc("shared")});
+        clickRow("shared.doc");
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("此记录不存在。")});
+        QCOMPARE(panel->findChild<QLineEdit*>("txtFileName")->text(), QString());
+    }
+
+    // After a reload the panel keeps a document the list still shows and lets go of one it no longer shows.
+    void reloadNeverLeavesThePanelOnAStaleDocument()
+    {
+        ScriptedPrompt prompt;
+        openFolder("合同");
+        DocumentDetailPanel* panel = m_list->detailPanel();
+        auto* log = panel->findChild<QTableWidget*>("gridLog");
+        listView()->setCurrentItem(row("plain.doc"));
+        panel->selectTab(DocumentDetailPanel::AccessLogTab);
+        QCOMPARE(log->rowCount(), 2);
+
+        m_list->runCommand(QStringLiteral("sxlb"));
+        QCOMPARE(panel->selectedDocument(), doc("plain"));
+        QCOMPARE(m_list->currentDocumentId(), doc("plain"));
+        QCOMPARE(log->rowCount(), 2);
+        QCOMPARE(panel->findChild<QLineEdit*>("txtFileName")->text(), QStringLiteral("plain"));
+
+        // A search that leaves plain out: nothing of it stays to act on.
+        m_list->findChild<QLineEdit*>("txtSearch")->setText(QStringLiteral("shared"));
+        m_list->quickSearch();
+        QVERIFY(!rows().contains(QStringLiteral("plain.doc")));
+        QCOMPARE(panel->selectedDocument(), 0);
+        QCOMPARE(log->rowCount(), 0);
+        QCOMPARE(panel->findChild<QLineEdit*>("txtFileName")->text(), QString());
+        log->selectAll();
+        prompt.answers << Prompt::Answer::Yes;
+        panel->findChild<QToolBar*>("tbrLog")->findChild<QAction*>("del")->trigger();
+        panel->findChild<QToolBar*>("tbrProperties")->findChild<QAction*>("save")->trigger();
+        QVERIFY2(prompt.shown.isEmpty(), qPrintable(prompt.texts().join('|')));
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_FileOpenLog WHERE FileID=?", {doc("plain")}).toInt(), 2);
+        QCOMPARE(db().scalar("SELECT FileName FROM T_FileInfo WHERE ID=?", {doc("plain")}).toString(),
+                 QStringLiteral("plain"));
     }
 
     void selectionGivesIdsAndNamesInListOrder()

@@ -546,6 +546,11 @@ private Q_SLOTS:
         run("UPDATE T_FileInfo SET FileSize=? WHERE ID=?", {qint64(1023) * 1024 * 1024 * 1024, doc("shared")});
         openFolder("合同");
         QTreeWidget* view = listView();
+        // A larger font, as a desktop with a larger font or more dots per inch gives; the next load fits to it.
+        QFont larger = view->font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        view->setFont(larger);
+        m_list->runCommand(QStringLiteral("sxlb"));
         const QFontMetrics fm(view->font());
         // What the style keeps free around an item's text.
         const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
@@ -557,6 +562,8 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(row("plain.doc")->text(8), QStringLiteral("2026-11-23 11:39:58"));
+        // The fixture shows the fault: at its starting width the date would be cut.
+        QVERIFY(fm.horizontalAdvance(row("plain.doc")->text(8)) + margins > twipsToPixels(2000));
 
         // A column the user widened keeps its width at the next load.
         view->setColumnWidth(8, 400);

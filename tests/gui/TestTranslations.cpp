@@ -121,6 +121,8 @@ private Q_SLOTS:
         });
         QVERIFY(Prompt::openFiles(nullptr, QStringLiteral("选择文件"), QStringLiteral("*.*")).isEmpty());
         QVERIFY(!labels.isEmpty());
+        // Dates and sizes the dialog writes follow the language too.
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
         const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
         for (const QString& label : labels)
             QVERIFY2(!latin.match(label).hasMatch(), qPrintable(labels.join(QLatin1Char('|'))));

@@ -59,6 +59,8 @@ QString chooseLanguage(const QStringList& desktopLanguages, const QStringList& a
 
 bool install(QCoreApplication* app, const QString& language)
 {
+    // Dates, sizes and month names that Qt's widgets write (date pickers, the file dialog) follow the language.
+    QLocale::setDefault(QLocale(language));
     const QString qtDir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // "qt_" is the meta catalogue that pulls in qtbase and the other modules' catalogues.
     const bool qtLoaded = installCatalogue(app, QStringLiteral("qt_") + language, qtDir) ||

@@ -18,8 +18,9 @@ QStringList availableLanguages();
 // has texts for; any Chinese counts as "zh_CN". Chinese when none matches.
 QString chooseLanguage(const QStringList& desktopLanguages, const QStringList& available);
 
-// Installs Qt's catalogue and, for a language other than Chinese, the client's own on the application. Returns
-// false when Qt's catalogue for the language could not be loaded (the texts it covers stay English).
+// Makes the language the default locale and installs Qt's catalogue and, for a language other than Chinese, the
+// client's own on the application. Returns false when Qt's catalogue for the language could not be loaded (the
+// texts it covers stay English).
 bool install(QCoreApplication* app, const QString& language);
 
 // install() with the language chosen from the desktop's.

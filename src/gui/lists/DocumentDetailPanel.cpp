@@ -41,6 +41,8 @@ const QString kRefusedNameCharacters = QStringLiteral(".:,?*\\/<>'\"|");
 constexpr int kHoldsLockRole = Qt::UserRole + 1;
 const QColor kLockColour = QColor(255, 0, 0);
 const QColor kViewedColour = QColor(144, 144, 144);
+// Grid columns up to this starting width hold short texts that are widened to show whole.
+constexpr int kShortColumnTwips = 2200;
 
 void setRow(QTableWidget* grid, int row, const QStringList& cells, const QColor& colour = QColor())
 {
@@ -242,6 +244,9 @@ QWidget* DocumentDetailPanel::buildGridPane(int tab, const char* paneName, const
             grid->horizontalHeader()->resizeSection(i, twipsToPixels(columns.at(i).twips));
         else
             grid->setColumnHidden(i, true);
+        // Short content (ids, dates, flags, accounts) must show whole; long texts keep their width.
+        if (columns.at(i).twips > 0 && columns.at(i).twips <= kShortColumnTwips)
+            m_fittedColumns[tab] << i;
     }
     m_grids[tab] = grid;
     auto* toolbar = new QToolBar(pane);
@@ -390,6 +395,18 @@ void DocumentDetailPanel::selectTab(int index)
     m_tabs->setCurrentIndex(m_stack->currentIndex());
 }
 
+void DocumentDetailPanel::fitColumns(int tab)
+{
+    // Grow only, so that a column the user widened keeps its width.
+    QTableWidget* grid = m_grids[tab];
+    for (int column : m_fittedColumns[tab]) {
+        const int before = grid->columnWidth(column);
+        grid->resizeColumnToContents(column);
+        if (grid->columnWidth(column) < before)
+            grid->setColumnWidth(column, before);
+    }
+}
+
 void DocumentDetailPanel::loadGrid(int tab, qint64 d)
 {
     switch (tab) {
@@ -412,6 +429,7 @@ void DocumentDetailPanel::loadGrid(int tab, qint64 d)
         return;
     }
     m_gridDocument[tab] = d;
+    fitColumns(tab);
 }
 
 void DocumentDetailPanel::loadAccessLog(qint64 d)

@@ -83,6 +83,8 @@ private:
 
     // Rebuilds the grid of tab for document d.
     void loadGrid(int tab, qint64 d);
+    // Widens the short columns of the grid of tab (ids, dates, flags) until their texts show whole.
+    void fitColumns(int tab);
     void loadAccessLog(qint64 d);
     void loadVersions(qint64 d);
     void loadPublicFolders(qint64 d);
@@ -116,6 +118,7 @@ private:
     QTableWidget* m_grids[TabCount] = {};
     QToolBar* m_toolbars[TabCount] = {};
     qint64 m_gridDocument[TabCount] = {}; // the document each grid was loaded for
+    QList<int> m_fittedColumns[TabCount];
 
     QWidget* m_propertiesPane = nullptr;
     QLineEdit* m_class = nullptr;

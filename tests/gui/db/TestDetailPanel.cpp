@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "Twips.h"
 #include "frmOpenFile.h"
 #include "frmWddy.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -381,6 +383,33 @@ private Q_SLOTS:
         QCOMPARE(prompt.shown.first().defaultAnswer, Prompt::Answer::No);
         QCOMPARE(g->rowCount(), left);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileOpenLog WHERE FileID=?"), {d}), left + 1);
+    }
+
+    // Dates and other short cells show whole, also with a larger font; long texts keep their starting width.
+    void gridDatesShowWhole()
+    {
+        db().run(QStringLiteral("UPDATE T_FileInfo SET AddTime=?,UpdateTime=? WHERE ID=?"),
+                 {QDateTime(QDate(2026, 11, 23), QTime(11, 39, 58)), QDateTime(QDate(2026, 12, 28), QTime(23, 59, 58)),
+                  m_plan});
+        DocumentDetailPanel p;
+        QFont larger = p.font();
+        larger.setPointSizeF(larger.pointSizeF() * 1.6);
+        p.setFont(larger);
+        p.resize(1200, 500);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        p.showDocument(m_plan);
+        p.selectTab(DocumentDetailPanel::VersionsTab);
+        QTableWidget* g = grid(p, "gridVersions");
+        QCOMPARE(g->rowCount(), 1);
+        const QFontMetrics fm(g->font());
+        const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        // The fixture shows the fault: at its starting width the date would be cut.
+        QVERIFY(fm.horizontalAdvance(g->item(0, 3)->text()) + margins > twipsToPixels(2000));
+        for (int c : {0, 2, 3, 4, 5, 6, 7})
+            QVERIFY2(fm.horizontalAdvance(g->item(0, c)->text()) + margins <= g->columnWidth(c),
+                     qPrintable(g->item(0, c)->text()));
+        QCOMPARE(g->columnWidth(1), twipsToPixels(4000));
     }
 
     void versionsGridAndDeleteSkipTheProtectedRows()

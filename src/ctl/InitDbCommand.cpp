@@ -3,6 +3,7 @@
 
 #include "Db.h"
 #include "DemoData.h"
+#include "PasswordRule.h"
 #include "Schema.h"
 
 #include <termios.h>
@@ -62,6 +63,15 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
     if (seed.adminPassword.isEmpty() || seed.systemPassword.isEmpty()) {
         err << "pelmoractl init-db: the Admin and system passwords must not be empty\n";
         return 2;
+    }
+    // Sign-in compares only letters and digits: any other character would lock the account out for good.
+    for (const auto& [account, password] : {std::pair{QStringLiteral("Admin"), seed.adminPassword},
+                                            std::pair{QStringLiteral("system"), seed.systemPassword}}) {
+        if (!PasswordIsAcceptable(password)) {
+            err << "pelmoractl init-db: the " << account << " password is refused: " << PasswordRefusalText()
+                << " Nothing was created.\n";
+            return 2;
+        }
     }
     Db db;
     if (!db.open(url, &error, true)) {

@@ -1,5 +1,6 @@
 #include "Db.h"
 #include "DbUrl.h"
+#include "PasswordRule.h"
 #include "TestEnv.h"
 #include "TextRoutines.h"
 
@@ -44,6 +45,32 @@ private Q_SLOTS:
     {
         QCOMPARE(KeepLettersDigits(QStringLiteral("ab c!1-2Z")), QStringLiteral("abc12Z"));
         QCOMPARE(KeepLettersDigits(QStringLiteral("中文，标点！")), QString());
+    }
+
+    // Only what sign-in compares may be stored: a password it would cut down could never be typed back.
+    void passwordIsAcceptable_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("acceptable");
+        QTest::newRow("letters and digits") << "Admin2024" << true;
+        QTest::newRow("longest") << QString(PasswordMaxLength, QLatin1Char('a')) << true;
+        QTest::newRow("punctuation") << "Adm!n#2024" << false;
+        QTest::newRow("inner blank") << "new pass" << false;
+        QTest::newRow("outer blank") << " secret1" << false;
+        QTest::newRow("non-ASCII letter") << QStringLiteral("pässwort") << false;
+        QTest::newRow("Chinese") << QStringLiteral("密码123") << false;
+        QTest::newRow("control character") << QStringLiteral("abc\x7f1") << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("too long") << QString(PasswordMaxLength + 1, QLatin1Char('a')) << false;
+    }
+    void passwordIsAcceptable()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, acceptable);
+        QCOMPARE(PasswordIsAcceptable(password), acceptable);
+        if (acceptable)
+            QCOMPARE(KeepLettersDigits(password), password);
+        QVERIFY(!PasswordRefusalText().isEmpty());
     }
 
     void newGuidTextIsThirtyTwoHexDigits()

@@ -152,6 +152,36 @@ private Q_SLOTS:
         QVERIFY(!error.trimmed().isEmpty());
     }
 
+    // Sign-in keeps only letters and digits, so any other password would lock its account out for good.
+    void initDbRefusesPasswordsSignInCannotMatch_data()
+    {
+        QTest::addColumn<QString>("adminPassword");
+        QTest::addColumn<QString>("systemPassword");
+        QTest::newRow("punctuation") << "Adm!n#2024"
+                                     << "Sys1";
+        QTest::newRow("blank inside") << "Adm1n"
+                                      << "new pass";
+        QTest::newRow("non-ASCII") << QStringLiteral("密码2024") << "Sys1";
+        QTest::newRow("too long") << "Adm1n" << QString(26, QLatin1Char('s'));
+    }
+    void initDbRefusesPasswordsSignInCannotMatch()
+    {
+        QFETCH(QString, adminPassword);
+        QFETCH(QString, systemPassword);
+        TestDb t;
+        if (!TestDb::unavailableReason().isEmpty())
+            QSKIP(qPrintable(TestDb::unavailableReason()));
+        QString error;
+        QVERIFY2(t.create(&error, false), qPrintable(error));
+        QCOMPARE(runCtl({"init-db", "--db", t.url().toString(), "--admin-password", adminPassword, "--system-password",
+                         systemPassword},
+                        &error),
+                 2);
+        QVERIFY2(error.contains(QLatin1String("password is refused")), qPrintable(error));
+        QCOMPARE(error.trimmed().count(QLatin1Char('\n')), 0);
+        QVERIFY(!Schema::hasTables(t.db()));
+    }
+
     void demoDataInstalls()
     {
         TestDb t;

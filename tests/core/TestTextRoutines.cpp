@@ -34,6 +34,31 @@ private Q_SLOTS:
         QCOMPARE(SizeText(bytes), expected);
     }
 
+    // Sizes read the same whatever the desktop's language: no group separator, always a point.
+    void sizeTextIgnoresTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QVariant>("bytes");
+        QTest::addColumn<QString>("expected");
+        for (const char* locale : {"C", "en_US", "de_DE", "zh_CN"}) {
+            const QString name = QLatin1String(locale);
+            QTest::addRow("%s kilobytes", locale) << name << QVariant(1040000) << "1015.6KB";
+            QTest::addRow("%s megabytes", locale) << name << QVariant(qint64(1000) * 1048576 + 524288) << "1000.5MB";
+            QTest::addRow("%s gigabytes", locale) << name << QVariant(qint64(1500) * 1073741824) << "1500GB";
+        }
+    }
+    void sizeTextIgnoresTheLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QVariant, bytes);
+        QFETCH(QString, expected);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const QString text = SizeText(bytes);
+        QLocale::setDefault(before);
+        QCOMPARE(text, expected);
+    }
+
     void escapeLikeTextEscapesOnlyPatternCharacters()
     {
         QCOMPARE(EscapeLikeText(QStringLiteral("50%")), QStringLiteral("50\\%"));

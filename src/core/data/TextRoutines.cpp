@@ -1,6 +1,5 @@
 #include "TextRoutines.h"
 
-#include <QLocale>
 #include <QUuid>
 #include <cmath>
 
@@ -45,8 +44,9 @@ QString roundedText(double value, int decimals)
         const double lower = std::floor(scaled);
         rounded = std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
     }
-    QString text = QLocale::system().toString(rounded / scale, 'f', decimals);
-    const QChar point = QLocale::system().decimalPoint().at(0);
+    // Always a point and never a group separator: "1.015,6KB" would read as about one kilobyte.
+    QString text = QString::number(rounded / scale, 'f', decimals);
+    const QChar point = QLatin1Char('.');
     if (text.contains(point)) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);

@@ -14,7 +14,8 @@ QString ContainsPattern(const QString& escapedText);
 // Keeps only ASCII letters and digits, in their order.
 QString KeepLettersDigits(const QString& text);
 
-// Byte count as the lists show it: 0B, 1023B, 1.5KB, 12.35MB, 1GB. A value that is not a number gives "0B".
+// Byte count as the lists show it: 0B, 1023B, 1.5KB, 1015.6KB, 12.35MB, 1GB, in any locale. A value that is
+// not a number gives "0B".
 QString SizeText(const QVariant& bytes);
 
 // A fresh GUID as 32 upper-case hexadecimal digits.

@@ -1,5 +1,7 @@
 #include "FileNameCleaning.h"
+#include "FileRoutines.h"
 #include "TestEnv.h"
+#include "WorkingPath.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -53,6 +55,44 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, cleaned);
         QCOMPARE(ChangeFileName(typed), cleaned);
+    }
+
+    // A name read from the database becomes one usable file name in the download directory: every control
+    // character, DEL included, and every path separator is replaced rather than refused.
+    void safeFileName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b.doc") << "a_b.doc";
+        QTest::newRow("tab") << "a\tb.doc"
+                             << "a_b.doc";
+        QTest::newRow("line feed") << "a\nb.doc"
+                                   << "a_b.doc";
+        QTest::newRow("unit separator") << "a\x1f"
+                                           "b.doc"
+                                        << "a_b.doc";
+        QTest::newRow("DEL") << "a\x7f"
+                                "b.doc"
+                             << "a_b.doc";
+        QTest::newRow("DEL alone") << "\x7f"
+                                   << "_";
+        QTest::newRow("slashes") << "a/b\\c.doc"
+                                 << "a_b_c.doc";
+        QTest::newRow("dot dot") << ".."
+                                 << "_..";
+        QTest::newRow("empty") << ""
+                               << "_";
+        QTest::newRow("unchanged") << "年度报告 2010.doc"
+                                   << "年度报告 2010.doc";
+    }
+    void safeFileName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, safe);
+        QCOMPARE(SafeFileName(stored), safe);
+        QString path;
+        QString error;
+        QVERIFY2(WorkingPath::join(QDir::tempPath(), SafeFileName(stored), &path, &error), qPrintable(error));
     }
 };
 

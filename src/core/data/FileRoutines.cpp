@@ -70,7 +70,7 @@ QString SafeFileName(const QString& name)
     QString out;
     out.reserve(name.size());
     for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
             out += QLatin1Char('_');
         else
             out += c;

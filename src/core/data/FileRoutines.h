@@ -7,8 +7,8 @@
 bool DeleteFiles(const QString& directory, const QString& pattern = QStringLiteral("*"));
 // Copies the source file over the destination byte for byte, streaming; false with a reason on failure.
 bool CopyFileBytes(const QString& source, const QString& destination, QString* error = nullptr);
-// A file name read from the database or a page, made safe to use inside one directory: path separators, NUL
-// and the names "." and ".." cannot leave it.
+// A file name read from the database or a page, made safe to use inside one directory: path separators and
+// control characters (DEL included) become "_", and the names "." and ".." cannot leave it.
 QString SafeFileName(const QString& name);
 // Size of a file in bytes; 0 when it does not exist.
 qint64 GetFileVolume(const QString& path);

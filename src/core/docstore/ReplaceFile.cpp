@@ -4,8 +4,10 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 ReplaceFile::ReplaceFile(const QString& target) : m_target(target) {}
 
@@ -14,9 +16,37 @@ ReplaceFile::~ReplaceFile()
     cancel();
 }
 
+namespace {
+
+// The longest file name the directory takes, in bytes.
+qint64 nameMax(const QString& directory)
+{
+    const long max = ::pathconf(QFile::encodeName(directory).constData(), _PC_NAME_MAX);
+    return max > 0 ? max : NAME_MAX;
+}
+
+// The temporary file's template beside the target: the target's name plus ".XXXXXX", its name shortened by
+// whole characters when that would pass the directory's limit (a name of 249 to 255 bytes is still valid).
+QString temporaryTemplate(const QString& target)
+{
+    static const QString suffix = QStringLiteral(".XXXXXX");
+    const QFileInfo info(target);
+    const QString directory = info.path();
+    QString name = info.fileName();
+    const qint64 max = nameMax(directory);
+    while (!name.isEmpty() && QFile::encodeName(name).size() + suffix.size() > max) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return directory + QLatin1Char('/') + name + suffix;
+}
+
+} // namespace
+
 bool ReplaceFile::open()
 {
-    m_file = std::make_unique<QTemporaryFile>(m_target + QStringLiteral(".XXXXXX"));
+    m_file = std::make_unique<QTemporaryFile>(temporaryTemplate(m_target));
     if (!m_file->open()) {
         m_error = m_file->errorString();
         m_file.reset();

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <climits>
+
 namespace WorkingPath {
 
 bool join(const QString& directory, const QString& name, QString* path, QString* error)
@@ -23,6 +25,8 @@ bool join(const QString& directory, const QString& name, QString* path, QString*
         if (c.unicode() < 32 || c.unicode() == 127)
             return refuse(QStringLiteral("it holds a control character"));
     }
+    if (QFile::encodeName(name).size() > NAME_MAX)
+        return refuse(QStringLiteral("it is longer than %1 bytes").arg(NAME_MAX));
     const QString base = QDir::cleanPath(QDir(directory).absolutePath());
     const QString joined = QDir::cleanPath(base + QLatin1Char('/') + name);
     // Belt and braces: whatever the checks above missed, the result must sit directly in the directory.

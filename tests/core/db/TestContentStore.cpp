@@ -540,6 +540,46 @@ private Q_SLOTS:
         QCOMPARE(filesIn(work).size(), 1);
     }
 
+    // The longest names a file system takes still rebuild, the second time over the first file; a longer name
+    // is refused with its reason. The ".doc" extension counts.
+    void longNamesRebuild_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("fits");
+        const QString han = QStringLiteral("报"); // three bytes in UTF-8
+        QTest::newRow("249 bytes") << QString(245, QLatin1Char('a')) << true;
+        QTest::newRow("252 bytes") << QString(248, QLatin1Char('b')) << true;
+        QTest::newRow("255 bytes") << QString(251, QLatin1Char('c')) << true;
+        QTest::newRow("255 bytes of Chinese") << han.repeated(83) + QStringLiteral("xy") << true;
+        QTest::newRow("254 bytes, Chinese last") << QStringLiteral("z") + han.repeated(83) << true;
+        QTest::newRow("256 bytes") << QString(252, QLatin1Char('d')) << false;
+    }
+    void longNamesRebuild()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, fits);
+        QTemporaryDir work(m_dir.filePath(QStringLiteral("long-XXXXXX")));
+        const QByteArray bytes = content(C + 5, 7);
+        const qint64 id = storedDocument(name, QStringLiteral("doc"), bytes);
+        QVERIFY(id > 0);
+        for (int round = 0; round < 2; ++round) {
+            QString path;
+            QString error;
+            const bool rebuilt =
+                ContentStore(db()).restoreToDirectory(id, name, QStringLiteral("doc"), work.path(), {}, &path, &error);
+            if (!fits) {
+                QVERIFY(!rebuilt);
+                QVERIFY2(error.contains(QLatin1String("longer than 255 bytes")), qPrintable(error));
+                QCOMPARE(filesIn(work.path()), QStringList());
+                break;
+            }
+            QVERIFY2(rebuilt, qPrintable(error));
+            QCOMPARE(QFileInfo(path).fileName(), name + QStringLiteral(".doc"));
+            QVERIFY(readFile(path) == bytes);
+            QCOMPARE(filesIn(work.path()), QStringList{QFileInfo(path).fileName()});
+        }
+    }
+
     void plainNamesJoin()
     {
         QString path;

@@ -71,8 +71,12 @@ Outcome DocumentDownload::fetchForOpening(const DocumentRow& row, const QString&
         return Outcome::failed(error);
     // Rebuilding over a file another program, or one of our document windows, still has open would pull it from
     // under that editor; a later save of that window would then store another row's content.
-    if (QFileInfo::exists(path) && (IsOpen(path) || (m_held && m_held(path))))
+    // The user still asked for the document: the refusal ends the opening like any other, with its log lines.
+    if (QFileInfo::exists(path) && (IsOpen(path) || (m_held && m_held(path)))) {
+        if (!log(row))
+            return Outcome::failed(m_db.lastError());
         return Outcome::refused(alreadyOpenMessage());
+    }
     QString progId;
     if (OfficeTypes::opensInClient(row.fileExtName)) {
         progId = OfficeTypes::progId(row.fileExtName);

@@ -35,9 +35,10 @@ public:
     bool loadRows(const QString& idList, QList<DocumentRow>* rows, QString* error);
 
     // Rebuilds the row into directory (the download directory) for opening. Refuses "此文档已经打开。" when a
-    // file of that name there is held by another program, and "暂不支持此文档类型。" for a type that passes the
-    // Office test but has no host. An Office document comes back with its ProgID, read-only decision and status
-    // texts (flag and folderId as the window got them); any other type with an empty ProgID, for the desktop.
+    // file of that name there is held by another program (still writing the log lines of an opening), and
+    // "暂不支持此文档类型。" for a type that passes the Office test but has no host. An Office document comes back with
+    // its ProgID, read-only decision and status texts (flag and folderId as the window got them); any other type with
+    // an empty ProgID, for the desktop.
     Outcome fetchForOpening(const DocumentRow& row, const QString& directory, const QString& flag, qint64 folderId,
                             const Progress& progress, OpenedDocument* opened);
     // Tells whether the client itself still works on a rebuilt file (an open document window), which the in-use

@@ -216,19 +216,33 @@ private Q_SLOTS:
                  1);
     }
 
+    // A refusal leaves the file as it was. "此文档已经打开。" still logs the opening (the window closes as after
+    // any opening); a type without a host logs nothing, since the window stays open for another try.
     void openingIsRefusedWithoutTouchingTheFile_data()
     {
         QTest::addColumn<QString>("ext");
-        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("heldBy");
         QTest::addColumn<QString>("message");
-        QTest::newRow("held by another program") << "doc" << true << "此文档已经打开。";
-        QTest::newRow("type without host") << "do" << false << "暂不支持此文档类型。";
+        QTest::addColumn<int>("logLines");
+        QTest::newRow("held by another program") << "doc"
+                                                 << "program"
+                                                 << "此文档已经打开。" << 1;
+        QTest::newRow("held by a document window") << "doc"
+                                                   << "window"
+                                                   << "此文档已经打开。" << 1;
+        QTest::newRow("other type held by a program") << "txt"
+                                                      << "program"
+                                                      << "此文档已经打开。" << 1;
+        QTest::newRow("type without host") << "do"
+                                           << "nobody"
+                                           << "暂不支持此文档类型。" << 0;
     }
     void openingIsRefusedWithoutTouchingTheFile()
     {
         QFETCH(QString, ext);
-        QFETCH(bool, held);
+        QFETCH(QString, heldBy);
         QFETCH(QString, message);
+        QFETCH(int, logLines);
         const qint64 id = addStored(QStringLiteral("memo"), ext, QByteArray("new content"));
         const QString path = m_dir.filePath(QStringLiteral("memo.") + ext);
         QFile old(path);
@@ -237,17 +251,26 @@ private Q_SLOTS:
         old.close();
         const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
         QVERIFY(fd >= 0);
-        if (held)
+        if (heldBy == QLatin1String("program"))
             QCOMPARE(::flock(fd, LOCK_EX), 0);
         OpenedDocument opened;
-        const Outcome o =
-            DocumentDownload(db(), m_u1).fetchForOpening(row(id), m_dir.path(), QStringLiteral("1"), 0, {}, &opened);
+        DocumentDownload download(db(), m_u1);
+        if (heldBy == QLatin1String("window"))
+            download.setHeldCheck([&](const QString& p) { return p == path; });
+        const Outcome o = download.fetchForOpening(row(id), m_dir.path(), QStringLiteral("1"), 0, {}, &opened);
         ::close(fd);
         QCOMPARE(o.kind, Outcome::Kind::Refused);
         QCOMPARE(o.message, message);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old content"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Log")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent=?"),
+                       {QVariant(QStringLiteral("[u1]下载文档:memo.") + ext)}),
+                 logLines);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Log")), logLines);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileOpenLog WHERE FileID=? AND UserCode='u1' AND "
+                                      "Cznr='下载查看文档。'"),
+                       {id}),
+                 logLines);
     }
 
     void otherTypesComeBackForTheDesktop()

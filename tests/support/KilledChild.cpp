@@ -18,7 +18,8 @@ bool KilledChild::start(const QString& testFunction, const QList<QPair<QString, 
 
 QByteArray KilledChild::readUntil(const QByteArray& marker)
 {
-    QByteArray out;
+    // A child that ended before this call has its last output still waiting here.
+    QByteArray out = m_process.readAllStandardOutput();
     while (!out.contains(marker) && m_process.state() == QProcess::Running) {
         m_process.waitForReadyRead(1000);
         out += m_process.readAllStandardOutput();

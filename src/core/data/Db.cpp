@@ -211,6 +211,17 @@ qint64 Db::insertWithNextId(const QString& table, const QStringList& columns, co
 
 bool Db::transaction()
 {
+    if (kind() == DbKind::Sqlite) {
+        // Transactions here write. A deferred one would start as a reader and could not become the writer once
+        // another connection had written meanwhile: it fails "database is locked" at once, busy timeout or not.
+        // Taking the write lock at the start waits on the busy timeout instead.
+        if (!run(QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_lastError = QStringLiteral("cannot begin a transaction: ") + m_lastError;
+            return false;
+        }
+        m_inTransaction = true;
+        return true;
+    }
     QSqlDatabase db = handle();
     if (!db.transaction()) {
         setError(db.lastError(), QStringLiteral("cannot begin a transaction"));

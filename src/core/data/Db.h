@@ -46,6 +46,7 @@ public:
     // The table's maximum ID plus one, or 1 when it is empty.
     qint64 NextId(const QString& table);
 
+    // Begins a writing transaction: on SQLite it holds the database's write lock from the start.
     bool transaction();
     // A transaction for reading rows and writing them back. SQLite takes its write lock at once (BEGIN
     // IMMEDIATE), so that two writers queue at the start instead of one failing when it upgrades from reading;

@@ -155,19 +155,27 @@ DocumentImport::Result DocumentImport::storeInTransaction(const QString& path, c
     int isMbgk = 0;
     QString fileLog;
     if (target.versionMode) {
-        // Read inside the transaction, so that each file of a list gets the next number.
+        // The document's row lock comes before its chain is read: imports and saves of versions of the same
+        // document, in this client or another, then take their numbers one after the other.
+        bool exists = false;
+        if (!DocumentRow::lock(m_db, target.documentId, &exists))
+            return error(m_db.lastError());
         DocumentRow d;
         QString readError;
-        if (!DocumentRow::load(m_db, target.documentId, &d, &readError))
+        if (!exists || !DocumentRow::load(m_db, target.documentId, &d, &readError))
             return error(readError.isEmpty() ? QStringLiteral("未找到此文档。") : readError);
+        // The chain hangs on its default row, which another window may have moved since this one read it.
+        const qint64 root = d.documentId();
+        if (root != d.id && !DocumentRow::lock(m_db, root, &exists))
+            return error(m_db.lastError());
         folder = d.folderId;
-        upId = d.id;
+        upId = root;
         isCsbb = 0;
         if (target.attachment) {
             version = 0;
             fileLog = QStringLiteral("附加文档：") + document;
         } else {
-            const int max = highestVersion(d.id);
+            const int max = highestVersion(root);
             if (max < 0)
                 return error(m_db.lastError());
             version = max + 1;

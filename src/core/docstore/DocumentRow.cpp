@@ -32,6 +32,16 @@ DocumentRow readRow(const QSqlQuery& q)
 
 } // namespace
 
+bool DocumentRow::lock(Db& db, qint64 id, bool* exists)
+{
+    // A no-op update: the lock every writer of the row waits for, with no dialect of its own.
+    QSqlQuery q = db.exec(QStringLiteral("UPDATE T_FileInfo SET FileSize=FileSize WHERE ID=?"), {id});
+    if (!q.isActive())
+        return false;
+    *exists = q.numRowsAffected() > 0;
+    return true;
+}
+
 bool DocumentRow::load(Db& db, qint64 id, DocumentRow* row, QString* error)
 {
     if (error)

@@ -30,6 +30,10 @@ struct DocumentRow
     // The id shares, placements and reminders refer to: UpID, or the row's own id for a default row.
     qint64 documentId() const { return upId == 0 ? id : upId; }
 
+    // Inside a transaction: takes the row's write lock until the transaction ends (on SQLite the database's),
+    // so that what is read of it and its chain next stays true until the commit. *exists tells whether the row
+    // is there; false on a database error.
+    static bool lock(Db& db, qint64 id, bool* exists);
     // Reads one row; false with an empty error when it does not exist.
     static bool load(Db& db, qint64 id, DocumentRow* row, QString* error = nullptr);
     // Reads the listed rows in the list's order; ids that name no row are left out.

@@ -59,17 +59,6 @@ QString DocumentSave::savedVersionText(const DocumentRow& row)
     return text;
 }
 
-bool DocumentSave::lockRow(qint64 id, bool* exists)
-{
-    // A no-op update takes the row's write lock (the database's write lock on SQLite) until the end of the
-    // transaction, so that what is read next stays true until the commit.
-    QSqlQuery q = m_db.exec(QStringLiteral("UPDATE T_FileInfo SET FileSize=FileSize WHERE ID=?"), {id});
-    if (!q.isActive())
-        return false;
-    *exists = q.numRowsAffected() > 0;
-    return true;
-}
-
 Outcome DocumentSave::rollBack(const QString& error)
 {
     m_db.rollback();
@@ -84,7 +73,7 @@ Outcome DocumentSave::saveOver(qint64 fileId, const QString& copy, const Stamp& 
     if (!m_db.transaction())
         return Outcome::failed(m_db.lastError());
     bool exists = false;
-    if (!lockRow(fileId, &exists))
+    if (!DocumentRow::lock(m_db, fileId, &exists))
         return rollBack(m_db.lastError());
     DocumentRow current;
     QString error;
@@ -125,7 +114,7 @@ Outcome DocumentSave::saveAsVersion(qint64 fileId, const QString& name, const QS
     if (!m_db.transaction())
         return Outcome::failed(m_db.lastError());
     bool exists = false;
-    if (!lockRow(fileId, &exists))
+    if (!DocumentRow::lock(m_db, fileId, &exists))
         return rollBack(m_db.lastError());
     DocumentRow open;
     QString error;
@@ -136,7 +125,7 @@ Outcome DocumentSave::saveAsVersion(qint64 fileId, const QString& name, const QS
     // The chain as it is now: another window may have moved the default row since this one opened.
     const qint64 d = open.documentId();
     // Holding the default row serialises the numbering of concurrent saves of the same document.
-    if (d != fileId && !lockRow(d, &exists))
+    if (d != fileId && !DocumentRow::lock(m_db, d, &exists))
         return rollBack(m_db.lastError());
     const int version = DocumentVersions::nextVersion(m_db, d);
     if (version < 0)

@@ -58,8 +58,6 @@ public:
     static QString missingMessage() { return QStringLiteral("此文档不存在。"); }
 
 private:
-    // Takes the write lock of row id for this transaction (a concurrent save waits here); false when it is gone.
-    bool lockRow(qint64 id, bool* exists);
     Outcome rollBack(const QString& error);
 
     Db& m_db;

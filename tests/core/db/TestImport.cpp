@@ -3,6 +3,7 @@
 #include "DocumentFixture.h"
 #include "DocumentImport.h"
 #include "DocumentRow.h"
+#include "DocumentSave.h"
 #include "KilledChild.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -22,6 +23,13 @@
 // that killedImportLeavesCleanDatabase kills.
 static const char kChildDb[] = "PELMORA_IMPORT_CHILD_DB";
 static const char kChildFiles[] = "PELMORA_IMPORT_CHILD_FILES";
+// Started as "TestImport childAddsVersions", the test binary is one of the clients that
+// concurrentVersionsGetDistinctNumbers runs side by side on one document.
+static const char kVersionChildDb[] = "PELMORA_VERSION_CHILD_DB";
+static const char kVersionChildDocument[] = "PELMORA_VERSION_CHILD_DOCUMENT";
+static const char kVersionChildWay[] = "PELMORA_VERSION_CHILD_WAY";
+static const char kVersionChildCount[] = "PELMORA_VERSION_CHILD_COUNT";
+static const char kVersionChildGo[] = "PELMORA_VERSION_CHILD_GO";
 
 class TestImport : public QObject
 {
@@ -110,7 +118,8 @@ private Q_SLOTS:
         m_admin.usercode = QStringLiteral("Admin");
         m_admin.ismanager = true;
         QString error;
-        m_child = KilledChild::openChildDb(kChildDb, &m_childDb, &error);
+        m_child = KilledChild::openChildDb(kChildDb, &m_childDb, &error) ||
+                  KilledChild::openChildDb(kVersionChildDb, &m_childDb, &error);
         if (m_child) {
             QVERIFY2(m_childDb.isOpen(), qPrintable(error));
             return;
@@ -471,6 +480,107 @@ private Q_SLOTS:
         QVERIFY(fsck.waitForFinished(60000));
         QVERIFY2(fsck.exitStatus() == QProcess::NormalExit && fsck.exitCode() == 0,
                  QByteArray(fsck.readAllStandardOutput() + fsck.readAllStandardError()).constData());
+    }
+
+    // Clients adding versions to one document at the same moment, by import or by saving from the document
+    // window, each get a number of their own, and none fails for the lock the others hold.
+    void concurrentVersionsGetDistinctNumbers_data()
+    {
+        QTest::addColumn<QStringList>("ways");
+        QTest::newRow("imports") << QStringList{"import", "import", "import", "import", "import", "import"};
+        QTest::newRow("imports beside saves") << QStringList{"import", "save", "import", "save", "import", "save"};
+        QTest::newRow("imports beside attachments")
+            << QStringList{"import", "attach", "import", "attach", "import", "attach"};
+    }
+    void concurrentVersionsGetDistinctNumbers()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QFETCH(QStringList, ways);
+        constexpr int perChild = 15;
+        const qint64 d = addChain(3);
+        const QString go = m_dir.filePath(QStringLiteral("go-%1").arg(QTest::currentDataTag()));
+        QList<KilledChild*> children;
+        const auto cleanup = qScopeGuard([&] { qDeleteAll(children); });
+        for (const QString& way : ways) {
+            children << new KilledChild;
+            QVERIFY(children.last()->start(QStringLiteral("childAddsVersions"),
+                                           {{QLatin1String(kVersionChildDb), m_t.url().toString()},
+                                            {QLatin1String(kVersionChildDocument), QString::number(d)},
+                                            {QLatin1String(kVersionChildWay), way},
+                                            {QLatin1String(kVersionChildCount), QString::number(perChild)},
+                                            {QLatin1String(kVersionChildGo), go}}));
+        }
+        for (KilledChild* child : children) {
+            const QByteArray out = child->readUntil("ready");
+            QVERIFY2(out.contains("ready"), out.constData());
+        }
+        QFile start(go);
+        QVERIFY(start.open(QIODevice::WriteOnly));
+        start.close();
+        for (KilledChild* child : children) {
+            const QByteArray out = child->readUntil("added all");
+            QVERIFY2(out.contains("added all"), QByteArray(out + child->readAllStandardError()).constData());
+            QVERIFY(child->waitForFinished());
+        }
+
+        // Versions 4 upwards without a gap or a twin; attachments stay at 0.
+        const int numbered = perChild * int(ways.count(QStringLiteral("import")) + ways.count(QStringLiteral("save")));
+        const int attached = perChild * int(ways.count(QStringLiteral("attach")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE UpID=? AND FileVers>0"), {d}),
+                 numbered + 2);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(DISTINCT FileVers) FROM T_FileInfo WHERE (UpID=? OR ID=?)"
+                                      " AND FileVers>0"),
+                       {d, d}),
+                 numbered + 3);
+        QCOMPARE(count(QStringLiteral("SELECT MAX(FileVers) FROM T_FileInfo WHERE UpID=?"), {d}), numbered + 3);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE UpID=? AND FileVers=0"), {d}), attached);
+        // Each access-log line names the number its row got.
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileOpenLog WHERE FileID=?"), {d}), numbered + attached);
+        QSqlQuery q =
+            db().exec(QStringLiteral("SELECT FileVers,FileName FROM T_FileInfo WHERE UpID=? AND FileVers>3"), {d});
+        QStringList expected;
+        while (q.next())
+            expected << QStringLiteral("添加新版本,版本号为:%1 文件名为：%2.txt")
+                            .arg(q.value(0).toInt())
+                            .arg(q.value(1).toString());
+        q.finish();
+        QStringList logged = fileLog(d).filter(QStringLiteral("添加新版本"));
+        expected.sort();
+        logged.sort();
+        QCOMPARE(logged, expected);
+        verifyClean();
+    }
+
+    // One client of concurrentVersionsGetDistinctNumbers.
+    void childAddsVersions()
+    {
+        if (!qEnvironmentVariableIsSet(kVersionChildDb))
+            QSKIP("helper of concurrentVersionsGetDistinctNumbers, runs only in its child process");
+        const qint64 d = qEnvironmentVariable(kVersionChildDocument).toLongLong();
+        const QString way = qEnvironmentVariable(kVersionChildWay);
+        const int total = qEnvironmentVariableIntValue(kVersionChildCount);
+        const QString tag = QStringLiteral("%1-%2").arg(way).arg(QCoreApplication::applicationPid());
+        QTextStream out(stdout);
+        out << "ready" << Qt::endl;
+        while (!QFileInfo::exists(qEnvironmentVariable(kVersionChildGo)))
+            QThread::msleep(5);
+        DocumentImport import(db(), m_admin);
+        DocumentSave save(db(), m_admin);
+        for (int i = 0; i < total; ++i) {
+            const QString name = QStringLiteral("%1-%2").arg(tag).arg(i);
+            const QString path = writeFile(name + QStringLiteral(".txt"), 100 + i);
+            if (way == QLatin1String("save")) {
+                DocumentRow created;
+                const Outcome o = save.saveAsVersion(d, name, QStringLiteral("txt"), path, {}, &created);
+                QVERIFY2(o.ok(), qPrintable(o.message));
+            } else {
+                const DocumentImport::Result r =
+                    import.importFile(path, versionTarget(d, way == QLatin1String("attach")));
+                QVERIFY2(r.status == DocumentImport::Status::Imported, qPrintable(r.message));
+            }
+        }
+        out << "added all" << Qt::endl;
     }
 
     // The client that killedImportLeavesCleanDatabase kills: imports its files, the last one slowly.

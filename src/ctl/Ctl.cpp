@@ -20,7 +20,9 @@ void usage(QTextStream& s)
 {
     s << "usage: pelmoractl COMMAND [options]\n"
          "  init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
-         "      create the tables and seed rows; URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db\n"
+         "      create the tables and seed rows in an empty database; passwords are 1 to 25 letters and\n"
+         "      digits; URL is sqlite:PATH or\n"
+         "      postgresql://user[:password]@host[:port]/db[?sslmode=require&...] (libpq parameters)\n"
          "  encrypt [--key K]    encipher standard input as the server page does\n"
          "  decrypt [--key K]    decipher standard input\n"
          "  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]\n"

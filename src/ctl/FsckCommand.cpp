@@ -3,6 +3,7 @@
 
 #include "ContentCheck.h"
 #include "Db.h"
+#include "Schema.h"
 
 #include <QSet>
 
@@ -25,9 +26,15 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         err << "pelmoractl fsck: " << error << "\n";
         return 2;
     }
+    // A check must leave the database exactly as it found it.
     Db db;
-    if (!db.open(url, &error)) {
+    if (!db.openReadOnly(url, &error)) {
         err << "pelmoractl fsck: " << error << "\n";
+        return 2;
+    }
+    if (!Schema::hasTables(db, &error)) {
+        err << "pelmoractl fsck: "
+            << (error.isEmpty() ? QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()) : error) << "\n";
         return 2;
     }
     QList<ContentCheck::Finding> findings;

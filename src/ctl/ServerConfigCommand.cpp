@@ -30,6 +30,13 @@ int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTe
         err << "pelmoractl server-config: " << error << "\n";
         return 2;
     }
+    // The page tells clients host, port, user, password and name only: a parameter would be lost on the way.
+    if (!settings.database.parameters.isEmpty()) {
+        err << "pelmoractl server-config: the server page cannot pass on the URL's parameter \""
+            << settings.database.parameters.first().first
+            << "\"; set it on each client (libpq environment variables such as PGSSLMODE)\n";
+        return 2;
+    }
     // Clients open an SQLite file by the path the page gives them, so it must not depend on a directory.
     if (settings.database.kind == DbKind::Sqlite)
         settings.database.path = QFileInfo(settings.database.path).absoluteFilePath();

@@ -374,6 +374,26 @@ private Q_SLOTS:
         QCOMPARE(fields.at(6), m_dbPath);
     }
 
+    // The page carries no libpq parameters: a URL holding one is refused rather than passed on without it.
+    void operatorToolRefusesParametersThePageCannotCarry()
+    {
+        const QString path = TestEnv::root() + QStringLiteral("/with-parameters.ini");
+        QString outText;
+        QString errText;
+        QString inText;
+        QTextStream in(&inText);
+        QTextStream out(&outText);
+        QTextStream err(&errText);
+        const int code = Ctl::run({QStringLiteral("server-config"), QStringLiteral("--db"),
+                                   QStringLiteral("postgresql://u@db.local/pel?sslmode=require"),
+                                   QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--out"), path},
+                                  in, out, err);
+        err.flush();
+        QCOMPARE(code, 2);
+        QVERIFY2(errText.contains(QLatin1String("\"sslmode\"")), qPrintable(errText));
+        QVERIFY(!QFile::exists(path));
+    }
+
     void operatorToolCiphers_data()
     {
         QTest::addColumn<QStringList>("keyArgs");

@@ -140,6 +140,13 @@ private Q_SLOTS:
         QTest::newRow("no database") << "postgresql://u@host" << false << "";
         QTest::newRow("unknown scheme") << "mysql://u@h/d" << false << "";
         QTest::newRow("empty sqlite") << "sqlite:" << false << "";
+        QTest::newRow("libpq parameters")
+            << "postgresql://u@h/pel?sslmode=verify-full&sslrootcert=/etc/ca%20x.pem" << true
+            << "postgresql://u@h:5432/pel?sslmode=verify-full&sslrootcert=/etc/ca%20x.pem";
+        QTest::newRow("password parameter hidden") << "postgresql://u@h/pel?sslpassword=secret&sslmode=require" << true
+                                                   << "postgresql://u@h:5432/pel?sslmode=require";
+        QTest::newRow("not a parameter name") << "postgresql://u@h/pel?ssl-mode=require" << false << "";
+        QTest::newRow("semicolon in a value") << "postgresql://u@h/pel?application_name=a%3Bb" << false << "";
     }
     void dbUrlParsing()
     {
@@ -152,6 +159,12 @@ private Q_SLOTS:
         if (ok) {
             QCOMPARE(url.displayText(), display);
             QVERIFY(!url.displayText().contains(QLatin1String("secret")));
+            // The full form reads back as the same URL, parameters included.
+            DbUrl again;
+            QVERIFY(DbUrl::parse(url.toString(), &again, &error));
+            QCOMPARE(again.toString(), url.toString());
+            QCOMPARE(again.parameters, url.parameters);
+            QCOMPARE(again.password, url.password);
         } else {
             QVERIFY(!error.isEmpty());
         }

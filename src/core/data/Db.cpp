@@ -26,42 +26,66 @@ Db& Db::shared()
 
 bool Db::open(const DbUrl& url, QString* error, bool createSqliteFile)
 {
+    return openWith(url, error, createSqliteFile, false);
+}
+
+bool Db::openReadOnly(const DbUrl& url, QString* error)
+{
+    return openWith(url, error, false, true);
+}
+
+bool Db::openWith(const DbUrl& url, QString* error, bool createSqliteFile, bool readOnly)
+{
     close();
     m_url = url;
     m_dialect = Dialect::create(url.kind);
+    const auto failed = [&]() {
+        if (error)
+            *error = m_lastError;
+        close();
+        return false;
+    };
     if (url.kind == DbKind::Sqlite && !createSqliteFile && !QFileInfo::exists(url.path)) {
         m_lastError = QStringLiteral("database file %1 does not exist").arg(url.path);
-        if (error)
-            *error = m_lastError;
-        return false;
+        return failed();
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
-    if (url.kind == DbKind::Sqlite) {
-        db.setDatabaseName(url.path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
-    } else {
-        db.setHostName(url.host);
-        db.setPort(url.port);
-        db.setUserName(url.user);
-        db.setPassword(url.password);
-        db.setDatabaseName(url.dbName);
-        db.setConnectOptions(QStringLiteral("connect_timeout=10"));
-    }
-    if (!db.open()) {
-        setError(db.lastError(), QStringLiteral("cannot open %1").arg(url.displayText()));
-        if (error)
-            *error = m_lastError;
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-        return false;
-    }
-    for (const QString& statement : m_dialect->sessionSetup()) {
-        if (!run(statement)) {
-            if (error)
-                *error = m_lastError;
-            close();
-            return false;
+    {
+        // No handle may outlive this block: removing a connection that one still holds makes Qt complain.
+        QSqlDatabase db = QSqlDatabase::addDatabase(m_dialect->driverName(), m_name);
+        QStringList options;
+        if (url.kind == DbKind::Sqlite) {
+            db.setDatabaseName(url.path);
+            options << QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000");
+            if (readOnly)
+                options << QStringLiteral("QSQLITE_OPEN_READONLY");
+        } else {
+            db.setHostName(url.host);
+            db.setPort(url.port);
+            db.setUserName(url.user);
+            db.setPassword(url.password);
+            db.setDatabaseName(url.dbName);
+            // The URL's own parameters come last: libpq takes the last value of a keyword.
+            options << QStringLiteral("connect_timeout=10");
+            if (readOnly)
+                options << QStringLiteral("options='-c default_transaction_read_only=on'");
+            options << url.connectOptions();
         }
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+        if (!db.open()) {
+            setError(db.lastError(), QStringLiteral("cannot open %1").arg(url.displayText()));
+            db = QSqlDatabase();
+            return failed();
+        }
+    }
+    // SQLite opens a file lazily: a file that is not a database shows only at the first statement.
+    bool ready = true;
+    for (const QString& statement : m_dialect->sessionSetup())
+        ready = ready && run(statement);
+    if (ready && url.kind == DbKind::Sqlite)
+        scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"), {}, &ready);
+    if (!ready) {
+        m_lastError = QStringLiteral("cannot open %1: %2").arg(url.displayText(), m_lastError);
+        return failed();
     }
     m_lastError.clear();
     return true;

@@ -22,8 +22,10 @@ public:
     // The connection of the signed-in client, opened at sign-in and kept until the process ends.
     static Db& shared();
 
-    // Opens the database. SQLite files must exist unless createSqliteFile is set.
+    // Opens the database. SQLite files must exist unless createSqliteFile is set. Opening writes nothing.
     bool open(const DbUrl& url, QString* error = nullptr, bool createSqliteFile = false);
+    // Opens an existing database for reading only: every attempt to write fails.
+    bool openReadOnly(const DbUrl& url, QString* error = nullptr);
     void close();
     bool isOpen() const;
     const DbUrl& url() const { return m_url; }
@@ -63,6 +65,7 @@ public:
     bool lastErrorWasDuplicateKey() const { return m_lastDuplicate; }
 
 private:
+    bool openWith(const DbUrl& url, QString* error, bool createSqliteFile, bool readOnly);
     bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params);
     void setError(const QSqlError& error, const QString& context);
 

@@ -1,6 +1,23 @@
 #include "DbUrl.h"
 
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+// The parameters as a URL query, each value percent-encoded; passwords left out unless asked for.
+QString queryText(const QList<QPair<QString, QString>>& parameters, bool withPasswords)
+{
+    QStringList items;
+    for (const auto& [key, value] : parameters) {
+        if (withPasswords || !key.contains(QLatin1String("password")))
+            items << key + QLatin1Char('=') + QString::fromLatin1(QUrl::toPercentEncoding(value, "/:"));
+    }
+    return items.join(QLatin1Char('&'));
+}
+
+} // namespace
 
 bool DbUrl::parse(const QString& text, DbUrl* out, QString* error)
 {
@@ -34,6 +51,22 @@ bool DbUrl::parse(const QString& text, DbUrl* out, QString* error)
             return false;
         }
         *out = postgres(url.host(), url.port(5432), url.userName(), url.password(), db);
+        static const QRegularExpression keyPattern(QStringLiteral("^[a-z_]+$"));
+        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+            if (!keyPattern.match(key).hasMatch()) {
+                if (error)
+                    *error =
+                        QStringLiteral("the PostgreSQL URL parameter \"%1\" is not a connection parameter").arg(key);
+                return false;
+            }
+            // Qt's driver splits its connection options at ";".
+            if (value.contains(QLatin1Char(';'))) {
+                if (error)
+                    *error = QStringLiteral("the PostgreSQL URL parameter \"%1\" cannot hold \";\"").arg(key);
+                return false;
+            }
+            out->parameters.append({key, value});
+        }
         return true;
     }
     if (error)
@@ -62,11 +95,26 @@ DbUrl DbUrl::postgres(const QString& host, int port, const QString& user, const 
     return u;
 }
 
+QStringList DbUrl::connectOptions() const
+{
+    QStringList options;
+    for (const auto& [key, value] : parameters) {
+        QString quoted = value;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+        options << key + QStringLiteral("='") + quoted + QLatin1Char('\'');
+    }
+    return options;
+}
+
 QString DbUrl::displayText() const
 {
     if (kind == DbKind::Sqlite)
         return QStringLiteral("sqlite:") + path;
-    return QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(dbName);
+    QString text = QStringLiteral("postgresql://%1@%2:%3/%4").arg(user, host).arg(port).arg(dbName);
+    const QString query = queryText(parameters, false);
+    if (!query.isEmpty())
+        text += QLatin1Char('?') + query;
+    return text;
 }
 
 QString DbUrl::toString() const
@@ -80,5 +128,8 @@ QString DbUrl::toString() const
     url.setUserName(user);
     url.setPassword(password);
     url.setPath(QLatin1Char('/') + dbName);
-    return url.toString();
+    QString text = url.toString();
+    if (!parameters.isEmpty())
+        text += QLatin1Char('?') + queryText(parameters, true);
+    return text;
 }

@@ -15,15 +15,16 @@ public:
     QString dateTimeType() const override { return QStringLiteral("TEXT"); }
     QString bytesType() const override { return QStringLiteral("BLOB"); }
     QString nowDefault() const override { return QStringLiteral("(datetime('now','localtime'))"); }
-    QStringList schemaPrelude() const override { return {}; }
+    // The journal mode is kept in the file: set once, when the tables are created.
+    QStringList schemaPrelude() const override { return {QStringLiteral("PRAGMA journal_mode=WAL")}; }
     QStringList sessionSetup() const override
     {
-        return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
-                QStringLiteral("PRAGMA case_sensitive_like=OFF")};
+        return {QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA case_sensitive_like=OFF")};
     }
     QString listTablesSql() const override
     {
-        return QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+        return QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type IN('table','view') AND name NOT LIKE 'sqlite_%'");
     }
     bool isDuplicateKey(const QSqlError& error) const override
     {

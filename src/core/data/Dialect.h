@@ -26,11 +26,12 @@ public:
     virtual QString dateTimeType() const = 0;
     virtual QString bytesType() const = 0;
     virtual QString nowDefault() const = 0;
-    // Statements run once before the tables are created.
+    // Statements run once before the tables are created (settings kept in the database itself).
     virtual QStringList schemaPrelude() const = 0;
-    // Statements run on every new connection.
+    // Statements run on every new connection. They set the connection only and write nothing to the database,
+    // so that opening one (to check it, or to find it is not ours) leaves it as it was.
     virtual QStringList sessionSetup() const = 0;
-    // The names of the tables present in the database.
+    // The names of the tables and views present in the database.
     virtual QString listTablesSql() const = 0;
 
     // True when the error is a unique or primary key violation.

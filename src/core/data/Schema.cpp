@@ -140,19 +140,31 @@ QStringList tableNames()
             QStringLiteral("T_Log")};
 }
 
-bool hasTables(Db& db, QString* error)
+bool presentTables(Db& db, QStringList* names, QString* error)
 {
+    names->clear();
     QSqlQuery q = db.exec(db.dialect().listTablesSql());
     if (!q.isActive()) {
         if (error)
             *error = db.lastError();
         return false;
     }
+    while (q.next())
+        *names << q.value(0).toString();
+    names->sort(Qt::CaseInsensitive);
+    return true;
+}
+
+bool hasTables(Db& db, QString* error)
+{
+    QStringList present;
+    if (!presentTables(db, &present, error))
+        return false;
     QStringList ours;
     for (const QString& t : tableNames())
         ours << t.toLower();
-    while (q.next()) {
-        if (ours.contains(q.value(0).toString().toLower()))
+    for (const QString& name : present) {
+        if (ours.contains(name.toLower()))
             return true;
     }
     return false;
@@ -160,16 +172,21 @@ bool hasTables(Db& db, QString* error)
 
 bool install(Db& db, const SeedOptions& seed, QString* error)
 {
-    QString lookupError;
-    if (hasTables(db, &lookupError)) {
-        if (error)
-            *error = QStringLiteral("the database %1 already holds Pelmora tables; nothing was changed")
-                         .arg(db.url().displayText());
+    // Nothing is written to a database that holds anything: not even its journal mode is switched.
+    QStringList present;
+    if (!presentTables(db, &present, error))
         return false;
-    }
-    if (!lookupError.isEmpty()) {
+    if (!present.isEmpty()) {
+        QStringList shown = present.mid(0, 5);
+        if (present.size() > shown.size())
+            shown << QStringLiteral("...");
+        const bool ours = hasTables(db);
         if (error)
-            *error = lookupError;
+            *error = ours ? QStringLiteral("the database %1 already holds Pelmora tables; nothing was changed")
+                                .arg(db.url().displayText())
+                          : QStringLiteral("the database %1 already holds tables (%2); the tables are installed only "
+                                           "into an empty database; nothing was changed")
+                                .arg(db.url().displayText(), shown.join(QStringLiteral(", ")));
         return false;
     }
     for (const QString& statement : db.dialect().schemaPrelude()) {

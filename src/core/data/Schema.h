@@ -16,10 +16,12 @@ struct SeedOptions
 
 // Every table of the schema, in an order in which they can be emptied.
 QStringList tableNames();
+// The names of every table and view in the database (its current schema on PostgreSQL), sorted.
+bool presentTables(Db& db, QStringList* names, QString* error = nullptr);
 // True when the database already holds any of the schema's tables.
 bool hasTables(Db& db, QString* error = nullptr);
-// Creates the tables and indexes and the seed rows in one transaction. Refuses a database that already holds
-// any of the tables and leaves it untouched.
+// Creates the tables and indexes and the seed rows in one transaction. Refuses a database that holds any table
+// or view, ours or not, and leaves it untouched.
 bool install(Db& db, const SeedOptions& seed, QString* error);
 // The seed rows alone (department, Admin and system accounts, function-right tree) on empty tables.
 bool insertSeed(Db& db, const SeedOptions& seed, QString* error);

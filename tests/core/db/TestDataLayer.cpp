@@ -131,6 +131,81 @@ private Q_SLOTS:
                  0);
     }
 
+    // A connection opened for reading refuses every kind of write and leaves the rows as they were.
+    void readOnlyConnectionWritesNothing_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("insert") << "INSERT INTO T_Log(ID,OprationUser,OprationContent) VALUES(99,'a','b')";
+        QTest::newRow("update") << "UPDATE T_User SET XM='x'";
+        QTest::newRow("delete") << "DELETE FROM T_Dept";
+        QTest::newRow("create") << "CREATE TABLE foo(x INTEGER)";
+    }
+    void readOnlyConnectionWritesNothing()
+    {
+        QFETCH(QString, sql);
+        Db reader;
+        QString error;
+        QVERIFY2(reader.openReadOnly(m_t.url(), &error), qPrintable(error));
+        QCOMPARE(reader.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User")).toInt(), 2);
+        QVERIFY(!reader.run(sql));
+        QVERIFY(!reader.lastError().isEmpty());
+        QCOMPARE(m_t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log")).toInt(), 0);
+        QCOMPARE(m_t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Dept")).toInt(), 1);
+        QCOMPARE(m_t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE XM='x'")).toInt(), 0);
+    }
+
+    // libpq parameters written into a PostgreSQL URL reach the connection.
+    void postgresUrlParametersAreHonoured_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("application name") << "application_name=pelmora-check"
+                                          << "application_name"
+                                          << "pelmora-check";
+        QTest::newRow("encoded blank") << "application_name=pelmora%20check"
+                                       << "application_name"
+                                       << "pelmora check";
+        QTest::newRow("server option") << "options=-c%20search_path%3Dpublic,pg_catalog"
+                                       << "search_path"
+                                       << "public,pg_catalog";
+        QTest::newRow("ssl refused") << "sslmode=disable"
+                                     << ""
+                                     << "f";
+        QTest::newRow("ssl required") << "sslmode=require"
+                                      << ""
+                                      << "t";
+    }
+    void postgresUrlParametersAreHonoured()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, setting);
+        QFETCH(QString, expected);
+        if (!TestDb::isPostgres())
+            QSKIP("about PostgreSQL URLs");
+        DbUrl url;
+        QString error;
+        QVERIFY2(DbUrl::parse(m_t.url().toString() + QLatin1Char('?') + query, &url, &error), qPrintable(error));
+        const bool serverHasSsl = m_t.db().scalar(QStringLiteral("SHOW ssl")).toString() == QLatin1String("on");
+        Db db;
+        const bool opened = db.open(url, &error);
+        if (setting.isEmpty()) {
+            // Whether the connection is encrypted is what the parameter asked for, or it is refused.
+            if (expected == QLatin1String("t") && !serverHasSsl) {
+                QVERIFY(!opened);
+                QVERIFY2(error.contains(QLatin1String("SSL")), qPrintable(error));
+                QCOMPARE(error.count(QLatin1Char('\n')), 0);
+                return;
+            }
+            QVERIFY2(opened, qPrintable(error));
+            QCOMPARE(db.scalar(QStringLiteral("SELECT ssl FROM pg_stat_ssl WHERE pid=pg_backend_pid()")).toBool(),
+                     expected == QLatin1String("t"));
+            return;
+        }
+        QVERIFY2(opened, qPrintable(error));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT current_setting(?)"), {setting}).toString(), expected);
+    }
+
     void pagedReads_data()
     {
         QTest::addColumn<int>("rowsInTable");

@@ -4,9 +4,11 @@
 #include "TestEnv.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -59,6 +61,13 @@ int runCtl(const QStringList& args, QString* err)
     p.waitForFinished(120000);
     *err = QString::fromUtf8(p.readAllStandardError());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray("<missing>");
 }
 
 // A summary of the seed rows that must be the same on every database.
@@ -180,6 +189,113 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QLatin1String("password is refused")), qPrintable(error));
         QCOMPARE(error.trimmed().count(QLatin1Char('\n')), 0);
         QVERIFY(!Schema::hasTables(t.db()));
+    }
+
+    // init-db installs only into an empty database: one holding anything keeps it as it was, journal mode too.
+    void initDbRefusesADatabaseHoldingTables_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("foreign table") << "CREATE TABLE foo(x INTEGER)"
+                                       << "already holds tables (foo)";
+        QTest::newRow("foreign view") << "CREATE VIEW bar AS SELECT 1 AS x"
+                                      << "already holds tables (bar)";
+        QTest::newRow("one of ours") << "CREATE TABLE T_Log(ID INTEGER)"
+                                     << "already holds Pelmora tables";
+    }
+    void initDbRefusesADatabaseHoldingTables()
+    {
+        QFETCH(QString, create);
+        QFETCH(QString, reason);
+        TestDb t;
+        if (!TestDb::unavailableReason().isEmpty())
+            QSKIP(qPrintable(TestDb::unavailableReason()));
+        QString error;
+        QVERIFY2(t.create(&error, false), qPrintable(error));
+        QVERIFY2(t.db().run(create), qPrintable(t.db().lastError()));
+        QStringList before;
+        QVERIFY(Schema::presentTables(t.db(), &before));
+        const QString journal = t.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString();
+
+        QCOMPARE(
+            runCtl({"init-db", "--db", t.url().toString(), "--admin-password", "Adm1n", "--system-password", "Sys1"},
+                   &error),
+            1);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(QLatin1String("nothing was changed")), qPrintable(error));
+        QCOMPARE(error.trimmed().count(QLatin1Char('\n')), 0);
+        QStringList after;
+        QVERIFY(Schema::presentTables(t.db(), &after));
+        QCOMPARE(after, before);
+        if (!TestDb::isPostgres())
+            QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), journal);
+    }
+
+    // A file that is not a database, or not ours, is refused by either command with one line saying why.
+    void corruptOrForeignFilesGiveOneLine_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QByteArray noise = QByteArray("not a database at all\n").repeated(400);
+        QTest::newRow("fsck of noise") << "fsck" << noise << "file is not a database";
+        QTest::newRow("init-db of noise") << "init-db" << noise << "file is not a database";
+        QTest::newRow("fsck of a foreign database") << "fsck" << QByteArray() << "holds no Pelmora tables";
+        QTest::newRow("init-db of a foreign database") << "init-db" << QByteArray() << "already holds tables (foo)";
+    }
+    void corruptOrForeignFilesGiveOneLine()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        if (TestDb::isPostgres())
+            QSKIP("about SQLite files");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("other.db"));
+        if (bytes.isEmpty()) {
+            Db foreign;
+            QString error;
+            QVERIFY2(foreign.open(DbUrl::sqlite(path), &error, true), qPrintable(error));
+            QVERIFY(foreign.run(QStringLiteral("CREATE TABLE foo(x INTEGER)")));
+            QVERIFY(foreign.run(QStringLiteral("INSERT INTO foo VALUES(1)")));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const QByteArray before = fileHash(path);
+        QStringList args{command, "--db", QStringLiteral("sqlite:") + path};
+        if (command == QLatin1String("init-db"))
+            args << QStringList{"--admin-password", "Adm1n", "--system-password", "Sys1"};
+        QString error;
+        QVERIFY(runCtl(args, &error) != 0);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(error.trimmed().count(QLatin1Char('\n')), 0);
+        QCOMPARE(fileHash(path), before);
+    }
+
+    // A check leaves the file it checks as it found it, byte for byte, whatever its journal mode.
+    void fsckWritesNothing_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("write-ahead log") << "WAL";
+    }
+    void fsckWritesNothing()
+    {
+        QFETCH(QString, journal);
+        if (TestDb::isPostgres())
+            QSKIP("about SQLite files");
+        TestDb t;
+        PELMORA_REQUIRE_DB(t);
+        QVERIFY(t.db().run(QStringLiteral("PRAGMA journal_mode=") + journal));
+        t.db().close();
+        const QByteArray before = fileHash(t.url().path);
+        QString error;
+        QCOMPARE(runCtl({"fsck", "--db", t.url().toString()}, &error), 0);
+        QCOMPARE(fileHash(t.url().path), before);
+        QVERIFY2(t.db().open(t.url(), &error), qPrintable(error));
+        QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString().toUpper(), journal);
     }
 
     void demoDataInstalls()

@@ -238,7 +238,8 @@ bool Db::transaction()
     if (kind() == DbKind::Sqlite) {
         // Transactions here write. A deferred one would start as a reader and could not become the writer once
         // another connection had written meanwhile: it fails "database is locked" at once, busy timeout or not.
-        // Taking the write lock at the start waits on the busy timeout instead.
+        // Taking the write lock at the start waits on the busy timeout instead. The driver's commit and rollback
+        // only send COMMIT and ROLLBACK, so they end this transaction too.
         if (!run(QStringLiteral("BEGIN IMMEDIATE"))) {
             m_lastError = QStringLiteral("cannot begin a transaction: ") + m_lastError;
             return false;
@@ -257,13 +258,7 @@ bool Db::transaction()
 
 bool Db::writeTransaction()
 {
-    if (kind() != DbKind::Sqlite)
-        return transaction();
-    // The driver's commit and rollback only send COMMIT and ROLLBACK, so they end this transaction too.
-    if (!run(QStringLiteral("BEGIN IMMEDIATE")))
-        return false;
-    m_inTransaction = true;
-    return true;
+    return transaction();
 }
 
 QString Db::forUpdate() const

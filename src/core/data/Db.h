@@ -48,11 +48,11 @@ public:
     // The table's maximum ID plus one, or 1 when it is empty.
     qint64 NextId(const QString& table);
 
-    // Begins a writing transaction: on SQLite it holds the database's write lock from the start.
+    // Begins a writing transaction. SQLite takes its write lock at once (BEGIN IMMEDIATE), so that two writers
+    // queue at the start instead of one failing when it upgrades from reading; on PostgreSQL it is a plain
+    // transaction and the rows are locked as they are read (forUpdate()) or written.
     bool transaction();
-    // A transaction for reading rows and writing them back. SQLite takes its write lock at once (BEGIN
-    // IMMEDIATE), so that two writers queue at the start instead of one failing when it upgrades from reading;
-    // on PostgreSQL it is a plain transaction and the rows are locked as they are read (forUpdate()).
+    // The same as transaction(), named for code that reads rows and writes them back.
     bool writeTransaction();
     // " FOR UPDATE" on PostgreSQL, nothing on SQLite (whose write lock covers the whole database).
     QString forUpdate() const;

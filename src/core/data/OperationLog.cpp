@@ -1,7 +1,6 @@
 #include "OperationLog.h"
 
 #include "Db.h"
-#include "Session.h"
 
 #include <QDateTime>
 
@@ -35,9 +34,3 @@ bool addFileLogForEach(Db& db, const IdList& fileIds, const QString& usercode, c
 }
 
 } // namespace OperationLog
-
-bool AddLog(const QString& text)
-{
-    Session& s = Session::instance();
-    return OperationLog::AddLog(s.db(), s.user.usercode, text);
-}

@@ -16,6 +16,3 @@ bool addDownloadLog(Db& db, qint64 fileId, const QString& usercode);
 // The same description for each listed document, timed now.
 bool addFileLogForEach(Db& db, const IdList& fileIds, const QString& usercode, const QString& description);
 } // namespace OperationLog
-
-// AddLog for the signed-in user of the session.
-bool AddLog(const QString& text);

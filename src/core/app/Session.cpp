@@ -10,7 +10,9 @@ Session& Session::instance()
 
 Db& Session::db()
 {
-    return m_db ? *m_db : Db::shared();
+    if (!m_db)
+        qFatal("Session::db(): no database connection is set");
+    return *m_db;
 }
 
 void Session::reset()

@@ -18,8 +18,11 @@ public:
     QString PublicRootIds = QStringLiteral("0");
     QString PublicVisibleIds = QStringLiteral("0,0");
 
+    // The connection of the signed-in client. Whoever owns it (ClientApp in the program, the test in tests) sets
+    // it here and clears it before the Db ends, which is before the application object ends. Using the session
+    // without a connection set is a programming error and aborts.
     Db& db();
-    // Replaces the connection the session uses (tests point it at their own database).
+    bool hasDb() const { return m_db != nullptr; }
     void setDb(Db* db) { m_db = db; }
     void reset();
 

@@ -9,12 +9,12 @@
 
 namespace SignIn {
 
-bool OpenSharedConnection(const ServerConfig& config, QString* error)
+bool OpenSharedConnection(Db& db, const ServerConfig& config, QString* error)
 {
     DbUrl url;
     if (!config.toDbUrl(&url, error))
         return false;
-    return Db::shared().open(url, error);
+    return db.open(url, error);
 }
 
 Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user,

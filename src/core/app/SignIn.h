@@ -9,8 +9,8 @@ class Db;
 // Checking an account at sign-in, the totals of the status bar, and the password change.
 namespace SignIn {
 
-// Opens the shared connection with the fetched settings (OpenSharedConnection); false with the reason.
-bool OpenSharedConnection(const ServerConfig& config, QString* error);
+// Opens the client's connection db with the fetched settings; false with the reason.
+bool OpenSharedConnection(Db& db, const ServerConfig& config, QString* error);
 
 // Checks the account code (trimmed) and the typed password (reduced to letters and digits) against T_User.
 // Both reach SQL as bound values; the account code compares without letter case and *user receives the stored

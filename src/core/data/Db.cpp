@@ -18,12 +18,6 @@ Db::~Db()
     close();
 }
 
-Db& Db::shared()
-{
-    static Db instance;
-    return instance;
-}
-
 bool Db::open(const DbUrl& url, QString* error, bool createSqliteFile)
 {
     return openWith(url, error, createSqliteFile, false);

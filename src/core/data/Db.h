@@ -9,8 +9,10 @@
 #include <QVariantList>
 #include <memory>
 
-// One database connection. The client runs everything through the shared one (Db::shared()); tests and the
-// operator tool open their own. Every value reaches SQL as a bound parameter; errors come back as text.
+// One database connection. The client runs everything through the one connection it opens at sign-in; tests
+// and the operator tool open their own. A Db must end before the application object does: closing it needs
+// Qt's table of connections, which goes with the application (never keep a Db in a static). Every value reaches SQL as
+// a bound parameter; errors come back as text.
 class Db
 {
 public:
@@ -18,9 +20,6 @@ public:
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
-
-    // The connection of the signed-in client, opened at sign-in and kept until the process ends.
-    static Db& shared();
 
     // Opens the database. SQLite files must exist unless createSqliteFile is set. Opening writes nothing.
     bool open(const DbUrl& url, QString* error = nullptr, bool createSqliteFile = false);

@@ -1,21 +1,32 @@
 #include "ClientApp.h"
 
+#include "Db.h"
 #include "ProfileDirs.h"
 #include "Prompt.h"
 #include "Translations.h"
+#include "Session.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 
 #include <QApplication>
 #include <QScreen>
 
-ClientApp::ClientApp() = default;
+ClientApp::ClientApp() : m_db(std::make_unique<Db>())
+{
+    // The sign-in window opens it; every window then works through the session.
+    Session::instance().setDb(m_db.get());
+}
 
 ClientApp::~ClientApp()
 {
-    // The main window goes first: it still reads the session while closing.
+    // The windows go first: they still read the session while closing. The connection follows while the
+    // application object, whose table of connections closing needs, still exists.
     m_main.reset();
     m_login.reset();
+    Session& session = Session::instance();
+    if (session.hasDb() && &session.db() == m_db.get())
+        session.setDb(nullptr);
+    m_db.reset();
 }
 
 void ClientApp::start()

@@ -4,11 +4,13 @@
 #include <memory>
 
 class QApplication;
+class Db;
 class frmLogin;
 class frmMain;
 
 // The client's life: the sign-in window first, the main window after a successful sign-in, and the end when the
-// sign-in window is closed without signing in or the main window's exit sequence has run.
+// sign-in window is closed without signing in or the main window's exit sequence has run. It owns the client's
+// database connection (the session's db()), so that the connection ends with it, before the application object.
 class ClientApp : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,7 @@ Q_SIGNALS:
 private:
     void openMainWindow(bool systemMenu);
 
+    std::unique_ptr<Db> m_db;
     std::unique_ptr<frmLogin> m_login;
     std::unique_ptr<frmMain> m_main;
 };

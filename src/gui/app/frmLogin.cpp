@@ -232,7 +232,7 @@ frmLogin::Attempt frmLogin::attempt(QString* failure)
         return Attempt::ConnectionFailed;
     }
     session.server = config;
-    if (!SignIn::OpenSharedConnection(config, &error)) {
+    if (!SignIn::OpenSharedConnection(session.db(), config, &error)) {
         *failure = error;
         return Attempt::ConnectionFailed;
     }

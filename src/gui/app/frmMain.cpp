@@ -3,13 +3,16 @@
 #include "CollabEntry.h"
 #include "ExitSequence.h"
 #include "FolderCommands.h"
+#include "FolderTreePane.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
+#include "MainMenus.h"
 #include "MessagePolling.h"
 #include "Prompt.h"
 #include "Rights.h"
 #include "Session.h"
 #include "SignIn.h"
+#include "ToolbarActions.h"
 #include "TreeNodeItems.h"
 #include "Twips.h"
 #include "frmChild.h"
@@ -26,16 +29,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeWidgetItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,36 +50,6 @@ const QString kSharedWithMeKeys = QStringLiteral("xzwd,fzwd,sxlb,exitwin");
 const QString kRecycleBinKeys = QStringLiteral("sxlb,qkwd,cdsc,hywd,exitwin");
 const QString kUserNodePrefix = QStringLiteral("USERCODE:");
 
-QIcon standardIcon(QStyle::StandardPixmap which)
-{
-    return QApplication::style()->standardIcon(which);
-}
-
-// The pictures of the toolbars by position (the tree toolbars use 5 and 6 for "展开" and "收缩", the main toolbar
-// 1 and 2 for "显示导航" and "隐藏导航").
-QIcon toolbarImage(int position)
-{
-    switch (position) {
-    case 1:
-        return standardIcon(QStyle::SP_ArrowRight);
-    case 2:
-        return standardIcon(QStyle::SP_ArrowLeft);
-    case 5:
-        return standardIcon(QStyle::SP_ArrowDown);
-    case 6:
-        return standardIcon(QStyle::SP_ArrowUp);
-    default:
-        return QIcon();
-    }
-}
-
-QAction* addKeyedAction(QToolBar* toolbar, const QString& key, const QString& text, const QIcon& icon)
-{
-    QAction* action = toolbar->addAction(icon, text);
-    action->setObjectName(key);
-    return action;
-}
-
 } // namespace
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
@@ -86,25 +57,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     g_instance = this;
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Pelmora智能办公系统"));
-    setWindowIcon(standardIcon(QStyle::SP_ComputerIcon));
+    setWindowIcon(ToolbarActions::standardIcon(QStyle::SP_ComputerIcon));
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
 
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIArea"));
     m_mdi->setViewMode(QMdiArea::TabbedView);
     m_mdi->setDocumentMode(true);
-    if (QTabBar* tabs = m_mdi->findChild<QTabBar*>()) {
-        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(tabs, &QTabBar::customContextMenuRequested, this, &frmMain::showTabMenu);
-    }
-    m_tabMenu = new QMenu(this);
-    m_tabMenu->setObjectName(QStringLiteral("TabMenu"));
-    QAction* closeTab = m_tabMenu->addAction(tr("关闭(&C)"));
-    closeTab->setObjectName(QStringLiteral("mnuCloseTab"));
-    connect(closeTab, &QAction::triggered, this, [this] {
-        if (m_tabMenuTarget)
-            m_tabMenuTarget->close();
-    });
+    buildTabMenu();
 
     buildNavigation();
     m_splitter = new QSplitter(Qt::Horizontal, this);
@@ -118,8 +78,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     m_splitter->setSizes({twipsToPixels(3600), 1000});
     setCentralWidget(m_splitter);
 
-    buildMenus();
-    buildToolbar();
+    m_systemMenu = MainMenus::buildMenuBar(this);
+    m_mainToolbar = MainMenus::buildToolbar(this);
     buildStatusBar();
     buildTray();
 
@@ -143,6 +103,22 @@ frmMain* frmMain::instance()
     return g_instance;
 }
 
+void frmMain::buildTabMenu()
+{
+    if (QTabBar* tabs = m_mdi->findChild<QTabBar*>()) {
+        tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(tabs, &QTabBar::customContextMenuRequested, this, &frmMain::showTabMenu);
+    }
+    m_tabMenu = new QMenu(this);
+    m_tabMenu->setObjectName(QStringLiteral("TabMenu"));
+    QAction* closeTab = m_tabMenu->addAction(tr("关闭(&C)"));
+    closeTab->setObjectName(QStringLiteral("mnuCloseTab"));
+    connect(closeTab, &QAction::triggered, this, [this] {
+        if (m_tabMenuTarget)
+            m_tabMenuTarget->close();
+    });
+}
+
 void frmMain::buildNavigation()
 {
     m_navPane = new QWidget(this);
@@ -154,154 +130,21 @@ void frmMain::buildNavigation()
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->addWidget(m_navTabs);
 
-    m_personalTree = new QTreeWidget(this);
-    m_personalTree->setObjectName(QStringLiteral("TreeView1"));
-    m_publicTree = new QTreeWidget(this);
-    m_publicTree->setObjectName(QStringLiteral("TreeView2"));
-    m_personalToolbar = buildTreeToolbar(QStringLiteral("Toolbar2"), QStringLiteral("addHX"), m_personalTree);
-    m_publicToolbar = buildTreeToolbar(QStringLiteral("Toolbar3"), QStringLiteral("addZX"), m_publicTree);
+    m_personalPane = new FolderTreePane(FolderTreePane::Kind::Personal, m_navTabs);
+    m_navTabs->addTab(m_personalPane, tr("我的文件夹"));
+    connect(m_personalPane, &FolderTreePane::nodeClicked, this, &frmMain::personalNodeClicked);
+    connect(m_personalPane, &FolderTreePane::reloadRequested, this, &frmMain::reloadPersonalTree);
+    connect(m_personalPane, &FolderTreePane::newFolderRequested, this, &frmMain::newPersonalFolder);
+    connect(m_personalPane, &FolderTreePane::deleteFolderRequested, this, &frmMain::deletePersonalFolder);
+    connect(m_personalPane, &FolderTreePane::editFolderRequested, this, &frmMain::editPersonalFolder);
 
-    const QList<QPair<QToolBar*, QTreeWidget*>> tabs = {{m_personalToolbar, m_personalTree},
-                                                        {m_publicToolbar, m_publicTree}};
-    const QStringList captions = {tr("我的文件夹"), tr("公共文件夹")};
-    for (int i = 0; i < tabs.size(); ++i) {
-        QTreeWidget* tree = tabs.at(i).second;
-        tree->setHeaderHidden(true);
-        tree->setContextMenuPolicy(Qt::CustomContextMenu);
-        auto* page = new QWidget(m_navTabs);
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(2, 2, 2, 2);
-        layout->setSpacing(2);
-        layout->addWidget(tabs.at(i).first);
-        layout->addWidget(tree);
-        m_navTabs->addTab(page, captions.at(i));
-    }
-    connect(m_personalTree, &QTreeWidget::itemClicked, this, &frmMain::personalNodeClicked);
-    connect(m_publicTree, &QTreeWidget::itemClicked, this, &frmMain::publicNodeClicked);
-
-    // The folder context menus.
-    m_personalMenu = new QMenu(this);
-    m_personalMenu->setObjectName(QStringLiteral("PersonalFolderMenu"));
-    m_personalMenu->addAction(tr("刷新文件夹"), this, &frmMain::reloadPersonalTree);
-    m_personalMenu->addAction(tr("新建文件夹"), this, &frmMain::newPersonalFolder);
-    m_personalMenu->addSeparator();
-    m_personalMenu->addAction(tr("删除文件夹"), this, &frmMain::deletePersonalFolder);
-    m_personalMenu->addAction(tr("文件夹属性"), this, &frmMain::editPersonalFolder);
-    m_publicMenu = new QMenu(this);
-    m_publicMenu->setObjectName(QStringLiteral("PublicFolderMenu"));
-    m_publicMenu->addAction(tr("刷新文件夹"), this, &frmMain::reloadPublicTree);
-    m_publicMenu->addAction(tr("新建文件夹"), this, &frmMain::newPublicFolder);
-    m_publicMenu->addSeparator();
-    m_publicMenu->addAction(tr("删除文件夹"), this, &frmMain::deletePublicFolder);
-    m_publicMenu->addAction(tr("文件夹属性"), this, &frmMain::editPublicFolder);
-    connect(m_personalTree, &QTreeWidget::customContextMenuRequested, this,
-            [this] { showTreeMenu(m_personalTree, m_personalMenu); });
-    connect(m_publicTree, &QTreeWidget::customContextMenuRequested, this,
-            [this] { showTreeMenu(m_publicTree, m_publicMenu); });
-}
-
-QToolBar* frmMain::buildTreeToolbar(const QString& name, const QString& addKey, QTreeWidget* tree)
-{
-    const bool personal = tree == m_personalTree;
-    auto* toolbar = new QToolBar(this);
-    toolbar->setObjectName(name);
-    toolbar->setIconSize(QSize(16, 16));
-    QAction* ex = addKeyedAction(toolbar, QStringLiteral("ex"), tr("展开"), toolbarImage(5));
-    connect(ex, &QAction::triggered, this, [this, tree, toolbar, personal] {
-        toggleExpandAll(tree, toolbar, personal ? &m_personalExpanded : &m_publicExpanded);
-    });
-    QAction* add = addKeyedAction(toolbar, addKey, tr("新建文件夹"), standardIcon(QStyle::SP_FileDialogNewFolder));
-    QAction* sx = addKeyedAction(toolbar, QStringLiteral("sx"), tr("文件夹属性"),
-                                 standardIcon(QStyle::SP_FileDialogDetailedView));
-    QAction* del = addKeyedAction(toolbar, QStringLiteral("del"), tr("删除文件夹"), standardIcon(QStyle::SP_TrashIcon));
-    QAction* refresh =
-        addKeyedAction(toolbar, QStringLiteral("refresh"), tr("刷新文件夹"), standardIcon(QStyle::SP_BrowserReload));
-    QAction* newTab = addKeyedAction(toolbar, QStringLiteral("newxxk"), tr("新窗口打开"),
-                                     standardIcon(QStyle::SP_TitleBarNormalButton));
-    newTab->setCheckable(true);
-    if (personal) {
-        connect(add, &QAction::triggered, this, &frmMain::newPersonalFolder);
-        connect(sx, &QAction::triggered, this, &frmMain::editPersonalFolder);
-        connect(del, &QAction::triggered, this, &frmMain::deletePersonalFolder);
-        connect(refresh, &QAction::triggered, this, &frmMain::reloadPersonalTree);
-    } else {
-        connect(add, &QAction::triggered, this, &frmMain::newPublicFolder);
-        connect(sx, &QAction::triggered, this, &frmMain::editPublicFolder);
-        connect(del, &QAction::triggered, this, &frmMain::deletePublicFolder);
-        connect(refresh, &QAction::triggered, this, &frmMain::reloadPublicTree);
-    }
-    return toolbar;
-}
-
-void frmMain::buildMenus()
-{
-    QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(tr("文件(&F)"));
-    file->addAction(tr("新建文档(&N)"), this, &frmMain::newDocument)->setObjectName(QStringLiteral("mnuNewFile"));
-    file->addAction(tr("导入文档(&E)"), this, &frmMain::importDocuments)->setObjectName(QStringLiteral("mnuImport"));
-    file->addAction(tr("退出系统(&C)"), this, &frmMain::exitWithConfirmation)->setObjectName(QStringLiteral("mnuExit"));
-
-    QMenu* settings = bar->addMenu(tr("设置(&S)"));
-    settings->addAction(tr("用户管理"), QKeySequence(tr("Ctrl+U")), this, &frmMain::userManagement)
-        ->setObjectName(QStringLiteral("mnuUsers"));
-    settings->addAction(tr("参数设置"), QKeySequence(tr("Ctrl+P")), this, &frmMain::parameterSettings)
-        ->setObjectName(QStringLiteral("mnuParameters"));
-    settings->addAction(tr("日志管理"), QKeySequence(tr("Ctrl+L")), this, &frmMain::logManagement)
-        ->setObjectName(QStringLiteral("mnuLog"));
-    m_systemMenu = settings->addMenu(tr("系统功能"));
-    m_systemMenu->setObjectName(QStringLiteral("mnuSystem"));
-    m_systemMenu->addAction(tr("系统参数"), QKeySequence(tr("Ctrl+X")), this, &frmMain::systemParameters)
-        ->setObjectName(QStringLiteral("mnuSystemParameters"));
-    m_systemMenu->addAction(tr("功能权限"), QKeySequence(tr("Ctrl+G")), this, &frmMain::functionRights)
-        ->setObjectName(QStringLiteral("mnuFunctionRights"));
-
-    QMenu* tools = bar->addMenu(tr("工具(&T)"));
-    tools->addAction(tr("记事本"), QKeySequence(tr("Ctrl+I")), this, &frmMain::openNotepad)
-        ->setObjectName(QStringLiteral("mnuNotepad"));
-    tools->addAction(tr("计算器"), QKeySequence(tr("Ctrl+J")), this, &frmMain::openCalculator)
-        ->setObjectName(QStringLiteral("mnuCalculator"));
-
-    QMenu* help = bar->addMenu(tr("帮助(H)"));
-    QAction* helpCentre = help->addAction(tr("Pelmora帮助中心"), this, &frmMain::openHelpCentre);
-    helpCentre->setObjectName(QStringLiteral("mnuHelpCentre"));
-    helpCentre->setVisible(false);
-    help->addAction(tr("Pelmora官网"), this, &frmMain::openWebSite)->setObjectName(QStringLiteral("mnuWebSite"));
-    help->addAction(tr("关于Pelmora"), this, &frmMain::openAbout)->setObjectName(QStringLiteral("mnuAbout"));
-
-    // Hidden until a sign-in as "system"; hidden entries keep no shortcut.
-    m_systemMenu->menuAction()->setVisible(false);
-    for (QAction* a : m_systemMenu->actions())
-        a->setVisible(false);
-}
-
-void frmMain::buildToolbar()
-{
-    m_mainToolbar = addToolBar(tr("工具栏"));
-    m_mainToolbar->setObjectName(QStringLiteral("Toolbar1"));
-    m_mainToolbar->setMovable(false);
-    m_mainToolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    QAction* show = addKeyedAction(m_mainToolbar, QStringLiteral("showhidden"), tr("隐藏导航"), toolbarImage(2));
-    connect(show, &QAction::triggered, this, &frmMain::toggleNavigation);
-    connect(addKeyedAction(m_mainToolbar, QStringLiteral("newfile"), tr("新建文档"), standardIcon(QStyle::SP_FileIcon)),
-            &QAction::triggered, this, &frmMain::newDocument);
-    connect(addKeyedAction(m_mainToolbar, QStringLiteral("drwd"), tr("导入文档"),
-                           standardIcon(QStyle::SP_DialogOpenButton)),
-            &QAction::triggered, this, &frmMain::importDocuments);
-    // openfile and syssd carry no command.
-    addKeyedAction(m_mainToolbar, QStringLiteral("openfile"), tr("打开文档"), standardIcon(QStyle::SP_DirOpenIcon));
-    connect(addKeyedAction(m_mainToolbar, QStringLiteral("olmessage"), tr("消息盒子"),
-                           standardIcon(QStyle::SP_MessageBoxInformation)),
-            &QAction::triggered, this, &frmMain::openMessageCentre);
-    connect(addKeyedAction(m_mainToolbar, QStringLiteral("MDYPWD"), tr("修改密码"),
-                           standardIcon(QStyle::SP_DialogApplyButton)),
-            &QAction::triggered, this, &frmMain::changePassword);
-    addKeyedAction(m_mainToolbar, QStringLiteral("syssd"), tr("系统锁定"), standardIcon(QStyle::SP_ComputerIcon));
-    connect(addKeyedAction(m_mainToolbar, QStringLiteral("yhfk"), tr("用户反馈"),
-                           standardIcon(QStyle::SP_DialogHelpButton)),
-            &QAction::triggered, this, &frmMain::openFeedback);
-    connect(addKeyedAction(m_mainToolbar, QStringLiteral("exit"), tr("退出系统"),
-                           standardIcon(QStyle::SP_DialogCloseButton)),
-            &QAction::triggered, this, &frmMain::exitWithConfirmation);
+    m_publicPane = new FolderTreePane(FolderTreePane::Kind::Public, m_navTabs);
+    m_navTabs->addTab(m_publicPane, tr("公共文件夹"));
+    connect(m_publicPane, &FolderTreePane::nodeClicked, this, &frmMain::publicNodeClicked);
+    connect(m_publicPane, &FolderTreePane::reloadRequested, this, &frmMain::reloadPublicTree);
+    connect(m_publicPane, &FolderTreePane::newFolderRequested, this, &frmMain::newPublicFolder);
+    connect(m_publicPane, &FolderTreePane::deleteFolderRequested, this, &frmMain::deletePublicFolder);
+    connect(m_publicPane, &FolderTreePane::editFolderRequested, this, &frmMain::editPublicFolder);
 }
 
 void frmMain::buildStatusBar()
@@ -318,16 +161,7 @@ void frmMain::buildStatusBar()
 
 void frmMain::buildTray()
 {
-    m_trayMenu = new QMenu(this);
-    m_trayMenu->setObjectName(QStringLiteral("TrayMenu"));
-    m_trayMenu->addAction(tr("主窗口"), this, &frmMain::restoreFromTray)->setObjectName(QStringLiteral("trayMain"));
-    m_trayMenu->addSeparator();
-    m_trayMenu->addAction(tr("新建文档"), this, &frmMain::newDocument)->setObjectName(QStringLiteral("trayNewFile"));
-    m_trayMenu->addAction(tr("导入文档"), this, &frmMain::importDocuments)->setObjectName(QStringLiteral("trayImport"));
-    m_trayMenu->addAction(tr("消息盒子"), this, &frmMain::openMessageCentre)
-        ->setObjectName(QStringLiteral("trayMessages"));
-    m_trayMenu->addAction(tr("退出系统"), this, &frmMain::exitWithConfirmation)
-        ->setObjectName(QStringLiteral("trayExit"));
+    m_trayMenu = MainMenus::buildTrayMenu(this);
 
     m_tray = new QSystemTrayIcon(windowIcon(), this);
     m_tray->setObjectName(QStringLiteral("SysTray"));
@@ -349,7 +183,7 @@ bool frmMain::load(bool systemMenu, QString* error)
 
     TreeNode personal;
     if (FolderTrees::LoadFolderTree(session.db(), 1, user, true, &personal, nullptr, &failure))
-        TreeNodeItems::fill(m_personalTree, personal, TreeNodeItems::Images::Folders);
+        m_personalPane->fill(personal);
     else
         ok = false;
     TreeNode publicRoot;
@@ -358,7 +192,7 @@ bool frmMain::load(bool systemMenu, QString* error)
     if (FolderTrees::LoadFolderTree(session.db(), 2, user, false, &publicRoot, &lists, &publicFailure)) {
         session.PublicRootIds = lists.rootIds;
         session.PublicVisibleIds = lists.visibleIds;
-        TreeNodeItems::fill(m_publicTree, publicRoot, TreeNodeItems::Images::Folders);
+        m_publicPane->fill(publicRoot);
     } else {
         ok = false;
         if (failure.isEmpty())
@@ -375,9 +209,7 @@ bool frmMain::load(bool systemMenu, QString* error)
     m_panels[1]->setText(SignIn::userText(user));
     m_panels[2]->setText(SignIn::totalsText(SignIn::documentTotals(session.db(), user.usercode)));
 
-    m_systemMenu->menuAction()->setVisible(systemMenu);
-    for (QAction* a : m_systemMenu->actions())
-        a->setVisible(systemMenu);
+    MainMenus::setSystemMenuVisible(m_systemMenu, systemMenu);
 
     m_tray->setToolTip(tr("Pelmora智能办公系统") + QStringLiteral(" - ") + user.xm);
     m_tray->show();
@@ -499,7 +331,7 @@ void frmMain::reloadPersonalTree()
 {
     TreeNode root;
     if (FolderTrees::LoadFolderTree(Session::instance().db(), 1, Session::instance().user, true, &root))
-        TreeNodeItems::fill(m_personalTree, root, TreeNodeItems::Images::Folders);
+        m_personalPane->fill(root);
 }
 
 void frmMain::reloadPublicTree()
@@ -511,7 +343,7 @@ void frmMain::reloadPublicTree()
         return;
     session.PublicRootIds = lists.rootIds;
     session.PublicVisibleIds = lists.visibleIds;
-    TreeNodeItems::fill(m_publicTree, root, TreeNodeItems::Images::Folders);
+    m_publicPane->fill(root);
 }
 
 void frmMain::personalNodeClicked(QTreeWidgetItem* item)
@@ -524,8 +356,8 @@ void frmMain::personalNodeClicked(QTreeWidgetItem* item)
     const QString caption = tr("我的文件夹") + tr("：") + item->text(0);
     const qint64 folder = FolderTrees::NodeKeyId(key);
     if (folder > 0) {
-        const bool newWindow = m_personalToolbar->findChild<QAction*>(QStringLiteral("newxxk"))->isChecked();
-        openPersonalList(caption, ListTag::personalFolder(folder).text(), kFolderKeys, newWindow);
+        openPersonalList(caption, ListTag::personalFolder(folder).text(), kFolderKeys,
+                         m_personalPane->opensNewWindow());
     } else if (key == QLatin1String("MYTXWD")) {
         openPersonalList(caption, ListTag::reminders(scope).text(), kFolderKeys, false);
     } else if (key == QLatin1String("WGXGBR")) {
@@ -546,37 +378,7 @@ void frmMain::publicNodeClicked(QTreeWidgetItem* item)
     if (folder <= 0)
         return;
     const QString caption = tr("公共文件夹：") + FolderTrees::FolderPath(Session::instance().db(), folder, 2);
-    const bool newWindow = m_publicToolbar->findChild<QAction*>(QStringLiteral("newxxk"))->isChecked();
-    openPublicList(caption, ListTag::publicFolder(folder).text(), newWindow);
-}
-
-void frmMain::toggleExpandAll(QTreeWidget* tree, QToolBar* toolbar, bool* expanded)
-{
-    QAction* ex = toolbar->findChild<QAction*>(QStringLiteral("ex"));
-    *expanded = !*expanded;
-    if (*expanded) {
-        tree->expandAll();
-        ex->setIcon(toolbarImage(6));
-        ex->setText(tr("收缩"));
-        ex->setToolTip(tr("收缩"));
-    } else {
-        tree->collapseAll();
-        ex->setIcon(toolbarImage(5));
-        ex->setText(tr("展开"));
-        ex->setToolTip(tr("展开"));
-    }
-    if (QTreeWidgetItem* root = tree->topLevelItem(0)) {
-        tree->setCurrentItem(root);
-        root->setExpanded(true);
-    }
-}
-
-void frmMain::showTreeMenu(QTreeWidget* tree, QMenu* menu)
-{
-    // Only for a selected folder; the root and the special nodes have no menu.
-    if (FolderTrees::NodeKeyId(TreeNodeItems::key(tree->currentItem())) <= 0)
-        return;
-    menu->popup(QCursor::pos());
+    openPublicList(caption, ListTag::publicFolder(folder).text(), m_publicPane->opensNewWindow());
 }
 
 void frmMain::showTabMenu(const QPoint& pos)
@@ -605,7 +407,7 @@ void frmMain::toggleNavigation()
     const bool visible = m_navPane->isHidden();
     m_navPane->setVisible(visible);
     show->setText(visible ? tr("隐藏导航") : tr("显示导航"));
-    show->setIcon(toolbarImage(visible ? 2 : 1));
+    show->setIcon(ToolbarActions::image(visible ? 2 : 1));
 }
 
 bool frmMain::requireFunctionRight(int rightId)
@@ -816,15 +618,18 @@ void frmMain::editPublicFolder()
         showFolderEditor(2, QStringLiteral("edit"));
 }
 
-// Placeholders: the windows behind these are not built yet.
+// Where each window opens; the empty ones are not built yet. Keep a blank line between them, so that windows
+// added side by side merge without touching each other.
 
 void frmMain::showNewDocumentWindow() {}
+
 void frmMain::showImportWindow()
 {
     frmWddy window(this);
     window.setTag(QStringLiteral("1"));
     window.exec();
 }
+
 void frmMain::showMessageCentre()
 {
     closeChildWindows(QStringLiteral("frmMessageBox"));
@@ -835,20 +640,32 @@ void frmMain::showMessageCentre()
         centre, &frmMessageBox::closeRequested, this, [this, guard] { closeChildWindow(guard); }, Qt::QueuedConnection);
     addChildWindow(centre, tr("消息盒子"));
 }
+
 void frmMain::showUsersWindow() {}
+
 void frmMain::showDictionaryWindow() {}
+
 void frmMain::showLogWindow() {}
+
 void frmMain::showSystemDictionaryWindow() {}
+
 void frmMain::showFunctionRightsWindow() {}
+
 void frmMain::showNotepad() {}
+
 void frmMain::showCalculator() {}
+
 void frmMain::showHelpCentre() {}
+
 void frmMain::showWebSite() {}
+
 void frmMain::showAboutBox() {}
+
 void frmMain::showFeedbackPage() {}
+
 void frmMain::showFolderEditor(int kind, const QString& mode)
 {
-    const QString key = TreeNodeItems::key((kind == 1 ? m_personalTree : m_publicTree)->currentItem());
+    const QString key = TreeNodeItems::key((kind == 1 ? m_personalPane : m_publicPane)->tree()->currentItem());
     const auto reload = [this, kind] { kind == 1 ? reloadPersonalTree() : reloadPublicTree(); };
     if (mode == QLatin1String("new"))
         FolderCommands::newFolder(this, kind, key, reload);

@@ -6,7 +6,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-class QAction;
+class FolderTreePane;
 class QCloseEvent;
 class QLabel;
 class QMdiArea;
@@ -17,12 +17,15 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolBar;
-class QTreeWidget;
 class QTreeWidgetItem;
 
-// The main window: child windows as tabs, the navigation pane with the personal and the public folder tree,
-// menus, the main toolbar, the status bar and the tray icon. Closing it with the close box only hides it; the
-// exit commands run the exit sequence and emit exitFinished, after which the program ends.
+// The main window: child windows as tabs, the navigation pane with the personal and the public folder tree
+// (FolderTreePane), menus and the main toolbar (built by MainMenus), the status bar and the tray icon. Closing it
+// with the close box only hides it; the exit commands run the exit sequence and emit exitFinished, after which
+// the program ends.
+//
+// A new command: a public slot below, its entry in MainMenus (menus, toolbar, tray) or a folder-menu entry
+// through FolderTreePane::addFolderMenuEntry, and the window it opens in the slot's show...() function.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -123,14 +126,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildMenus();
-    void buildToolbar();
+    void buildTabMenu();
     void buildNavigation();
     void buildStatusBar();
     void buildTray();
-    QToolBar* buildTreeToolbar(const QString& name, const QString& addKey, QTreeWidget* tree);
-    void toggleExpandAll(QTreeWidget* tree, QToolBar* toolbar, bool* expanded);
-    void showTreeMenu(QTreeWidget* tree, QMenu* menu);
     void showTabMenu(const QPoint& pos);
     void onTimer();
     void hideToTray();
@@ -160,14 +159,10 @@ private:
     QSplitter* m_splitter = nullptr;
     QWidget* m_navPane = nullptr;
     QTabWidget* m_navTabs = nullptr;
-    QTreeWidget* m_personalTree = nullptr;
-    QTreeWidget* m_publicTree = nullptr;
-    QToolBar* m_personalToolbar = nullptr;
-    QToolBar* m_publicToolbar = nullptr;
+    FolderTreePane* m_personalPane = nullptr;
+    FolderTreePane* m_publicPane = nullptr;
     QToolBar* m_mainToolbar = nullptr;
     QMenu* m_systemMenu = nullptr;
-    QMenu* m_personalMenu = nullptr;
-    QMenu* m_publicMenu = nullptr;
     QMenu* m_tabMenu = nullptr;
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
@@ -177,8 +172,6 @@ private:
     QPointer<QMdiSubWindow> m_welcome;
     QPointer<frmChild> m_defaultChild;
     QPointer<frmCooperation> m_defaultCooperation;
-    bool m_personalExpanded = false;
-    bool m_publicExpanded = false;
     bool m_trayAvailable = false;
     bool m_exiting = false;
     bool m_exitSequenceDone = false;

@@ -17,8 +17,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QToolBar>
 #include <QtTest>
+#include <memory>
 
 class TestClientApp : public QObject
 {
@@ -44,14 +46,13 @@ private Q_SLOTS:
         QVERIFY(
             WriteToINI(QStringLiteral("web"), QStringLiteral("webserver"), m_server.baseUrl(), ProfileDirs::iniPath()));
         Session::instance().reset();
-        Db::shared().close();
     }
-    void cleanup() { Db::shared().close(); }
 
     void signInShowsMainWindowUntilExit()
     {
         ScriptedPrompt prompt;
-        ClientApp client;
+        auto owned = std::make_unique<ClientApp>();
+        ClientApp& client = *owned;
         QSignalSpy finished(&client, &ClientApp::finished);
         client.start();
         frmLogin* login = client.loginWindow();
@@ -77,6 +78,13 @@ private Q_SLOTS:
         prompt.answers.enqueue(Prompt::Answer::Yes);
         main->findChild<QToolBar*>(QStringLiteral("Toolbar1"))->findChild<QAction*>(QStringLiteral("exit"))->trigger();
         QCOMPARE(finished.size(), 1);
+
+        // The client's connection ends with the client, while the application object still exists.
+        const QString connection = Session::instance().db().connectionName();
+        QVERIFY(QSqlDatabase::contains(connection));
+        owned.reset();
+        QVERIFY(!QSqlDatabase::contains(connection));
+        QVERIFY(!Session::instance().hasDb());
     }
 
     void closingTheLoginWindowEnds()

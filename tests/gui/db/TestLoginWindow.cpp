@@ -23,6 +23,7 @@ class TestLoginWindow : public QObject
 
     TestDb m_t;
     ServerProcess m_server;
+    Db m_client; // the connection the sign-in opens
 
     void addUser(const QString& code, const QString& password, int isUse = 0)
     {
@@ -53,7 +54,9 @@ private Q_SLOTS:
         settings.port = 0;
         QString error;
         QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        Session::instance().setDb(&m_client);
     }
+    void cleanupTestCase() { Session::instance().setDb(nullptr); }
     void init()
     {
         QVERIFY(m_t.reset());
@@ -61,7 +64,7 @@ private Q_SLOTS:
         addUser(QStringLiteral("left"), QStringLiteral("Pw1"), 1);
         setWebServer(m_server.baseUrl());
         Session::instance().reset();
-        Db::shared().close();
+        m_client.close();
     }
 
     void signIn_data()
@@ -166,7 +169,7 @@ private Q_SLOTS:
             QCOMPARE(remembered(QStringLiteral("pwd")), QString());
         }
         // Unticking forgets the account at the next accepted password, even when the account is then refused.
-        Db::shared().close();
+        m_client.close();
         {
             ScriptedPrompt prompt;
             frmLogin w;

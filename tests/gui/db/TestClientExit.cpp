@@ -1,0 +1,194 @@
+#include "ClientApp.h"
+#include "Db.h"
+#include "IniFile.h"
+#include "ProfileDirs.h"
+#include "ServerProcess.h"
+#include "ServerSettings.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+#include <cstdio>
+
+// The whole client, from program entry to the end of the process, in a child process: the exit status shows
+// whether everything the client owns goes away cleanly, which an in-process test cannot see.
+
+namespace {
+
+// Set in the child to the objectName of the command that ends the client.
+const char* const kExitCommand = "PELMORA_TEST_EXIT_COMMAND";
+
+void say(const char* line)
+{
+    std::fprintf(stdout, "%s\n", line);
+    std::fflush(stdout);
+}
+
+// Plays the user in the child: signs in as Admin, then ends the client through the named command and answers
+// "确定退出系统吗？" with Yes. Any other box is a failure: its text goes to standard error and the child ends
+// with status 3.
+class ClientScript : public QObject
+{
+public:
+    explicit ClientScript(QObject* parent) : QObject(parent)
+    {
+        m_command = qEnvironmentVariable(kExitCommand);
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &ClientScript::step);
+        timer->start(50);
+    }
+
+private:
+    static QWidget* topLevel(const QString& name)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == name && w->isVisible())
+                return w;
+        }
+        return nullptr;
+    }
+
+    void step()
+    {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (box->text() != QStringLiteral("确定退出系统吗？")) {
+                std::fprintf(stderr, "unexpected box: %s\n", qPrintable(box->text()));
+                std::fflush(stderr);
+                std::_Exit(3);
+            }
+            say("exit confirmed");
+            box->button(QMessageBox::Yes)->click();
+            return;
+        }
+        if (m_done)
+            return;
+        if (QWidget* login = topLevel(QStringLiteral("frmLogin"))) {
+            if (m_command == QLatin1String("Command2")) {
+                m_done = true;
+                QTimer::singleShot(0, login->findChild<QPushButton*>(QStringLiteral("Command2")), &QPushButton::click);
+                return;
+            }
+            if (m_signInStarted)
+                return;
+            m_signInStarted = true;
+            login->findChild<QLineEdit*>(QStringLiteral("User"))->setText(QStringLiteral("Admin"));
+            login->findChild<QLineEdit*>(QStringLiteral("Pwd"))->setText(TestDb::adminPassword());
+            QTimer::singleShot(0, login->findChild<QPushButton*>(QStringLiteral("Command1")), &QPushButton::click);
+            return;
+        }
+        QWidget* main = topLevel(QStringLiteral("frmMain"));
+        if (!main)
+            return;
+        say("signed in");
+        m_done = true;
+        QAction* command = nullptr;
+        for (QAction* a : main->findChildren<QAction*>()) {
+            if (a->objectName() == m_command)
+                command = a;
+        }
+        if (!command) {
+            std::fprintf(stderr, "no command %s\n", qPrintable(m_command));
+            std::_Exit(4);
+        }
+        // Later, so that the question box runs its own loop outside this timer's call.
+        QTimer::singleShot(0, command, &QAction::trigger);
+    }
+
+    QString m_command;
+    bool m_signInStarted = false;
+    bool m_done = false;
+};
+
+void startScript()
+{
+    QTimer::singleShot(0, qApp, [] { new ClientScript(qApp); });
+}
+
+} // namespace
+
+class TestClientExit : public QObject
+{
+    Q_OBJECT
+
+    TestDb m_t;
+    ServerProcess m_server;
+
+    int count(const QString& sql, const QVariantList& params = {}) { return m_t.db().scalar(sql, params).toInt(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PELMORA_REQUIRE_DB(m_t);
+        ServerSettings settings;
+        settings.database = m_t.url();
+        settings.port = 0;
+        QString error;
+        QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY(ProfileDirs::ensureWorkingDirs());
+        QVERIFY(
+            WriteToINI(QStringLiteral("web"), QStringLiteral("webserver"), m_server.baseUrl(), ProfileDirs::iniPath()));
+    }
+    void init() { QVERIFY(m_t.reset()); }
+
+    void clientEndsWithStatusZero_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("signsIn");
+        QTest::newRow("file menu") << "mnuExit" << true;
+        QTest::newRow("main toolbar") << "exit" << true;
+        QTest::newRow("tray menu") << "trayExit" << true;
+        QTest::newRow("sign-in window's quit") << "Command2" << false;
+    }
+    void clientEndsWithStatusZero()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, signsIn);
+        // A lock of Admin's that the exit sequence releases.
+        QVERIFY(m_t.db().run(QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,Creator,IsKey,KeyUser) "
+                                            "VALUES('a','doc','Admin',1,'Admin')")));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kExitCommand), command);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
+        QVERIFY(child.waitForFinished(120000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        const QString err = QString::fromUtf8(child.readAllStandardError());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + err));
+        QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("status %1: ").arg(child.exitCode()) + err));
+
+        QCOMPARE(out.contains(QStringLiteral("signed in")), signsIn);
+        QCOMPARE(out.contains(QStringLiteral("exit confirmed")), signsIn);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent='[Admin]登录系统'")),
+                 signsIn ? 1 : 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE KeyUser='Admin' AND IsKey=1")),
+                 signsIn ? 0 : 1);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsSet(kExitCommand)) {
+        // The child: the client's own entry, in the scratch profile the parent made.
+        qAddPreRoutine(startScript);
+        return runClient(argc, argv);
+    }
+    TestEnv::setUp();
+    QApplication app(argc, argv);
+    TestClientExit tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "TestClientExit.moc"

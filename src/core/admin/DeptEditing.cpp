@@ -1,0 +1,128 @@
+#include "DeptEditing.h"
+
+#include "AdminTransaction.h"
+#include "Db.h"
+#include "FolderLock.h"
+#include "FolderTable.h"
+#include "OperationLog.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int kDeptKind = 3;
+
+QVariant text(const QString& value)
+{
+    return QVariant(value.isNull() ? QString(QLatin1String("")) : value);
+}
+
+} // namespace
+
+bool DeptEditing::parseSort(const QString& text, int* value)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        *value = 0;
+        return true;
+    }
+    bool ok = false;
+    *value = trimmed.toInt(&ok);
+    return ok;
+}
+
+Outcome DeptEditing::load(qint64 id, Fields* fields)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT MC,UpID,Dept_ms,Memo,px FROM T_Dept WHERE ID=?"), {id});
+    if (!q.isActive())
+        return Outcome::failed(m_db.lastError());
+    if (!q.next())
+        return Outcome::refused(QStringLiteral("记录不存在。"));
+    fields->mc = q.value(0).toString();
+    fields->upId = q.value(1).toLongLong();
+    fields->deptMs = q.value(2).toString();
+    fields->memo = q.value(3).toString();
+    fields->px = QString::number(q.value(4).toLongLong());
+    return Outcome::done();
+}
+
+Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
+{
+    int px = 0;
+    if (!parseSort(fields.px, &px))
+        return Outcome::refused(QStringLiteral("排序必须为数字。"));
+    const QString name = fields.mc.trimmed();
+    if (name.isEmpty())
+        return Outcome::refused(QStringLiteral("部门名称不能为空。"));
+    if (saveId != 0 && fields.upId == saveId)
+        return Outcome::refused(QStringLiteral("上级分类不能为本身。"));
+
+    // The table is locked against other writers first, so that two moves cannot both pass the check below.
+    if (!FolderLock::begin(m_db, kDeptKind))
+        return Outcome::failed(m_db.lastError());
+    FolderTable tree;
+    QString error;
+    if (!tree.loadAll(m_db, kDeptKind, &error))
+        return AdminTransaction::finish(m_db, Outcome::failed(error));
+    if (fields.upId != 0 && !tree.contains(fields.upId))
+        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("上级部门不存在。")));
+    const QVariantList values{name, fields.upId, text(fields.deptMs.trimmed()), text(fields.memo.trimmed()), px,
+                              QDateTime::currentDateTime()};
+    if (saveId == 0) {
+        const qint64 id = m_db.insertWithNextId(
+            QStringLiteral("T_Dept"), {QStringLiteral("MC"), QStringLiteral("UpID"), QStringLiteral("Dept_ms"),
+                                       QStringLiteral("Memo"), QStringLiteral("px"), QStringLiteral("addtime")},
+            values);
+        if (id < 0)
+            return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+        if (!OperationLog::AddLog(m_db, m_user.usercode,
+                                  QStringLiteral("[%1]新增部门[%2]。").arg(m_user.usercode, name)))
+            return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+        if (newId)
+            *newId = id;
+        return AdminTransaction::finish(m_db, Outcome::done(QStringLiteral("新增成功。")));
+    }
+    if (!tree.contains(saveId))
+        return AdminTransaction::finish(
+            m_db, Outcome{Outcome::Kind::Refused, QStringLiteral("记录不存在。"), Outcome::Icon::Plain});
+    // The tree routines follow UpID downwards and expect no loop.
+    if (fields.upId != 0 && tree.chain(fields.upId).contains(saveId))
+        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("上级部门不能为本部门的下级部门。")));
+    QVariantList assign = values;
+    assign << saveId;
+    if (!m_db.run(QStringLiteral("UPDATE T_Dept SET MC=?,UpID=?,Dept_ms=?,Memo=?,px=?,addtime=? WHERE ID=?"), assign))
+        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+    if (!OperationLog::AddLog(m_db, m_user.usercode,
+                              QStringLiteral("[%1]修改部门[%2]的信息。").arg(m_user.usercode, name)))
+        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+    return AdminTransaction::finish(m_db, Outcome::done(QStringLiteral("保存成功。")));
+}
+
+Outcome DeptEditing::remove(qint64 id)
+{
+    if (id <= 0)
+        return Outcome::silent();
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    bool ok = false;
+    const qint64 children =
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE UpID=?"), {id}, &ok).toLongLong();
+    if (!ok)
+        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+    if (children > 0)
+        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("该分类下有子类。不允许删除。")));
+    // Users who list the department only as a further department do not hold it back.
+    const qint64 users =
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE Dept_ID=?"), {id}, &ok).toLongLong();
+    if (!ok)
+        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+    if (users > 0)
+        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("该分类下有用户。不允许删除。")));
+    const QString name = m_db.scalar(QStringLiteral("SELECT MC FROM T_Dept WHERE ID=?"), {id}).toString();
+    if (!m_db.run(QStringLiteral("DELETE FROM T_Dept WHERE ID=?"), {id}) ||
+        !OperationLog::AddLog(m_db, m_user.usercode,
+                              QStringLiteral("[%1]删除部门[%2]。").arg(m_user.usercode, name)))
+        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+    return AdminTransaction::finish(m_db, Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
+}

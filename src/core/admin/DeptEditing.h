@@ -1,0 +1,42 @@
+#pragma once
+
+#include "CurrentUser.h"
+#include "Outcome.h"
+
+#include <QString>
+
+class Db;
+
+// Departments (T_Dept): load, save and delete for the users window and the operator tool. A save runs in one
+// write transaction with its log line; no save leaves a cycle in UpID.
+class DeptEditing
+{
+public:
+    struct Fields
+    {
+        QString mc;
+        qint64 upId = 0; // 0: top level
+        QString deptMs;
+        QString memo;
+        QString px = QStringLiteral("0"); // the typed sort text
+    };
+
+    DeptEditing(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
+
+    static QString deleteQuestion() { return QStringLiteral("确定删除吗？"); }
+
+    // The row's fields; refused with "记录不存在。" when it is gone.
+    Outcome load(qint64 id, Fields* fields);
+    // saveId 0 adds a department (key: maximum plus one, *newId set), otherwise edits that one. The parent must
+    // exist and may be neither the department itself nor one of its subdepartments.
+    Outcome save(qint64 saveId, const Fields& fields, qint64* newId = nullptr);
+    // Refused while the department has subdepartments or users whose main department it is.
+    Outcome remove(qint64 id);
+
+    // The sort check of both frames: empty counts as 0; anything but a whole number is refused with text.
+    static bool parseSort(const QString& text, int* value);
+
+private:
+    Db& m_db;
+    CurrentUser m_user;
+};

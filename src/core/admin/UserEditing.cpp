@@ -1,0 +1,332 @@
+#include "UserEditing.h"
+
+#include "AdminTransaction.h"
+#include "Db.h"
+#include "DeptEditing.h"
+#include "FolderTable.h"
+#include "OperationLog.h"
+#include "PasswordHash.h"
+#include "RightsStrings.h"
+#include "TextRoutines.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <functional>
+
+namespace {
+
+constexpr int kMaxFieldLength = 20;
+
+const QString kGone = QStringLiteral("此帐号已不存在！");
+const QString kDuplicate = QStringLiteral("此帐号已存在，违反帐号唯一原则！");
+
+QVariant text(const QString& value)
+{
+    return QVariant(value.isNull() ? QString(QLatin1String("")) : value);
+}
+
+bool isAdmin(const QString& account)
+{
+    return account.compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0;
+}
+
+// Six "0"/"1" characters; anything else counts as "0".
+QString sixRights(const QString& rights)
+{
+    QString out;
+    for (int i = 0; i < 6; ++i)
+        out += i < rights.size() && rights.at(i) == QLatin1Char('1') ? QLatin1Char('1') : QLatin1Char('0');
+    return out;
+}
+
+} // namespace
+
+QString UserEditing::rightsText(const QStringList& tickedIds)
+{
+    QString out = QStringLiteral(",");
+    for (const QString& id : tickedIds)
+        out += id + QLatin1Char(',');
+    return out;
+}
+
+QList<UserEditing::FolderRow> UserEditing::folderRows(const QString& zxfwqx)
+{
+    QList<FolderRow> rows;
+    for (const RightsStrings::FolderRightEntry& e : RightsStrings::ParseFolderRights(zxfwqx))
+        rows.append({e.folderId, e.isRoot(), sixRights(e.rights)});
+    return rows;
+}
+
+bool UserEditing::loadRightsTree(Db& db, const QString& userqx, TreeNode* root, QString* error)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT ID,UpID,Mc FROM T_Purview ORDER BY ID"));
+    if (!q.isActive()) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    struct Row
+    {
+        qint64 id, up;
+        QString mc;
+    };
+    QList<Row> rows;
+    QHash<qint64, QList<int>> children;
+    while (q.next()) {
+        rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
+        children[rows.last().up].append(rows.size() - 1);
+    }
+    *root = TreeNode();
+    root->key = QStringLiteral("Root");
+    root->text = QStringLiteral("功能权限结构");
+    root->checked = userqx.contains(QLatin1String(",Root,"));
+    root->expanded = true;
+    QSet<qint64> seen; // a loop in UpID is not followed
+    std::function<void(TreeNode*, qint64)> add = [&](TreeNode* parent, qint64 up) {
+        for (int i : children.value(up)) {
+            const Row& r = rows.at(i);
+            if (seen.contains(r.id))
+                continue;
+            seen.insert(r.id);
+            TreeNode n;
+            n.key = QString::number(r.id) + QStringLiteral("Child");
+            n.text = r.mc;
+            n.checked = RightsStrings::HasRightId(userqx, int(r.id));
+            n.expanded = true;
+            add(&n, r.id);
+            parent->children.append(n);
+        }
+    };
+    add(root, 0);
+    return true;
+}
+
+Outcome UserEditing::load(qint64 id, Fields* fields)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT XM,ZH,Dept_ID,JsBM,Zw,xb,px,IsUse,IsManager,UserQX,HxFwQX,ZxFwQX "
+                                           "FROM T_User WHERE ID=?"),
+                            {id});
+    if (!q.isActive())
+        return Outcome::failed(m_db.lastError());
+    if (!q.next())
+        return Outcome::refused(kGone);
+    *fields = Fields();
+    fields->xm = q.value(0).toString();
+    fields->zh = q.value(1).toString();
+    fields->pwd.clear();
+    fields->deptId = q.value(2).toLongLong();
+    fields->jsbm = q.value(3).isNull() ? QStringLiteral("0") : q.value(3).toString();
+    fields->zw = q.value(4).toString();
+    fields->xb = q.value(5).toString();
+    fields->px = QString::number(q.value(6).toLongLong());
+    fields->isUse = q.value(7).toLongLong() != 0;
+    fields->isManager = q.value(8).toLongLong() != 0;
+    QStringList ticked;
+    for (const QString& part : q.value(9).toString().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ticked << part;
+    fields->tickedRights = ticked;
+    fields->hxfwqx = q.value(10).toString().trimmed().toLongLong();
+    fields->folders = folderRows(q.value(11).toString());
+    return Outcome::done();
+}
+
+Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
+{
+    const QString name = fields.xm.trimmed();
+    const QString typedAccount = fields.zh.trimmed();
+    QString account = KeepLettersDigits(typedAccount);
+    const QString typedPassword = fields.pwd.trimmed();
+    const QString password = KeepLettersDigits(typedPassword);
+    // Editing with an empty password box keeps the stored password; a typed one must leave something behind.
+    const bool keepPassword = saveId != 0 && typedPassword.isEmpty();
+    if (name.isEmpty() || (saveId == 0 && account.isEmpty()) || (!keepPassword && password.isEmpty()))
+        return Outcome::refused(QStringLiteral("姓名、帐号和密码均不能为空，请重新输入。"));
+    int px = 0;
+    if (!DeptEditing::parseSort(fields.px, &px))
+        return Outcome::refused(QStringLiteral("排序号错误，必须为数值。"));
+    if (name.size() > kMaxFieldLength || account.size() > kMaxFieldLength || password.size() > kMaxFieldLength ||
+        fields.zw.trimmed().size() > kMaxFieldLength)
+        return Outcome::refused(QStringLiteral("姓名、帐号、密码和职务均不能超过20个字符。"));
+    QString jsbm;
+    if (fields.jsbm) {
+        jsbm = fields.jsbm->trimmed();
+        IdList ids;
+        if (!jsbm.isEmpty() && jsbm != QLatin1String("0") && !IdList::parse(jsbm.mid(1).chopped(1), &ids))
+            return Outcome::refused(QStringLiteral("兼属部门错误。"));
+    }
+    QString passwordHash;
+    if (!keepPassword) {
+        passwordHash = PasswordHash::hash(password);
+        if (passwordHash.isEmpty())
+            return Outcome::failed(QStringLiteral("cannot hash the password"));
+    }
+
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+
+    if (saveId != 0) {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?") + m_db.forUpdate(), {saveId});
+        if (!q.isActive())
+            return finish(Outcome::failed(QString()));
+        // Another administrator may have deleted the account while this one edited it.
+        if (!q.next())
+            return finish(Outcome::refused(kGone));
+        account = q.value(0).toString();
+    } else {
+        bool ok = false;
+        const qint64 n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE ZH=?"), {account}, &ok)
+                             .toLongLong();
+        if (!ok)
+            return finish(Outcome::failed(QString()));
+        if (n > 0)
+            return finish(Outcome::refused(kDuplicate));
+    }
+
+    bool ok = false;
+    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {fields.deptId}, &ok).toLongLong() ==
+        0)
+        return finish(ok ? Outcome::refused(QStringLiteral("任职部门不存在。")) : Outcome::failed(QString()));
+
+    // Personal root folder: "自动新建" makes a new one on every save that chooses it.
+    std::optional<QString> hxfwqx;
+    if (fields.hxfwqx.value_or(saveId == 0 ? 0 : -1) == 0) {
+        const qint64 folder = m_db.insertReturningId(
+            QStringLiteral("INSERT INTO T_Hx_Class(MC,MS,Sort,addtime,UpID) VALUES(?,'',0,?,0)"),
+            QVariantList{QVariant(typedAccount + QStringLiteral("的文档")), QVariant(QDateTime::currentDateTime())});
+        if (folder < 0)
+            return finish(Outcome::failed(QString()));
+        hxfwqx = QString::number(folder);
+    } else if (fields.hxfwqx) {
+        hxfwqx = QString::number(*fields.hxfwqx);
+    }
+
+    // A row whose folder lies below another listed folder is no root, whatever its box says.
+    std::optional<QString> zxfwqx;
+    if (fields.folders) {
+        FolderTable tree;
+        QString error;
+        if (!fields.folders->isEmpty() && !tree.loadAll(m_db, 2, &error))
+            return finish(Outcome::failed(error));
+        QList<qint64> listed;
+        for (const FolderRow& r : *fields.folders)
+            listed << r.folderId;
+        QStringList entries;
+        for (const FolderRow& r : *fields.folders) {
+            bool root = r.root;
+            const QList<qint64> chain = tree.chain(r.folderId);
+            for (int i = 0; i + 1 < chain.size() && root; ++i) {
+                if (listed.contains(chain.at(i)))
+                    root = false;
+            }
+            entries << RightsStrings::EntryText(r.folderId, root ? QStringLiteral("1") : QStringLiteral("0"),
+                                                sixRights(r.rights));
+        }
+        zxfwqx = entries.join(QLatin1Char(';'));
+    }
+
+    const std::optional<QString> userqx =
+        fields.tickedRights ? std::optional<QString>(rightsText(*fields.tickedRights)) : std::nullopt;
+    const int isUse = isAdmin(account) ? 0 : (fields.isUse ? 1 : 0);
+    const QDateTime now = QDateTime::currentDateTime();
+
+    // The columns every save writes, then those it writes only when given.
+    QStringList columns{QStringLiteral("XM"), QStringLiteral("Dept_ID"), QStringLiteral("Zw"), QStringLiteral("xb"),
+                        QStringLiteral("px"), QStringLiteral("IsUse"), QStringLiteral("AddTime")};
+    QVariantList values{name, fields.deptId, text(fields.zw.trimmed()), text(fields.xb), px, isUse, now};
+    auto optional = [&](const char* column, const std::optional<QString>& value, const QString& fallback) {
+        if (value || saveId == 0) {
+            columns << QLatin1String(column);
+            values << text(value.value_or(fallback));
+        }
+    };
+    optional("JsBM", fields.jsbm ? std::optional<QString>(jsbm) : std::nullopt, QString());
+    optional("UserQX", userqx, QStringLiteral(","));
+    optional("HxFwQX", hxfwqx, QString());
+    optional("ZxFwQX", zxfwqx, QString());
+    if (fields.isManager || saveId == 0) {
+        columns << QStringLiteral("IsManager");
+        values << (fields.isManager.value_or(false) ? 1 : 0);
+    }
+    if (!keepPassword) {
+        columns << QStringLiteral("Pwd");
+        values << passwordHash;
+    }
+
+    if (saveId != 0) {
+        if (!OperationLog::AddLog(m_db, m_user.usercode,
+                                  QStringLiteral("[%1]修改用户[%2]的信息。").arg(m_user.usercode, account)))
+            return finish(Outcome::failed(QString()));
+        values << saveId;
+        if (!m_db.run(QStringLiteral("UPDATE T_User SET ") + columns.join(QStringLiteral("=?,")) +
+                          QStringLiteral("=? WHERE ID=?"),
+                      values))
+            return finish(Outcome::failed(QString()));
+        return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
+    }
+    if (!OperationLog::AddLog(m_db, m_user.usercode,
+                              QStringLiteral("[%1]新增用户[%2]。").arg(m_user.usercode, account)))
+        return finish(Outcome::failed(QString()));
+    columns << QStringLiteral("ZH");
+    values << account;
+    const qint64 id = m_db.insertReturningId(QStringLiteral("INSERT INTO T_User(") + columns.join(QLatin1Char(',')) +
+                                                 QStringLiteral(") VALUES(") +
+                                                 QStringLiteral("?,").repeated(columns.size()).chopped(1) +
+                                                 QStringLiteral(")"),
+                                             values);
+    if (id < 0) {
+        // Another client added the same account since the check above.
+        if (m_db.lastErrorWasDuplicateKey())
+            return finish(Outcome::refused(kDuplicate));
+        return finish(Outcome::failed(QString()));
+    }
+    if (newId)
+        *newId = id;
+    return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
+}
+
+Outcome UserEditing::remove(qint64 id)
+{
+    if (id <= 0)
+        return Outcome::silent();
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?") + m_db.forUpdate(), {id});
+    if (!q.isActive())
+        return finish(Outcome::failed(QString()));
+    if (!q.next())
+        return finish(Outcome::refused(kGone));
+    const QString account = q.value(0).toString();
+    q.finish();
+    if (isAdmin(account))
+        return finish(Outcome::refused(QStringLiteral("Admin帐号不允许删除。")));
+    if (!m_db.run(QStringLiteral("DELETE FROM T_User WHERE ID=? AND ZH<>'Admin'"), {id}) ||
+        !OperationLog::AddLog(m_db, m_user.usercode,
+                              QStringLiteral("[%1]删除用户[%2]。").arg(m_user.usercode, account)))
+        return finish(Outcome::failed(QString()));
+    return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
+}
+
+Outcome UserEditing::setLeft(const QString& account, bool locked)
+{
+    if (locked && isAdmin(account))
+        return Outcome::refused(QStringLiteral("Admin帐号不能设为离职。"));
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH FROM T_User WHERE ZH=?") + m_db.forUpdate(), {account});
+    if (!q.isActive())
+        return finish(Outcome::failed(QString()));
+    if (!q.next())
+        return finish(Outcome::refused(kGone));
+    const QString stored = q.value(0).toString();
+    q.finish();
+    const QString phrase = locked ? QStringLiteral("[%1]将用户[%2]设为离职。") : QStringLiteral("[%1]恢复用户[%2]。");
+    if (!m_db.run(QStringLiteral("UPDATE T_User SET IsUse=? WHERE ZH=?"), {locked ? 1 : 0, stored}) ||
+        !OperationLog::AddLog(m_db, m_user.usercode, phrase.arg(m_user.usercode, stored)))
+        return finish(Outcome::failed(QString()));
+    return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
+}

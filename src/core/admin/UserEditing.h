@@ -1,0 +1,73 @@
+#pragma once
+
+#include "CurrentUser.h"
+#include "Outcome.h"
+#include "TreeNode.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Db;
+
+// User accounts (T_User) for the users window and the operator tool. A save checks every field, then writes the
+// row, its log line and (for "自动新建") the new root folder in one write transaction: a refusal or a failure
+// leaves nothing behind. Passwords are never read back; a new one is stored as a hash.
+class UserEditing
+{
+public:
+    // One row of the public-folder grid: the folder, its "根" box and the six rights as "0"/"1" characters.
+    struct FolderRow
+    {
+        qint64 folderId = 0;
+        bool root = true;
+        QString rights = QStringLiteral("000000");
+    };
+
+    struct Fields
+    {
+        QString xm;
+        QString zh;  // as typed; stored with letters and digits only
+        QString pwd; // as typed; empty keeps the stored password when editing
+        qint64 deptId = 1;
+        QString zw;
+        QString xb;
+        QString px = QStringLiteral("0"); // the typed sort text
+        bool isUse = false;               // "离职"
+        // The fields below keep the stored value when absent (a new user then gets the default named).
+        std::optional<QString> jsbm;              // ",3,5," or empty; default empty
+        std::optional<qint64> hxfwqx;             // root personal folder; 0 or absent on a new user: "自动新建"
+        std::optional<QStringList> tickedRights;  // right ids (and "Root") in tree order; default none (",")
+        std::optional<QList<FolderRow>> folders;  // default none
+        std::optional<bool> isManager;            // default false
+    };
+
+    UserEditing(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
+
+    static QString deleteQuestion() { return QStringLiteral("确定删除吗？"); }
+    static QString autoFolderText() { return QStringLiteral("自动新建"); }
+
+    // The row's fields; the password box stays empty. Refused with "此帐号已不存在！" when the row is gone.
+    Outcome load(qint64 id, Fields* fields);
+    // saveId 0 adds the account (*newId set), otherwise edits the row with that id (whose account code cannot
+    // change). Refusals carry the window's texts.
+    Outcome save(qint64 saveId, const Fields& fields, qint64* newId = nullptr);
+    // Deletes the account; "Admin" is refused. The user's folders, shares and messages stay.
+    Outcome remove(qint64 id);
+    // Marks the account as left (locked = true: it can no longer sign in) or active again; "Admin" is refused.
+    Outcome setLeft(const QString& account, bool locked);
+
+    // UserQX from the ticked right ids in tree order: "," + each id + ","; "," alone when none is ticked.
+    static QString rightsText(const QStringList& tickedIds);
+    // The rows of a ZxFwQX string for the grid (a missing rights character shows as "0").
+    static QList<FolderRow> folderRows(const QString& zxfwqx);
+
+    // The function-right check tree of the users window: root "功能权限结构", the rights in the database's order,
+    // keyed id + "Child", text Mc, ticked from userqx (the root when it holds ",Root,"); all expanded.
+    static bool loadRightsTree(Db& db, const QString& userqx, TreeNode* root, QString* error = nullptr);
+
+private:
+    Db& m_db;
+    CurrentUser m_user;
+};

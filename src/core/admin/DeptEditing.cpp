@@ -2,7 +2,6 @@
 
 #include "AdminTransaction.h"
 #include "Db.h"
-#include "FolderLock.h"
 #include "FolderTable.h"
 #include "OperationLog.h"
 
@@ -59,14 +58,15 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         return Outcome::refused(QStringLiteral("上级分类不能为本身。"));
 
     // The table is locked against other writers first, so that two moves cannot both pass the check below.
-    if (!FolderLock::begin(m_db, kDeptKind))
+    AdminTransaction tx(m_db);
+    if (!tx.begin(QStringLiteral("T_Dept")))
         return Outcome::failed(m_db.lastError());
     FolderTable tree;
     QString error;
     if (!tree.loadAll(m_db, kDeptKind, &error))
-        return AdminTransaction::finish(m_db, Outcome::failed(error));
+        return tx.finish(Outcome::failed(error));
     if (fields.upId != 0 && !tree.contains(fields.upId))
-        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("上级部门不存在。")));
+        return tx.finish(Outcome::refused(QStringLiteral("上级部门不存在。")));
     const QVariantList values{name, fields.upId, text(fields.deptMs.trimmed()), text(fields.memo.trimmed()), px,
                               QDateTime::currentDateTime()};
     if (saveId == 0) {
@@ -75,54 +75,54 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
                                        QStringLiteral("Memo"), QStringLiteral("px"), QStringLiteral("addtime")},
             values);
         if (id < 0)
-            return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+            return tx.finish(Outcome::failed(QString()));
         if (!OperationLog::AddLog(m_db, m_user.usercode,
                                   QStringLiteral("[%1]新增部门[%2]。").arg(m_user.usercode, name)))
-            return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+            return tx.finish(Outcome::failed(QString()));
         if (newId)
             *newId = id;
-        return AdminTransaction::finish(m_db, Outcome::done(QStringLiteral("新增成功。")));
+        return tx.finish(Outcome::done(QStringLiteral("新增成功。")));
     }
     if (!tree.contains(saveId))
-        return AdminTransaction::finish(
-            m_db, Outcome{Outcome::Kind::Refused, QStringLiteral("记录不存在。"), Outcome::Icon::Plain});
+        return tx.finish(Outcome{Outcome::Kind::Refused, QStringLiteral("记录不存在。"), Outcome::Icon::Plain});
     // The tree routines follow UpID downwards and expect no loop.
     if (fields.upId != 0 && tree.chain(fields.upId).contains(saveId))
-        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("上级部门不能为本部门的下级部门。")));
+        return tx.finish(Outcome::refused(QStringLiteral("上级部门不能为本部门的下级部门。")));
     QVariantList assign = values;
     assign << saveId;
     if (!m_db.run(QStringLiteral("UPDATE T_Dept SET MC=?,UpID=?,Dept_ms=?,Memo=?,px=?,addtime=? WHERE ID=?"), assign))
-        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+        return tx.finish(Outcome::failed(QString()));
     if (!OperationLog::AddLog(m_db, m_user.usercode,
                               QStringLiteral("[%1]修改部门[%2]的信息。").arg(m_user.usercode, name)))
-        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
-    return AdminTransaction::finish(m_db, Outcome::done(QStringLiteral("保存成功。")));
+        return tx.finish(Outcome::failed(QString()));
+    return tx.finish(Outcome::done(QStringLiteral("保存成功。")));
 }
 
 Outcome DeptEditing::remove(qint64 id)
 {
     if (id <= 0)
         return Outcome::silent();
-    if (!m_db.writeTransaction())
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
         return Outcome::failed(m_db.lastError());
     bool ok = false;
     const qint64 children =
         m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE UpID=?"), {id}, &ok).toLongLong();
     if (!ok)
-        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+        return tx.finish(Outcome::failed(QString()));
     if (children > 0)
-        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("该分类下有子类。不允许删除。")));
+        return tx.finish(Outcome::refused(QStringLiteral("该分类下有子类。不允许删除。")));
     // Users who list the department only as a further department do not hold it back.
     const qint64 users =
         m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE Dept_ID=?"), {id}, &ok).toLongLong();
     if (!ok)
-        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
+        return tx.finish(Outcome::failed(QString()));
     if (users > 0)
-        return AdminTransaction::finish(m_db, Outcome::refused(QStringLiteral("该分类下有用户。不允许删除。")));
+        return tx.finish(Outcome::refused(QStringLiteral("该分类下有用户。不允许删除。")));
     const QString name = m_db.scalar(QStringLiteral("SELECT MC FROM T_Dept WHERE ID=?"), {id}).toString();
     if (!m_db.run(QStringLiteral("DELETE FROM T_Dept WHERE ID=?"), {id}) ||
         !OperationLog::AddLog(m_db, m_user.usercode,
                               QStringLiteral("[%1]删除部门[%2]。").arg(m_user.usercode, name)))
-        return AdminTransaction::finish(m_db, Outcome::failed(QString()));
-    return AdminTransaction::finish(m_db, Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
+        return tx.finish(Outcome::failed(QString()));
+    return tx.finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
 }

@@ -155,9 +155,10 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
     if (saveId != 0 && entry.upId == saveId)
         return Outcome::refused(QStringLiteral("上级分类不能为本身。"));
 
-    if (!m_db.writeTransaction())
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
         return Outcome::failed(m_db.lastError());
-    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
     if (m_db.kind() == DbKind::Postgres &&
         !m_db.run(QStringLiteral("LOCK TABLE ") + t.table + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE")))
         return finish(Outcome::failed(QString()));
@@ -211,9 +212,10 @@ Outcome DictionaryEditing::remove(qint64 id)
     if (id <= 0)
         return Outcome::silent();
     const Texts t = texts(m_kind);
-    if (!m_db.writeTransaction())
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
         return Outcome::failed(m_db.lastError());
-    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
     const bool userDictionary = m_kind == Kind::UserDictionary;
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT UpID") +
                                 (userDictionary ? QStringLiteral(",Isowner") : QStringLiteral(",0")) +

@@ -53,9 +53,10 @@ Outcome LockedDocuments::release(qint64 fileId, const QString& holder)
     const Outcome allowed = checkManager();
     if (!allowed.ok())
         return allowed;
-    if (!m_db.writeTransaction())
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
         return Outcome::failed(m_db.lastError());
-    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, KeyUser FROM T_FileInfo WHERE ID=? AND IsKey=1") +
                                 m_db.forUpdate(),
                             {fileId});

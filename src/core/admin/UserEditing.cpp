@@ -163,9 +163,10 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
             return Outcome::failed(QStringLiteral("cannot hash the password"));
     }
 
-    if (!m_db.writeTransaction())
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
         return Outcome::failed(m_db.lastError());
-    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
 
     if (saveId != 0) {
         QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?") + m_db.forUpdate(), {saveId});
@@ -291,9 +292,10 @@ Outcome UserEditing::remove(qint64 id)
 {
     if (id <= 0)
         return Outcome::silent();
-    if (!m_db.writeTransaction())
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
         return Outcome::failed(m_db.lastError());
-    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?") + m_db.forUpdate(), {id});
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
@@ -314,9 +316,10 @@ Outcome UserEditing::setLeft(const QString& account, bool locked)
 {
     if (locked && isAdmin(account))
         return Outcome::refused(QStringLiteral("Admin帐号不能设为离职。"));
-    if (!m_db.writeTransaction())
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
         return Outcome::failed(m_db.lastError());
-    auto finish = [this](const Outcome& o) { return AdminTransaction::finish(m_db, o); };
+    auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH FROM T_User WHERE ZH=?") + m_db.forUpdate(), {account});
     if (!q.isActive())
         return finish(Outcome::failed(QString()));

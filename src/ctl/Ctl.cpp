@@ -12,7 +12,10 @@ QMap<QString, Command>& commands()
                                       {QStringLiteral("encrypt"), Ctl::encrypt},
                                       {QStringLiteral("decrypt"), Ctl::decrypt},
                                       {QStringLiteral("server-config"), Ctl::serverConfig},
-                                      {QStringLiteral("fsck"), Ctl::fsck}};
+                                      {QStringLiteral("fsck"), Ctl::fsck},
+                                      {QStringLiteral("user"), Ctl::user},
+                                      {QStringLiteral("dept"), Ctl::dept},
+                                      {QStringLiteral("import-users"), Ctl::importUsers}};
     return map;
 }
 
@@ -29,7 +32,10 @@ void usage(QTextStream& s)
          "                [--tls-cert FILE --tls-key FILE] [--key K]\n"
          "      write a pelmora-server configuration file (to standard output without --out)\n"
          "  fsck --db URL\n"
-         "      list documents whose stored chunks are incomplete and chunk rows without a document\n";
+         "      list documents whose stored chunks are incomplete and chunk rows without a document\n"
+         "  user add|set|lock|list --db URL ...   accounts (pelmoractl user --help)\n"
+         "  dept add|list --db URL ...            departments (pelmoractl dept --help)\n"
+         "  import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)\n";
 }
 } // namespace
 

@@ -15,4 +15,8 @@ int decrypt(const QStringList& args, QTextStream& in, QTextStream& out, QTextStr
 int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 // Lists the documents whose stored chunks are incomplete and chunk rows without a document; 1 when any.
 int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+// Accounts, departments and the CSV import of accounts (UserCommands.cpp).
+int user(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int dept(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int importUsers(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 } // namespace Ctl

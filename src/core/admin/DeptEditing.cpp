@@ -54,6 +54,8 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     const QString name = fields.mc.trimmed();
     if (name.isEmpty())
         return Outcome::refused(QStringLiteral("部门名称不能为空。"));
+    if (name.size() > 25)
+        return Outcome::refused(QStringLiteral("部门名称不能超过25个字符。"));
     if (saveId != 0 && fields.upId == saveId)
         return Outcome::refused(QStringLiteral("上级分类不能为本身。"));
 
@@ -125,4 +127,36 @@ Outcome DeptEditing::remove(qint64 id)
                               QStringLiteral("[%1]删除部门[%2]。").arg(m_user.usercode, name)))
         return tx.finish(Outcome::failed(QString()));
     return tx.finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
+}
+
+Outcome DeptEditing::ensurePath(const QString& path, qint64* id, int* created)
+{
+    const QStringList names = path.split(QLatin1Char('/'));
+    qint64 parent = 0;
+    for (const QString& raw : names) {
+        const QString name = raw.trimmed();
+        if (name.isEmpty())
+            return Outcome::refused(QStringLiteral("部门路径错误：") + path);
+        bool ok = false;
+        const QVariant found = m_db.scalar(
+            QStringLiteral("SELECT MIN(ID) FROM T_Dept WHERE UpID=? AND MC=?"), {parent, name}, &ok);
+        if (!ok)
+            return Outcome::failed(m_db.lastError());
+        if (!found.isNull()) {
+            parent = found.toLongLong();
+            continue;
+        }
+        Fields f;
+        f.mc = name;
+        f.upId = parent;
+        qint64 newId = 0;
+        const Outcome o = save(0, f, &newId);
+        if (!o.ok())
+            return o;
+        parent = newId;
+        if (created)
+            ++*created;
+    }
+    *id = parent;
+    return Outcome::done();
 }

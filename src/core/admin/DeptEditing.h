@@ -33,6 +33,10 @@ public:
     // Refused while the department has subdepartments or users whose main department it is.
     Outcome remove(qint64 id);
 
+    // The id of the department named by a path of names from the top ("总公司/技术部"), creating the missing
+    // ones (each with its log line); *created counts them. A path with an empty name is refused.
+    Outcome ensurePath(const QString& path, qint64* id, int* created = nullptr);
+
     // The sort check of both frames: empty counts as 0; anything but a whole number is refused with text.
     static bool parseSort(const QString& text, int* value);
 

@@ -1,0 +1,224 @@
+#include "UserImport.h"
+
+#include "Db.h"
+#include "DeptEditing.h"
+#include "TextRoutines.h"
+#include "UserEditing.h"
+
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace {
+
+const QStringList kHeader{QStringLiteral("account"), QStringLiteral("name"), QStringLiteral("department"),
+                          QStringLiteral("manager"), QStringLiteral("email"), QStringLiteral("password")};
+
+// RFC 4180 records: fields separated by commas, double quotes around fields that hold commas, quotes or line
+// breaks, a doubled quote inside them. Returns false with the line of a broken quote.
+bool splitRecords(const QString& text, QList<QPair<int, QStringList>>* records, int* badLine)
+{
+    QStringList fields;
+    QString field;
+    bool quoted = false, fieldStarted = false, afterQuote = false;
+    int line = 1, recordLine = 1, quoteLine = 1;
+    auto endRecord = [&]() {
+        fields << field;
+        const bool blank = fields.size() == 1 && fields.first().isEmpty() && !fieldStarted;
+        if (!blank)
+            records->append({recordLine, fields});
+        fields.clear();
+        field.clear();
+        fieldStarted = afterQuote = false;
+    };
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"')) {
+                    field += c;
+                    ++i;
+                } else {
+                    quoted = false;
+                    afterQuote = true;
+                }
+            } else {
+                if (c == QLatin1Char('\n'))
+                    ++line;
+                field += c;
+            }
+            continue;
+        }
+        if (c == QLatin1Char(',')) {
+            fields << field;
+            field.clear();
+            fieldStarted = true;
+            afterQuote = false;
+        } else if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            continue;
+        } else if (c == QLatin1Char('\n')) {
+            endRecord();
+            recordLine = ++line;
+        } else if (c == QLatin1Char('"')) {
+            if (!field.isEmpty() || afterQuote) {
+                *badLine = line;
+                return false;
+            }
+            quoted = true;
+            quoteLine = line;
+            fieldStarted = true;
+        } else {
+            if (afterQuote) {
+                *badLine = line;
+                return false;
+            }
+            field += c;
+            fieldStarted = true;
+        }
+    }
+    if (quoted) {
+        *badLine = quoteLine;
+        return false;
+    }
+    if (!field.isEmpty() || !fields.isEmpty() || fieldStarted)
+        endRecord();
+    return true;
+}
+
+} // namespace
+
+QString UserImport::generatePassword()
+{
+    static const QString chars = QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnpqrstuvwxyz23456789");
+    QString out;
+    for (int i = 0; i < 12; ++i)
+        out += chars.at(int(QRandomGenerator::system()->bounded(quint32(chars.size()))));
+    return out;
+}
+
+bool UserImport::parse(const QByteArray& csv, QList<Row>* rows, QString* error)
+{
+    rows->clear();
+    QByteArray bytes = csv;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        *error = QStringLiteral("the file is not UTF-8 text");
+        return false;
+    }
+    QList<QPair<int, QStringList>> records;
+    int badLine = 0;
+    if (!splitRecords(text, &records, &badLine)) {
+        *error = QStringLiteral("line %1: unbalanced double quote").arg(badLine);
+        return false;
+    }
+    if (records.isEmpty()) {
+        *error = QStringLiteral("the file is empty; the first line must be ") + kHeader.join(QLatin1Char(','));
+        return false;
+    }
+    QStringList header;
+    for (const QString& h : records.first().second)
+        header << h.trimmed().toLower();
+    if (header != kHeader) {
+        *error = QStringLiteral("line 1: the header must be ") + kHeader.join(QLatin1Char(','));
+        return false;
+    }
+    for (int i = 1; i < records.size(); ++i) {
+        const auto& [line, f] = records.at(i);
+        if (f.size() != kHeader.size()) {
+            *error = QStringLiteral("line %1: %2 fields instead of %3").arg(line).arg(f.size()).arg(kHeader.size());
+            return false;
+        }
+        rows->append({line, f.at(0).trimmed(), f.at(1).trimmed(), f.at(2).trimmed(), f.at(3).trimmed(),
+                      f.at(4).trimmed(), f.at(5).trimmed()});
+    }
+    return true;
+}
+
+bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Report* report, QString* error)
+{
+    *report = Report();
+    QList<Row> rows;
+    if (!parse(csv, &rows, error))
+        return false;
+    if (!db.writeTransaction()) {
+        *error = db.lastError();
+        return false;
+    }
+    auto fail = [&](const QString& why) {
+        *error = why;
+        db.rollback();
+        *report = Report();
+        return false;
+    };
+    DeptEditing depts(db, actor);
+    UserEditing users(db, actor);
+    QSet<QString> seen;
+    for (const Row& r : rows) {
+        auto refuse = [&](const QString& reason) { report->refused.append({r.line, r.account, reason}); };
+        const QString account = KeepLettersDigits(r.account);
+        const QString key = account.toLower();
+        if (seen.contains(key) && !key.isEmpty()) {
+            refuse(QStringLiteral("帐号在文件中重复。"));
+            continue;
+        }
+        seen.insert(key);
+        if (r.manager != QLatin1String("0") && r.manager != QLatin1String("1") && !r.manager.isEmpty()) {
+            refuse(QStringLiteral("manager必须为0或1。"));
+            continue;
+        }
+        if (r.department.isEmpty()) {
+            refuse(QStringLiteral("部门不能为空。"));
+            continue;
+        }
+        if (!r.email.isEmpty())
+            report->emailsIgnored = true;
+        qint64 deptId = 0;
+        int created = 0;
+        Outcome o = depts.ensurePath(r.department, &deptId, &created);
+        if (o.kind == Outcome::Kind::Failed)
+            return fail(o.message);
+        if (!o.ok()) {
+            refuse(o.message);
+            continue;
+        }
+        report->departmentsCreated += created;
+        bool ok = false;
+        const QVariant existing = db.scalar(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {account}, &ok);
+        if (!ok)
+            return fail(db.lastError());
+        UserEditing::Fields f;
+        const qint64 id = existing.isNull() ? 0 : existing.toLongLong();
+        QString generated;
+        if (id != 0) {
+            o = users.load(id, &f);
+            if (!o.ok())
+                return fail(o.message);
+            f.hxfwqx.reset(); // the stored root folder stays
+        } else {
+            f.hxfwqx = 0;
+            if (r.password.isEmpty())
+                generated = generatePassword();
+        }
+        f.xm = r.name;
+        f.zh = r.account;
+        f.pwd = generated.isEmpty() ? r.password : generated;
+        f.deptId = deptId;
+        f.isManager = r.manager == QLatin1String("1");
+        o = users.save(id, f);
+        if (o.kind == Outcome::Kind::Failed)
+            return fail(o.message);
+        if (!o.ok()) {
+            refuse(o.message);
+            continue;
+        }
+        (id != 0 ? report->changed : report->added) << r.account;
+        if (!generated.isEmpty())
+            report->generatedPasswords.append({r.account, generated});
+    }
+    if (!db.commit())
+        return fail(db.lastError());
+    return true;
+}

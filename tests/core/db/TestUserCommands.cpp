@@ -1,0 +1,170 @@
+#include "Db.h"
+#include "SignIn.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The operator tool's account commands, run as a separate process against the test database.
+class TestUserCommands : public QObject
+{
+    Q_OBJECT
+
+    TestDb m_t;
+    QTemporaryDir m_dir;
+
+    Db& db() { return m_t.db(); }
+    qint64 count(const QString& table) { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong(); }
+
+    struct Run
+    {
+        int status = -1;
+        QString out, err;
+    };
+    Run ctl(const QStringList& args, const QByteArray& input = QByteArray())
+    {
+        QProcess p;
+        p.start(QStringLiteral(PELMORACTL_EXE), args + QStringList{QStringLiteral("--db"), m_t.url().toString()});
+        p.write(input);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(300000))
+            return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return QString();
+        f.write(bytes);
+        return path;
+    }
+    // 500 rows over three departments below a new one; rows 0, 1 and 2 get generated passwords.
+    static QByteArray usersCsv(int rows)
+    {
+        QByteArray csv = "account,name,department,manager,email,password\r\n";
+        for (int i = 0; i < rows; ++i) {
+            csv += QStringLiteral("user%1,\"用户, %1\",总公司/分公司/组%2,%3,u%1@example.org,%4\r\n")
+                       .arg(i)
+                       .arg(i % 3)
+                       .arg(i % 2)
+                       .arg(i < 3 ? QString() : QStringLiteral("pw%1").arg(i))
+                       .toUtf8();
+        }
+        return csv;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PELMORA_REQUIRE_DB(m_t);
+        QVERIFY(m_dir.isValid());
+    }
+    void init() { QVERIFY(m_t.reset()); }
+
+    void importOf500UsersThenSignIn()
+    {
+        const QString path = writeFile(QStringLiteral("users.csv"), usersCsv(500));
+        const Run r = ctl({QStringLiteral("import-users"), path});
+        QVERIFY2(r.status == 0, qPrintable(r.err + r.out.left(2000)));
+        QVERIFY(r.out.startsWith(QStringLiteral("added 500, changed 0, refused 0, departments created 4")));
+        QCOMPARE(r.out.count(QStringLiteral("\npassword\t")), 3);
+        QCOMPARE(count(QStringLiteral("T_User")), 502);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent LIKE '[Admin]新增用户[%'"))
+                     .toLongLong(),
+                 500);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT XM FROM T_User WHERE ZH='user7'")).toString(),
+                 QStringLiteral("用户, 7"));
+        CurrentUser user;
+        Outcome o = SignIn::checkAccount(db(), QStringLiteral("user321"), QStringLiteral("pw321"), &user);
+        QVERIFY2(o.ok(), qPrintable(o.message));
+        QCOMPARE(user.ismanager, true);
+        QCOMPARE(user.bmmc.isEmpty() ? db().scalar(QStringLiteral("SELECT d.MC FROM T_Dept d JOIN T_User u ON "
+                                                                   "u.Dept_ID=d.ID WHERE u.ZH='user321'"))
+                                           .toString()
+                                     : user.bmmc,
+                 QStringLiteral("组0"));
+        // A generated password is the one the report listed.
+        const QString line = r.out.section(QStringLiteral("password\tuser1\t"), 1).section(QLatin1Char('\n'), 0, 0);
+        QVERIFY(SignIn::checkAccount(db(), QStringLiteral("user1"), line, &user).ok());
+
+        // A second run changes the rows instead of adding them; an empty password keeps the stored one.
+        const QString again = writeFile(QStringLiteral("again.csv"),
+                                        "account,name,department,manager,email,password\nuser321,新名,总公司,0,,\n"
+                                        "bad!,坏,总公司,2,,\n");
+        const Run r2 = ctl({QStringLiteral("import-users"), again});
+        QCOMPARE(r2.status, 1);
+        QVERIFY2(r2.out.contains(QStringLiteral("changed\tuser321")), qPrintable(r2.out));
+        QVERIFY(r2.out.contains(QStringLiteral("refused\tline 3\tbad!")));
+        QVERIFY(SignIn::checkAccount(db(), QStringLiteral("user321"), QStringLiteral("pw321"), &user).ok());
+        QCOMPARE(user.xm, QStringLiteral("新名"));
+        QCOMPARE(user.ismanager, false);
+    }
+
+    void malformedFileStoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QByteArray good = usersCsv(40);
+        QTest::newRow("missing field late in the file") << good + "late,迟,总公司,0,\r\n";
+        QTest::newRow("wrong header") << QByteArray("account,name,dept,manager,email,password\nx,X,总公司,0,,p1\n");
+        QTest::newRow("open quote") << good + "q,\"Q,总公司,0,,p1\n";
+        QTest::newRow("not utf-8") << good + "w,\xff\xfe,总公司,0,,p1\n";
+        QTest::newRow("empty file") << QByteArray();
+    }
+    void malformedFileStoresNothing()
+    {
+        QFETCH(QByteArray, csv);
+        const qint64 users = count(QStringLiteral("T_User")), depts = count(QStringLiteral("T_Dept")),
+                     logs = count(QStringLiteral("T_Log")), folders = count(QStringLiteral("T_Hx_Class"));
+        const Run r = ctl({QStringLiteral("import-users"), writeFile(QStringLiteral("bad.csv"), csv)});
+        QCOMPARE(r.status, 2);
+        QVERIFY2(r.err.contains(QStringLiteral("nothing was stored")), qPrintable(r.err));
+        QCOMPARE(count(QStringLiteral("T_User")), users);
+        QCOMPARE(count(QStringLiteral("T_Dept")), depts);
+        QCOMPARE(count(QStringLiteral("T_Log")), logs);
+        QCOMPARE(count(QStringLiteral("T_Hx_Class")), folders);
+    }
+
+    // Passwords come from standard input; refusals exit 1, bad usage 2; a refused add leaves no department.
+    void userAndDeptCommands()
+    {
+        Run r = ctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--account"), QStringLiteral("wu"),
+                     QStringLiteral("--name"), QStringLiteral("吴"), QStringLiteral("--dept"),
+                     QStringLiteral("总公司/技术部")},
+                    "secret1\n");
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        CurrentUser user;
+        QVERIFY(SignIn::checkAccount(db(), QStringLiteral("wu"), QStringLiteral("secret1"), &user).ok());
+        const qint64 depts = count(QStringLiteral("T_Dept"));
+        r = ctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--account"), QStringLiteral("WU"),
+                 QStringLiteral("--name"), QStringLiteral("吴"), QStringLiteral("--dept"), QStringLiteral("总公司/新部")},
+                "x1\n");
+        QCOMPARE(r.status, 1);
+        QVERIFY(r.err.contains(QStringLiteral("此帐号已存在，违反帐号唯一原则！")));
+        QCOMPARE(count(QStringLiteral("T_Dept")), depts);
+        r = ctl({QStringLiteral("user"), QStringLiteral("set"), QStringLiteral("--account"), QStringLiteral("wu"),
+                 QStringLiteral("--password")},
+                "secret2\n");
+        QCOMPARE(r.status, 0);
+        QVERIFY(SignIn::checkAccount(db(), QStringLiteral("wu"), QStringLiteral("secret2"), &user).ok());
+        r = ctl({QStringLiteral("user"), QStringLiteral("lock"), QStringLiteral("--account"), QStringLiteral("wu")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(!SignIn::checkAccount(db(), QStringLiteral("wu"), QStringLiteral("secret2"), &user).ok());
+        r = ctl({QStringLiteral("user"), QStringLiteral("lock"), QStringLiteral("--account"), QStringLiteral("Admin")});
+        QCOMPARE(r.status, 1);
+        r = ctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--password"), QStringLiteral("x")});
+        QCOMPARE(r.status, 2);
+        r = ctl({QStringLiteral("dept"), QStringLiteral("list")});
+        QCOMPARE(r.status, 0);
+        QVERIFY(r.out.contains(QStringLiteral("  技术部 (")));
+        QCOMPARE(ctl({QStringLiteral("user"), QStringLiteral("--help")}).status, 0);
+        QCOMPARE(ctl({QStringLiteral("import-users"), QStringLiteral("--help")}).status, 0);
+    }
+};
+
+PELMORA_TEST_MAIN(TestUserCommands)
+#include "TestUserCommands.moc"

@@ -69,13 +69,18 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         return tx.finish(Outcome::failed(error));
     if (fields.upId != 0 && !tree.contains(fields.upId))
         return tx.finish(Outcome::refused(QStringLiteral("上级部门不存在。")));
-    const QVariantList values{name, fields.upId, text(fields.deptMs.trimmed()), text(fields.memo.trimmed()), px,
+    const QVariantList values{name,
+                              fields.upId,
+                              text(fields.deptMs.trimmed()),
+                              text(fields.memo.trimmed()),
+                              px,
                               QDateTime::currentDateTime()};
     if (saveId == 0) {
-        const qint64 id = m_db.insertWithNextId(
-            QStringLiteral("T_Dept"), {QStringLiteral("MC"), QStringLiteral("UpID"), QStringLiteral("Dept_ms"),
-                                       QStringLiteral("Memo"), QStringLiteral("px"), QStringLiteral("addtime")},
-            values);
+        const qint64 id =
+            m_db.insertWithNextId(QStringLiteral("T_Dept"),
+                                  {QStringLiteral("MC"), QStringLiteral("UpID"), QStringLiteral("Dept_ms"),
+                                   QStringLiteral("Memo"), QStringLiteral("px"), QStringLiteral("addtime")},
+                                  values);
         if (id < 0)
             return tx.finish(Outcome::failed(QString()));
         if (!OperationLog::AddLog(m_db, m_user.usercode,
@@ -123,8 +128,7 @@ Outcome DeptEditing::remove(qint64 id)
         return tx.finish(Outcome::refused(QStringLiteral("该分类下有用户。不允许删除。")));
     const QString name = m_db.scalar(QStringLiteral("SELECT MC FROM T_Dept WHERE ID=?"), {id}).toString();
     if (!m_db.run(QStringLiteral("DELETE FROM T_Dept WHERE ID=?"), {id}) ||
-        !OperationLog::AddLog(m_db, m_user.usercode,
-                              QStringLiteral("[%1]删除部门[%2]。").arg(m_user.usercode, name)))
+        !OperationLog::AddLog(m_db, m_user.usercode, QStringLiteral("[%1]删除部门[%2]。").arg(m_user.usercode, name)))
         return tx.finish(Outcome::failed(QString()));
     return tx.finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
 }
@@ -138,8 +142,8 @@ Outcome DeptEditing::ensurePath(const QString& path, qint64* id, int* created)
         if (name.isEmpty())
             return Outcome::refused(QStringLiteral("部门路径错误：") + path);
         bool ok = false;
-        const QVariant found = m_db.scalar(
-            QStringLiteral("SELECT MIN(ID) FROM T_Dept WHERE UpID=? AND MC=?"), {parent, name}, &ok);
+        const QVariant found =
+            m_db.scalar(QStringLiteral("SELECT MIN(ID) FROM T_Dept WHERE UpID=? AND MC=?"), {parent, name}, &ok);
         if (!ok)
             return Outcome::failed(m_db.lastError());
         if (!found.isNull()) {

@@ -96,8 +96,8 @@ bool DictionaryEditing::loadTree(TreeNode* root, QString* error)
             seen.insert(r.id);
             TreeNode n;
             n.key = QString::number(r.id) + QStringLiteral("Child");
-            n.text = rights || depth == 0 ? r.mc + QStringLiteral("(ID:") + QString::number(r.id) + QLatin1Char(')')
-                                          : r.mc;
+            n.text =
+                rights || depth == 0 ? r.mc + QStringLiteral("(ID:") + QString::number(r.id) + QLatin1Char(')') : r.mc;
             n.expanded = rights;
             add(&n, r.id, depth + 1);
             parent->children.append(n);
@@ -110,7 +110,8 @@ bool DictionaryEditing::loadTree(TreeNode* root, QString* error)
 bool DictionaryEditing::parentChoices(QList<QPair<qint64, QString>>* choices, QString* error)
 {
     choices->clear();
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID,Mc FROM ") + texts(m_kind).table + QStringLiteral(" ORDER BY ID"));
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT ID,Mc FROM ") + texts(m_kind).table + QStringLiteral(" ORDER BY ID"));
     if (!q.isActive()) {
         if (error)
             *error = m_db.lastError();
@@ -184,11 +185,11 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
     }
     const QDateTime now = QDateTime::currentDateTime();
     if (saveId == 0) {
-        const qint64 id = m_db.insertWithNextId(t.table,
-                                                {QStringLiteral("Mc"), QStringLiteral("MemoValue"),
-                                                 QStringLiteral("UpID"), QStringLiteral("Px"),
-                                                 QStringLiteral("addtime")},
-                                                {name, text(entry.memo.trimmed()), entry.upId, px, now});
+        const qint64 id =
+            m_db.insertWithNextId(t.table,
+                                  {QStringLiteral("Mc"), QStringLiteral("MemoValue"), QStringLiteral("UpID"),
+                                   QStringLiteral("Px"), QStringLiteral("addtime")},
+                                  {name, text(entry.memo.trimmed()), entry.upId, px, now});
         if (id < 0)
             return finish(Outcome::failed(QString()));
         if (newId)
@@ -217,10 +218,10 @@ Outcome DictionaryEditing::remove(qint64 id)
         return Outcome::failed(m_db.lastError());
     auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
     const bool userDictionary = m_kind == Kind::UserDictionary;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT UpID") +
-                                (userDictionary ? QStringLiteral(",Isowner") : QStringLiteral(",0")) +
-                                QStringLiteral(" FROM ") + t.table + QStringLiteral(" WHERE ID=?"),
-                            {id});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT UpID") + (userDictionary ? QStringLiteral(",Isowner") : QStringLiteral(",0")) +
+                      QStringLiteral(" FROM ") + t.table + QStringLiteral(" WHERE ID=?"),
+                  {id});
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
     if (!q.next())

@@ -21,10 +21,10 @@ public:
     // What the window of a kind shows and says.
     struct Texts
     {
-        QString windowName;   // objectName of the window
+        QString windowName; // objectName of the window
         QString caption;
         QString table;
-        QString rootText;     // left frame and tree root
+        QString rootText; // left frame and tree root
         QString nameLabel;
         QString parentLabel;
         QString newCaption;

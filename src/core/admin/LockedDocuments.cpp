@@ -10,7 +10,8 @@
 Outcome LockedDocuments::checkManager()
 {
     bool ok = false;
-    const QVariant flag = m_db.scalar(QStringLiteral("SELECT IsManager FROM T_User WHERE ZH=?"), {m_user.usercode}, &ok);
+    const QVariant flag =
+        m_db.scalar(QStringLiteral("SELECT IsManager FROM T_User WHERE ZH=?"), {m_user.usercode}, &ok);
     if (!ok)
         return Outcome::failed(m_db.lastError());
     if (flag.isNull() || flag.toLongLong() == 0)
@@ -57,9 +58,10 @@ Outcome LockedDocuments::release(qint64 fileId, const QString& holder)
     if (!tx.begin())
         return Outcome::failed(m_db.lastError());
     auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, KeyUser FROM T_FileInfo WHERE ID=? AND IsKey=1") +
-                                m_db.forUpdate(),
-                            {fileId});
+    QSqlQuery q =
+        m_db.exec(QStringLiteral("SELECT FileName, FileExtName, KeyUser FROM T_FileInfo WHERE ID=? AND IsKey=1") +
+                      m_db.forUpdate(),
+                  {fileId});
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
     if (!q.next() || q.value(2).toString().compare(holder, Qt::CaseInsensitive) != 0)
@@ -73,8 +75,9 @@ Outcome LockedDocuments::release(qint64 fileId, const QString& holder)
         m_db.run(QStringLiteral("UPDATE T_FileInfo SET IsKey=CASE WHEN KeyPublicFolder=0 THEN 0 ELSE 1 END,"
                                 " KeyUser='0' WHERE ID=? AND KeyUser=?"),
                  {fileId, stored}) &&
-        OperationLog::AddLog(m_db, m_user.usercode,
-                             QStringLiteral("[%1]解除了用户[%2]对文档[%3]的锁定。").arg(m_user.usercode, stored, name)) &&
+        OperationLog::AddLog(
+            m_db, m_user.usercode,
+            QStringLiteral("[%1]解除了用户[%2]对文档[%3]的锁定。").arg(m_user.usercode, stored, name)) &&
         m_db.run(QStringLiteral("INSERT INTO T_MessageBox(UserCode,App_ID,Is_View,Is_Show,Is_Run,Run_Time,MessageInfo,"
                                 "MessageType,MessagePath,MessagePathUrl,AddTime,View_Time,FileID) "
                                 "VALUES(?,0,0,0,0,?,?,1,'','',?,?,0)"),

@@ -158,7 +158,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     }
     QString passwordHash;
     if (!keepPassword) {
-        passwordHash = PasswordHash::hash(password);
+        passwordHash = fields.pwdHash.isEmpty() ? PasswordHash::hash(password) : fields.pwdHash;
         if (passwordHash.isEmpty())
             return Outcome::failed(QStringLiteral("cannot hash the password"));
     }
@@ -178,8 +178,8 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         account = q.value(0).toString();
     } else {
         bool ok = false;
-        const qint64 n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE ZH=?"), {account}, &ok)
-                             .toLongLong();
+        const qint64 n =
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE ZH=?"), {account}, &ok).toLongLong();
         if (!ok)
             return finish(Outcome::failed(QString()));
         if (n > 0)
@@ -187,8 +187,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     }
 
     bool ok = false;
-    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {fields.deptId}, &ok).toLongLong() ==
-        0)
+    if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {fields.deptId}, &ok).toLongLong() == 0)
         return finish(ok ? Outcome::refused(QStringLiteral("任职部门不存在。")) : Outcome::failed(QString()));
 
     // Personal root folder: "自动新建" makes a new one on every save that chooses it.
@@ -234,8 +233,8 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     const QDateTime now = QDateTime::currentDateTime();
 
     // The columns every save writes, then those it writes only when given.
-    QStringList columns{QStringLiteral("XM"), QStringLiteral("Dept_ID"), QStringLiteral("Zw"), QStringLiteral("xb"),
-                        QStringLiteral("px"), QStringLiteral("IsUse"), QStringLiteral("AddTime")};
+    QStringList columns{QStringLiteral("XM"), QStringLiteral("Dept_ID"), QStringLiteral("Zw"),     QStringLiteral("xb"),
+                        QStringLiteral("px"), QStringLiteral("IsUse"),   QStringLiteral("AddTime")};
     QVariantList values{name, fields.deptId, text(fields.zw.trimmed()), text(fields.xb), px, isUse, now};
     auto optional = [&](const char* column, const std::optional<QString>& value, const QString& fallback) {
         if (value || saveId == 0) {
@@ -272,11 +271,10 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         return finish(Outcome::failed(QString()));
     columns << QStringLiteral("ZH");
     values << account;
-    const qint64 id = m_db.insertReturningId(QStringLiteral("INSERT INTO T_User(") + columns.join(QLatin1Char(',')) +
-                                                 QStringLiteral(") VALUES(") +
-                                                 QStringLiteral("?,").repeated(columns.size()).chopped(1) +
-                                                 QStringLiteral(")"),
-                                             values);
+    const qint64 id = m_db.insertReturningId(
+        QStringLiteral("INSERT INTO T_User(") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES(") +
+            QStringLiteral("?,").repeated(columns.size()).chopped(1) + QStringLiteral(")"),
+        values);
     if (id < 0) {
         // Another client added the same account since the check above.
         if (m_db.lastErrorWasDuplicateKey())

@@ -36,11 +36,14 @@ public:
         QString px = QStringLiteral("0"); // the typed sort text
         bool isUse = false;               // "离职"
         // The fields below keep the stored value when absent (a new user then gets the default named).
-        std::optional<QString> jsbm;              // ",3,5," or empty; default empty
-        std::optional<qint64> hxfwqx;             // root personal folder; 0 or absent on a new user: "自动新建"
-        std::optional<QStringList> tickedRights;  // right ids (and "Root") in tree order; default none (",")
-        std::optional<QList<FolderRow>> folders;  // default none
-        std::optional<bool> isManager;            // default false
+        std::optional<QString> jsbm;             // ",3,5," or empty; default empty
+        std::optional<qint64> hxfwqx;            // root personal folder; 0 or absent on a new user: "自动新建"
+        std::optional<QStringList> tickedRights; // right ids (and "Root") in tree order; default none (",")
+        std::optional<QList<FolderRow>> folders; // default none
+        std::optional<bool> isManager;           // default false
+        // The hash of pwd reduced to letters and digits, made beforehand by a caller that hashes many passwords
+        // at once (the import hashes on every core before its transaction); empty: save() hashes.
+        QString pwdHash;
     };
 
     UserEditing(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}

@@ -5,13 +5,19 @@
 #include "TextRoutines.h"
 #include "UserEditing.h"
 
+#include "PasswordHash.h"
+
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSqlQuery>
 #include <QStringDecoder>
+#include <QThread>
+#include <thread>
+#include <vector>
 
 namespace {
 
-const QStringList kHeader{QStringLiteral("account"), QStringLiteral("name"), QStringLiteral("department"),
+const QStringList kHeader{QStringLiteral("account"), QStringLiteral("name"),  QStringLiteral("department"),
                           QStringLiteral("manager"), QStringLiteral("email"), QStringLiteral("password")};
 
 // RFC 4180 records: fields separated by commas, double quotes around fields that hold commas, quotes or line
@@ -143,6 +149,43 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
     QList<Row> rows;
     if (!parse(csv, &rows, error))
         return false;
+    // Passwords are hashed first, on every core and outside the transaction: hashing is slow on purpose and
+    // would otherwise hold the database's write lock for minutes on a large file.
+    // Only new accounts get a generated password; existing ones keep theirs.
+    QSet<QString> existing;
+    {
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ZH FROM T_User"));
+        if (!q.isActive()) {
+            *error = db.lastError();
+            return false;
+        }
+        while (q.next())
+            existing.insert(q.value(0).toString().toLower());
+    }
+    QStringList passwords;
+    for (const Row& r : rows)
+        passwords << KeepLettersDigits(r.password);
+    QHash<int, QString> generatedFor;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).password.isEmpty() && !existing.contains(KeepLettersDigits(rows.at(i).account).toLower())) {
+            generatedFor.insert(i, generatePassword());
+            passwords[i] = generatedFor.value(i);
+        }
+    }
+    std::vector<QString> hashes(size_t(passwords.size()));
+    const int workers = qMax(1, qMin(QThread::idealThreadCount(), 8));
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([&, w]() {
+            for (int i = w; i < passwords.size(); i += workers) {
+                if (!passwords.at(i).isEmpty())
+                    hashes[size_t(i)] = PasswordHash::hash(passwords.at(i));
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+
     if (!db.writeTransaction()) {
         *error = db.lastError();
         return false;
@@ -156,7 +199,8 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
     DeptEditing depts(db, actor);
     UserEditing users(db, actor);
     QSet<QString> seen;
-    for (const Row& r : rows) {
+    for (int index = 0; index < rows.size(); ++index) {
+        const Row& r = rows.at(index);
         auto refuse = [&](const QString& reason) { report->refused.append({r.line, r.account, reason}); };
         const QString account = KeepLettersDigits(r.account);
         const QString key = account.toLower();
@@ -199,14 +243,15 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
             f.hxfwqx.reset(); // the stored root folder stays
         } else {
             f.hxfwqx = 0;
-            if (r.password.isEmpty())
-                generated = generatePassword();
+            generated = generatedFor.value(index);
         }
         f.xm = r.name;
         f.zh = r.account;
         f.pwd = generated.isEmpty() ? r.password : generated;
         f.deptId = deptId;
         f.isManager = r.manager == QLatin1String("1");
+        if (!f.pwd.isEmpty())
+            f.pwdHash = hashes.at(size_t(index));
         o = users.save(id, f);
         if (o.kind == Outcome::Kind::Failed)
             return fail(o.message);

@@ -21,10 +21,7 @@ class TestAdministration : public QObject
     CurrentUser m_admin;
 
     Db& db() { return m_t.db(); }
-    qint64 count(const QString& sql, const QVariantList& params = {})
-    {
-        return db().scalar(sql, params).toLongLong();
-    }
+    qint64 count(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toLongLong(); }
     QString userColumn(const QString& zh, const char* column)
     {
         return db()
@@ -49,8 +46,8 @@ class TestAdministration : public QObject
     }
     qint64 addPublic(const QString& name, qint64 up)
     {
-        return db().insertReturningId(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES(?,?,0,'Admin')"),
-                                      {name, up});
+        return db().insertReturningId(
+            QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES(?,?,0,'Admin')"), {name, up});
     }
 
 private Q_SLOTS:
@@ -90,10 +87,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pwd");
         QTest::addColumn<QString>("px");
         QTest::addColumn<QString>("message");
-        QTest::newRow("duplicate, other case and blanks") << "ADM IN" << "x1" << "0" << "此帐号已存在，违反帐号唯一原则！";
-        QTest::newRow("account only signs") << "!!" << "x1" << "0" << "姓名、帐号和密码均不能为空，请重新输入。";
-        QTest::newRow("password only signs") << "wang" << " ! " << "0" << "姓名、帐号和密码均不能为空，请重新输入。";
-        QTest::newRow("sort not a number") << "wang" << "x1" << "abc" << "排序号错误，必须为数值。";
+        QTest::newRow("duplicate, other case and blanks") << "ADM IN"
+                                                          << "x1"
+                                                          << "0"
+                                                          << "此帐号已存在，违反帐号唯一原则！";
+        QTest::newRow("account only signs") << "!!"
+                                            << "x1"
+                                            << "0"
+                                            << "姓名、帐号和密码均不能为空，请重新输入。";
+        QTest::newRow("password only signs") << "wang"
+                                             << " ! "
+                                             << "0"
+                                             << "姓名、帐号和密码均不能为空，请重新输入。";
+        QTest::newRow("sort not a number") << "wang"
+                                           << "x1"
+                                           << "abc"
+                                           << "排序号错误，必须为数值。";
     }
     void refusalsStoreNothing()
     {

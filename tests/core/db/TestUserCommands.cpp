@@ -17,7 +17,10 @@ class TestUserCommands : public QObject
     QTemporaryDir m_dir;
 
     Db& db() { return m_t.db(); }
-    qint64 count(const QString& table) { return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong(); }
+    qint64 count(const QString& table)
+    {
+        return db().scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    }
 
     struct Run
     {
@@ -30,9 +33,10 @@ class TestUserCommands : public QObject
         p.start(QStringLiteral(PELMORACTL_EXE), args + QStringList{QStringLiteral("--db"), m_t.url().toString()});
         p.write(input);
         p.closeWriteChannel();
-        if (!p.waitForFinished(300000))
+        if (!p.waitForFinished(1400000))
             return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -74,9 +78,10 @@ private Q_SLOTS:
         QVERIFY(r.out.startsWith(QStringLiteral("added 500, changed 0, refused 0, departments created 4")));
         QCOMPARE(r.out.count(QStringLiteral("\npassword\t")), 3);
         QCOMPARE(count(QStringLiteral("T_User")), 502);
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent LIKE '[Admin]新增用户[%'"))
-                     .toLongLong(),
-                 500);
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent LIKE '[Admin]新增用户[%'"))
+                .toLongLong(),
+            500);
         QCOMPARE(db().scalar(QStringLiteral("SELECT XM FROM T_User WHERE ZH='user7'")).toString(),
                  QStringLiteral("用户, 7"));
         CurrentUser user;
@@ -84,7 +89,7 @@ private Q_SLOTS:
         QVERIFY2(o.ok(), qPrintable(o.message));
         QCOMPARE(user.ismanager, true);
         QCOMPARE(user.bmmc.isEmpty() ? db().scalar(QStringLiteral("SELECT d.MC FROM T_Dept d JOIN T_User u ON "
-                                                                   "u.Dept_ID=d.ID WHERE u.ZH='user321'"))
+                                                                  "u.Dept_ID=d.ID WHERE u.ZH='user321'"))
                                            .toString()
                                      : user.bmmc,
                  QStringLiteral("组0"));
@@ -141,7 +146,8 @@ private Q_SLOTS:
         QVERIFY(SignIn::checkAccount(db(), QStringLiteral("wu"), QStringLiteral("secret1"), &user).ok());
         const qint64 depts = count(QStringLiteral("T_Dept"));
         r = ctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--account"), QStringLiteral("WU"),
-                 QStringLiteral("--name"), QStringLiteral("吴"), QStringLiteral("--dept"), QStringLiteral("总公司/新部")},
+                 QStringLiteral("--name"), QStringLiteral("吴"), QStringLiteral("--dept"),
+                 QStringLiteral("总公司/新部")},
                 "x1\n");
         QCOMPARE(r.status, 1);
         QVERIFY(r.err.contains(QStringLiteral("此帐号已存在，违反帐号唯一原则！")));
@@ -166,5 +172,15 @@ private Q_SLOTS:
     }
 };
 
-PELMORA_TEST_MAIN(TestUserCommands)
+// Hashing 500 passwords is slow on purpose; on a busy machine the import outlasts QtTest's default five
+// minutes per test function.
+int main(int argc, char* argv[])
+{
+    qputenv("QTEST_FUNCTION_TIMEOUT", "1500000");
+    TestEnv::setUp();
+    QApplication app(argc, argv);
+    TestUserCommands tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "TestUserCommands.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "LogBook.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+// The operation log: 40 lines a page, newest first, a literal search over user and content, deleting the
+// selected lines and clearing the whole log. Page and search live as long as the window.
+class frmLog : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit frmLog(QWidget* parent = nullptr);
+
+    // Loads the current page (GetLogList).
+    void GetLogList();
+    int page() const { return m_page; }
+
+    void search();
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    void jump();
+    void deleteSelected();
+    void clearAll();
+
+private:
+    LogBook m_book;
+    int m_page = 1;
+    QTableWidget* m_grid = nullptr;
+    QLineEdit* m_search = nullptr;
+    QLabel* m_status = nullptr;
+};

@@ -6,6 +6,7 @@
 #include "FolderTable.h"
 #include "OperationLog.h"
 #include "PasswordHash.h"
+#include "PasswordRule.h"
 #include "RightsStrings.h"
 #include "TextRoutines.h"
 
@@ -146,9 +147,12 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     int px = 0;
     if (!DeptEditing::parseSort(fields.px, &px))
         return Outcome::refused(QStringLiteral("排序号错误，必须为数值。"));
-    if (name.size() > kMaxFieldLength || account.size() > kMaxFieldLength || password.size() > kMaxFieldLength ||
+    if (name.size() > kMaxFieldLength || account.size() > kMaxFieldLength ||
         fields.zw.trimmed().size() > kMaxFieldLength)
-        return Outcome::refused(QStringLiteral("姓名、帐号、密码和职务均不能超过20个字符。"));
+        return Outcome::refused(QStringLiteral("姓名、帐号和职务均不能超过20个字符。"));
+    // The typed password is reduced as the sign-in reduces it; what remains must pass the sign-in's rule.
+    if (!keepPassword && !PasswordIsAcceptable(password))
+        return Outcome::refused(PasswordRefusalText());
     QString jsbm;
     if (fields.jsbm) {
         jsbm = fields.jsbm->trimmed();

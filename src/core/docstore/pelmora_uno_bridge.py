@@ -956,8 +956,16 @@ def set_text(model, text, append):
     elif model.supportsService(MODULE_SERVICES["calc"]):
         cell = model.getSheets().getByIndex(0).getCellByPosition(0, 0)
         cell.setString(cell.getString() + text if append else text)
+    elif model.supportsService(MODULE_SERVICES["impress"]) or model.supportsService(MODULE_SERVICES["draw"]):
+        # A text box on the first page (checks and benchmarks edit presentations this way).
+        page = model.getDrawPages().getByIndex(0)
+        shape = model.createInstance("com.sun.star.drawing.TextShape")
+        size = uno.createUnoStruct("com.sun.star.awt.Size", 10000, 2000)
+        shape.setSize(size)
+        page.add(shape)
+        shape.setString(text)
     else:
-        raise BridgeError("text is set in text documents and spreadsheets only")
+        raise BridgeError("只能在文字文档、电子表格和演示文稿中写入文字。")
 
 
 def close_model(model, listener):

@@ -401,15 +401,228 @@ private Q_SLOTS:
         QVERIFY(!host.saveInPlace());
     }
 
-    void aFileOfTheWrongKindIsRefused()
+    // The Office files of tests/data/office, as users keep them: each has its user-visible outcome.
+    static QString dataFile(const QString& name)
+    {
+        return QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/") + name;
+    }
+    static QString passwordOf(const QString& name)
+    {
+        QFile list(dataFile(QStringLiteral("PASSWORDS")));
+        if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+            return QString();
+        for (const QByteArray& line : list.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2 && QString::fromUtf8(fields.at(0)) == name)
+                return QString::fromUtf8(fields.at(1));
+        }
+        return QString();
+    }
+    // A copy in the scratch directory: the tests change the files they open.
+    QString copyOf(const QString& name)
+    {
+        const QString target = file(name);
+        QFile::remove(target);
+        return QFile::copy(dataFile(name), target) ? target : QString();
+    }
+    static bool isCompoundFile(const QByteArray& bytes)
+    {
+        return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    }
+
+    // A workbook named .docx opens in Calc, by the type LibreOffice detects, and is stored back as a workbook.
+    void aWorkbookNamedDocxOpensAsAWorkbook()
     {
         REQUIRE_OFFICE();
-        QVERIFY(create(QStringLiteral("really.xlsx"), QStringLiteral("1")));
+        const QString path = copyOf(QStringLiteral("workbook.docx"));
+        QVERIFY(!path.isEmpty());
+        {
+            LibreOfficeHost host;
+            QVERIFY2(host.open(path, QStringLiteral("Word.Document")), qPrintable(host.lastError()));
+            QCOMPARE(host.module(), QStringLiteral("calc"));
+            QVERIFY(!host.isReadOnly());
+            QVERIFY(host.readOnlyNote().isEmpty());
+            QVERIFY2(!host.isModified(), qPrintable(host.lastError()));
+            QVERIFY(host.setDocumentText(QStringLiteral("改过的表格")));
+            QVERIFY2(host.saveInPlace(), qPrintable(host.lastError()));
+        }
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.startsWith("PK"));
+        QVERIFY(bytes.contains("xl/workbook.xml"));
+        QVERIFY(!bytes.contains("word/document.xml"));
+        LibreOfficeHost again;
+        QVERIFY2(again.open(path, QStringLiteral("Word.Document")), qPrintable(again.lastError()));
+        QString text;
+        QVERIFY(again.documentText(&text));
+        QCOMPARE(text, QStringLiteral("改过的表格"));
+        QVERIFY(!again.open(file(QStringLiteral("missing.docx")), QStringLiteral("Word.Document")));
+    }
+
+    // Office 2007+ encryption (docx, xlsx) and the older RC4 protection (xls): no password and a wrong one are
+    // told apart, the right one opens the document, and saving keeps it protected with the same password.
+    void protectedDocumentsOpenWithTheirPasswordAndStayProtected_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("progId");
+        QTest::addColumn<QString>("module");
+        QTest::newRow("docx") << "protected.docx"
+                              << "Word.Document"
+                              << "writer";
+        QTest::newRow("xlsx") << "protected.xlsx"
+                              << "Excel.Sheet"
+                              << "calc";
+        QTest::newRow("xls, RC4") << "protected.xls"
+                                  << "Excel.Sheet"
+                                  << "calc";
+    }
+    void protectedDocumentsOpenWithTheirPasswordAndStayProtected()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(QString, name);
+        QFETCH(QString, progId);
+        QFETCH(QString, module);
+        const QString path = copyOf(name);
+        const QString password = passwordOf(name);
+        QVERIFY(!path.isEmpty() && !password.isEmpty());
+        const QByteArray original = readAll(path);
+        QElapsedTimer clock;
+        clock.start();
+        {
+            LibreOfficeHost host;
+            QVERIFY(!host.open(path, progId));
+            QCOMPARE(host.openFailure(), OfficeHost::OpenFailure::PasswordRequired);
+            QCOMPARE(host.lastError(), QStringLiteral("文档受密码保护，需要输入密码才能打开。"));
+            host.setPassword(QStringLiteral("not it"));
+            QVERIFY(!host.open(path, progId));
+            QCOMPARE(host.openFailure(), OfficeHost::OpenFailure::WrongPassword);
+            QCOMPARE(host.lastError(), QStringLiteral("密码不正确，无法打开文档。"));
+            // Answered at once: no load waited on a password dialog.
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+            // The password travels on the bridge's standard input only.
+            LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+            for (qint64 pid : {bridge->processId(), bridge->officeProcessId()})
+                QVERIFY(!readAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).contains(password.toUtf8()));
+
+            host.setPassword(password);
+            QVERIFY2(host.open(path, progId), qPrintable(host.lastError()));
+            QCOMPARE(host.openFailure(), OfficeHost::OpenFailure::None);
+            QCOMPARE(host.module(), module);
+            QVERIFY(host.isProtected());
+            QVERIFY(!host.isReadOnly());
+            QVERIFY2(!host.isModified(), qPrintable(host.lastError()));
+            QString text;
+            QVERIFY(host.documentText(&text));
+            QCOMPARE(text, QStringLiteral("受保护的内容 protected content"));
+            QVERIFY(host.setDocumentText(QStringLiteral("改过的机密内容")));
+            QVERIFY2(host.saveInPlace(), qPrintable(host.lastError()));
+        }
+        const QByteArray saved = readAll(path);
+        QVERIFY(saved != original);
+        QVERIFY(isCompoundFile(saved));
+        LibreOfficeHost again;
+        QVERIFY(!again.open(path, progId));
+        QCOMPARE(again.openFailure(), OfficeHost::OpenFailure::PasswordRequired);
+        again.setPassword(password);
+        QVERIFY2(again.open(path, progId), qPrintable(again.lastError()));
+        QString text;
+        QVERIFY(again.documentText(&text));
+        QCOMPARE(text, QStringLiteral("改过的机密内容"));
+    }
+
+    // Damaged files are refused with a Chinese message at once, instead of waiting on a repair dialog or being read
+    // as text.
+    void damagedFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("progId");
+        QTest::newRow("truncated docx") << "truncated.docx"
+                                        << "Word.Document";
+        QTest::newRow("truncated xls") << "truncated.xls"
+                                       << "Excel.Sheet";
+    }
+    void damagedFilesAreRefusedAtOnce()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(QString, name);
+        QFETCH(QString, progId);
+        const QString path = copyOf(name);
+        QVERIFY(!path.isEmpty());
+        const QByteArray original = readAll(path);
+        QElapsedTimer clock;
+        clock.start();
         LibreOfficeHost host;
-        QVERIFY(!host.open(file(QStringLiteral("really.xlsx")), QStringLiteral("Word.Document")));
-        QVERIFY(!host.lastError().isEmpty());
+        QVERIFY(!host.open(path, progId));
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(host.openFailure(), OfficeHost::OpenFailure::Damaged);
+        QCOMPARE(host.lastError(), QStringLiteral("文档已损坏或格式无法识别，LibreOffice 无法打开。"));
         QVERIFY(!host.isOpen());
-        QVERIFY(!host.open(file(QStringLiteral("missing.docx")), QStringLiteral("Word.Document")));
+        QCOMPARE(readAll(path), original);
+        // Nothing of it stays open: the next document opens normally.
+        QVERIFY(create(QStringLiteral("after-damage.docx"), QStringLiteral("fine")));
+        LibreOfficeHost next;
+        QVERIFY2(next.open(file(QStringLiteral("after-damage.docx")), QStringLiteral("Word.Document")),
+                 qPrintable(next.lastError()));
+    }
+
+    // A file read by a filter that cannot write its format back opens read-only, says why, and is never stored
+    // (an Excel 4.0 sheet; plain text named .doc, which LibreOffice's text filter reads).
+    void filesThatCannotBeStoredBackOpenReadOnly_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("progId");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("Excel 4.0") << "old.xls"
+                                   << "Excel.Sheet"
+                                   << "MS Excel 4.0";
+        QTest::newRow("text named .doc") << "notes.doc"
+                                         << "Word.Document"
+                                         << "Text";
+    }
+    void filesThatCannotBeStoredBackOpenReadOnly()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(QString, name);
+        QFETCH(QString, progId);
+        QFETCH(QString, filter);
+        const QString path = copyOf(name);
+        QVERIFY(!path.isEmpty());
+        const QByteArray original = readAll(path);
+        LibreOfficeHost host;
+        QVERIFY2(host.open(path, progId), qPrintable(host.lastError()));
+        QCOMPARE(host.filter(), filter);
+        QVERIFY(host.isReadOnly());
+        QCOMPARE(host.readOnlyNote(),
+                 QStringLiteral("LibreOffice 不能按原格式（%1）保存此文档，文档以只读方式打开，所做的修改不能保存。")
+                     .arg(filter));
+        QVERIFY(!host.saveInPlace());
+        QCOMPARE(host.lastError(), QStringLiteral("文档以只读方式打开，不能保存。"));
+        host.release();
+        QCOMPARE(readAll(path), original);
+    }
+
+    // Started after sign-in without waiting, LibreOffice stays while the client runs, without documents too.
+    void officeStartsInTheBackgroundAndStays()
+    {
+        REQUIRE_OFFICE();
+        LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+        QString error;
+        QVERIFY2(bridge->setLinger(-1, &error), qPrintable(error));
+        QElapsedTimer clock;
+        clock.start();
+        bridge->startInBackground();
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(bridge->officeProcessId() > 0);
+        QVERIFY(create(QStringLiteral("warm.docx"), QStringLiteral("warm")));
+        const qint64 office = bridge->officeProcessId();
+        {
+            LibreOfficeHost host;
+            QVERIFY2(host.open(file(QStringLiteral("warm.docx")), QStringLiteral("Word.Document")),
+                     qPrintable(host.lastError()));
+        }
+        QTest::qWait(1500);
+        QCOMPARE(bridge->officeProcessId(), office);
+        QVERIFY(processAlive(office));
+        QVERIFY2(bridge->setLinger(600000, &error), qPrintable(error));
     }
 
     void aFileOpensInOneWindowAtATime()

@@ -123,8 +123,7 @@ DocumentImport::Result DocumentImport::importFile(const QString& path, const Tar
     const bool held = QFileInfo(path).isWritable() && IsOpen(path);
     if (held || size <= 0) {
         result.status = Status::Failed;
-        result.message = held ? QStringLiteral("the file is held by another program")
-                              : QStringLiteral("the file is empty or missing");
+        result.message = held ? QStringLiteral("文件正被其他程序使用。") : QStringLiteral("文件是空的或不存在。");
         return result;
     }
     return storeInTransaction(path, name, ext, size, target, progress);

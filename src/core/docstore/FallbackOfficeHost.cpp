@@ -24,13 +24,13 @@ QByteArray FallbackOfficeHost::fileHash(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
         return QByteArray();
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file)) {
         if (error)
-            *error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
         return QByteArray();
     }
     return hash.result();
@@ -51,13 +51,13 @@ bool FallbackOfficeHost::open(const QString& path, const QString& progId, bool r
 {
     clearError();
     if (m_open)
-        return fail(QStringLiteral("a document is already open in this host"));
+        return fail(QStringLiteral("此窗口已经打开了一个文档。"));
     QString error;
     const QByteArray hash = fileHash(path, &error);
     if (hash.isEmpty())
         return fail(error);
     if (!m_opener(path, &error))
-        return fail(error.isEmpty() ? QStringLiteral("cannot open %1").arg(path) : error);
+        return fail(error.isEmpty() ? QStringLiteral("无法打开 %1。").arg(path) : error);
     m_path = path;
     m_progId = progId;
     m_savedHash = hash;
@@ -92,7 +92,7 @@ bool FallbackOfficeHost::saveInPlace()
 {
     clearError();
     if (m_path.isEmpty())
-        return fail(QStringLiteral("no document is open"));
+        return fail(QStringLiteral("没有打开的文档。"));
     // The application wrote the file itself; what is there now is what the client stores.
     QString error;
     const QByteArray hash = fileHash(m_path, &error);
@@ -119,7 +119,7 @@ bool FallbackOfficeHost::isModified()
 bool FallbackOfficeHost::showTrackedChanges(bool show)
 {
     Q_UNUSED(show);
-    return fail(QStringLiteral("tracked changes cannot be shown or hidden in the desktop's default application"));
+    return fail(QStringLiteral("文档在系统默认程序中编辑，无法显示或隐藏修订留痕。"));
 }
 
 bool FallbackOfficeHost::bringToFront()

@@ -55,8 +55,9 @@ QStringList profileCommands()
 // Requests that hold no document yet: after a restart they can simply run again.
 bool isRetryable(const QString& command)
 {
-    static const QStringList retryable = {QStringLiteral("open"), QStringLiteral("create"), QStringLiteral("info"),
-                                          QStringLiteral("configure"), QStringLiteral("setUserLabel")};
+    static const QStringList retryable = {QStringLiteral("open"),         QStringLiteral("create"),
+                                          QStringLiteral("info"),         QStringLiteral("configure"),
+                                          QStringLiteral("setUserLabel"), QStringLiteral("startOffice")};
     return retryable.contains(command);
 }
 
@@ -89,7 +90,7 @@ bool writeScript(const QString& path, QString* error)
     Q_UNUSED(resourceReady);
     QFile source(QStringLiteral(":/pelmora/office/pelmora_uno_bridge.py"));
     if (!source.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("the LibreOffice bridge script is missing from the program");
+        *error = QStringLiteral("程序中缺少 LibreOffice 桥接脚本。");
         return false;
     }
     const QByteArray script = source.readAll();
@@ -98,12 +99,12 @@ bool writeScript(const QString& path, QString* error)
         return true;
     current.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("cannot create the directory of %1").arg(path);
+        *error = QStringLiteral("无法创建 %1 所在的目录。").arg(path);
         return false;
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size() || !out.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, out.errorString());
+        *error = QStringLiteral("无法写入 %1：%2").arg(path, out.errorString());
         return false;
     }
     return true;
@@ -148,9 +149,9 @@ bool LibreOfficeBridge::isInstalled(const Settings& settings, QString* why)
         return false;
     };
     if (!QFileInfo(settings.soffice).isExecutable())
-        return missing(QStringLiteral("LibreOffice is not installed (%1 is missing)").arg(settings.soffice));
+        return missing(QStringLiteral("没有安装 LibreOffice（缺少 %1）。").arg(settings.soffice));
     if (!QFileInfo(settings.python).isExecutable())
-        return missing(QStringLiteral("%1 is missing").arg(settings.python));
+        return missing(QStringLiteral("缺少 %1。").arg(settings.python));
     // The uno module belongs to the system's python3 (python3-uno); asking it once is cheap and exact.
     static QHash<QString, bool> known;
     auto it = known.constFind(settings.python);
@@ -166,7 +167,7 @@ bool LibreOfficeBridge::isInstalled(const Settings& settings, QString* why)
         it = known.insert(settings.python, ok);
     }
     if (!*it)
-        return missing(QStringLiteral("the uno module of %1 is missing (python3-uno)").arg(settings.python));
+        return missing(QStringLiteral("%1 缺少 uno 模块（python3-uno）。").arg(settings.python));
     return true;
 }
 
@@ -203,7 +204,8 @@ OfficeWaitIndicator* LibreOfficeBridge::waitIndicator()
 
 bool LibreOfficeBridge::isLongRequest(const QString& command)
 {
-    return command == QLatin1String("open") || command == QLatin1String("save") || command == QLatin1String("create");
+    return command == QLatin1String("open") || command == QLatin1String("save") || command == QLatin1String("create") ||
+           command == QLatin1String("startOffice");
 }
 
 LibreOfficeBridge::LibreOfficeBridge(const Settings& settings, QObject* parent) : QObject(parent), m_settings(settings)
@@ -226,6 +228,19 @@ bool LibreOfficeBridge::setLinger(int ms, QString* error)
     if (!isRunning())
         return true;
     return call(QStringLiteral("configure"), {{QStringLiteral("lingerMs"), ms}}, nullptr, error);
+}
+
+void LibreOfficeBridge::startInBackground()
+{
+    QString error;
+    if (!start(&error)) {
+        qWarning("LibreOfficeBridge: %s", qPrintable(error));
+        return;
+    }
+    // Nobody waits for the reply: readOutput() drops it.
+    const QJsonObject message{{QStringLiteral("id"), ++m_nextId},
+                              {QStringLiteral("cmd"), QStringLiteral("startOffice")}};
+    m_process->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
 }
 
 qint64 LibreOfficeBridge::officeProcessId()
@@ -332,8 +347,8 @@ bool LibreOfficeBridge::start(QString* error)
     m_pending.clear();
     process->start();
     if (!process->waitForStarted(10000)) {
-        *error = QStringLiteral("cannot start the LibreOffice bridge (%1): %2")
-                     .arg(m_settings.python, process->errorString());
+        *error =
+            QStringLiteral("无法启动 LibreOffice 桥接进程（%1）：%2").arg(m_settings.python, process->errorString());
         process->deleteLater();
         return false;
     }
@@ -348,6 +363,7 @@ bool LibreOfficeBridge::call(const QString& command, QJsonObject request, QJsonO
 {
     if (timeoutMs <= 0)
         timeoutMs = m_settings.timeoutMs;
+    m_lastReason.clear();
     Wait how = Wait::Replied;
     if (callOnce(command, request, reply, error, timeoutMs, &how))
         return true;
@@ -396,8 +412,9 @@ bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& requ
                 *reply = answer;
         } else {
             *error = answer.value(QStringLiteral("error")).toString();
+            m_lastReason = answer.value(QStringLiteral("reason")).toString();
             if (error->isEmpty())
-                *error = QStringLiteral("LibreOffice refused the request");
+                *error = QStringLiteral("LibreOffice 拒绝了请求。");
         }
         break;
     }

@@ -40,8 +40,9 @@ public:
         QString scriptPath;
         // No window at all: tests, and sessions without a display.
         bool headless = false;
-        // How long soffice stays after the last document was released (0: it ends at once).
-        int lingerMs = 0;
+        // How long soffice stays after the last document was released (0: it ends at once; negative: while the
+        // client runs).
+        int lingerMs = -1;
         int timeoutMs = 30000;
         // Opening may have to start LibreOffice first, twice on a fresh profile.
         int openTimeoutMs = 120000;
@@ -76,6 +77,11 @@ public:
     // Sends one request and waits for its reply; false with *error on a refusal, a hang (after which LibreOffice
     // has been restarted), a crash or a cancellation by the user. timeoutMs 0: the bound of short requests.
     bool call(const QString& command, QJsonObject request, QJsonObject* reply, QString* error, int timeoutMs = 0);
+    // The "reason" of the last refused request ("password", "wrongPassword", "damaged"; empty: none given).
+    QString lastReason() const { return m_lastReason; }
+    // Starts LibreOffice without waiting for it, so that the first document opens at once; requests sent
+    // meanwhile wait their turn in the bridge.
+    void startInBackground();
     // Whether a request of this name may run longer than a moment (the bound of openTimeoutMs applies).
     static bool isLongRequest(const QString& command);
     // Increases each time the bridge process starts: document ids of an earlier generation are gone.
@@ -127,6 +133,7 @@ private:
     QHash<qint64, QJsonObject> m_replies;
     QSet<qint64> m_waiting;
     QList<QJsonObject> m_events;
+    QString m_lastReason;
     qint64 m_nextId = 0;
     qint64 m_officePid = 0;
     int m_generation = 0;

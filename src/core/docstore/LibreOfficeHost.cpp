@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Closing hands the document back to the client; it must not wait long on a LibreOffice that stopped answering.
@@ -106,7 +107,7 @@ LibreOfficeBridge* LibreOfficeHost::bridge() const
 bool LibreOfficeHost::request(const QString& command, QJsonObject args, QJsonObject* reply, int timeoutMs)
 {
     if (!m_bridge)
-        return fail(QStringLiteral("the LibreOffice bridge is gone"));
+        return fail(QStringLiteral("LibreOffice 桥接进程已不存在。"));
     QString error;
     if (!m_bridge->call(command, std::move(args), reply, &error, timeoutMs))
         return fail(error);
@@ -117,9 +118,9 @@ bool LibreOfficeHost::request(const QString& command, QJsonObject args, QJsonObj
 bool LibreOfficeHost::requireDocument()
 {
     if (m_document == 0)
-        return fail(QStringLiteral("no document is open"));
+        return fail(QStringLiteral("没有打开的文档。"));
     if (!m_bridge || m_bridge->generation() != m_generation || !m_bridge->isRunning())
-        return fail(QStringLiteral("LibreOffice ended; the document is no longer open in it"));
+        return fail(QStringLiteral("LibreOffice 已结束，文档已不在其中打开。"));
     return true;
 }
 
@@ -135,16 +136,21 @@ bool LibreOfficeHost::forwardResult(bool ok)
 bool LibreOfficeHost::open(const QString& path, const QString& progId, bool readOnly)
 {
     clearError();
+    m_openFailure = OpenFailure::None;
+    m_readOnlyNote.clear();
+    // Used for this attempt only: the window asks again when it is wrong.
+    const QString password = std::exchange(m_password, QString());
     if (m_document != 0 || m_external)
-        return fail(QStringLiteral("a document is already open in this host"));
+        return fail(QStringLiteral("此窗口已经打开了一个文档。"));
     const Kind kind = kindOfProgId(progId);
     if (kind == Kind::Unknown)
-        return fail(QStringLiteral("no Office application is known for the ProgID \"%1\"").arg(progId));
+        return fail(QStringLiteral("没有能打开“%1”类文档的 Office 程序。").arg(progId));
     if (kind == Kind::Project) {
         m_external = std::make_unique<FallbackOfficeHost>(m_externalOpener);
         if (!m_external->open(path, progId, readOnly)) {
             m_lastError = m_external->lastError();
             m_external.reset();
+            m_openFailure = OpenFailure::Other;
             return false;
         }
         m_path = path;
@@ -152,21 +158,46 @@ bool LibreOfficeHost::open(const QString& path, const QString& progId, bool read
         return true;
     }
     const QFileInfo file(path);
-    if (!file.isFile())
-        return fail(QStringLiteral("the file %1 does not exist").arg(path));
+    if (!file.isFile()) {
+        m_openFailure = OpenFailure::Other;
+        return fail(QStringLiteral("文件 %1 不存在。").arg(path));
+    }
 
     QJsonObject reply;
     const bool forceReadOnly = !capabilities(progId).canSave;
-    if (!request(QStringLiteral("open"),
-                 {{QStringLiteral("path"), file.absoluteFilePath()},
-                  {QStringLiteral("module"), moduleFor(kind)},
-                  {QStringLiteral("readOnly"), readOnly || forceReadOnly}},
-                 &reply, m_bridge->openTimeoutMs()))
+    QJsonObject args{{QStringLiteral("path"), file.absoluteFilePath()},
+                     {QStringLiteral("module"), moduleFor(kind)},
+                     {QStringLiteral("readOnly"), readOnly || forceReadOnly}};
+    // Over the bridge's standard input only: never on a command line, in a log or in an error text.
+    if (!password.isEmpty())
+        args.insert(QStringLiteral("password"), password);
+    if (!request(QStringLiteral("open"), args, &reply, m_bridge->openTimeoutMs())) {
+        const QString reason = m_bridge ? m_bridge->lastReason() : QString();
+        if (reason == QLatin1String("password"))
+            m_openFailure = OpenFailure::PasswordRequired;
+        else if (reason == QLatin1String("wrongPassword"))
+            m_openFailure = OpenFailure::WrongPassword;
+        else if (reason == QLatin1String("damaged"))
+            m_openFailure = OpenFailure::Damaged;
+        else
+            m_openFailure = OpenFailure::Other;
         return false;
+    }
     m_document = reply.value(QStringLiteral("doc")).toInteger();
     m_generation = m_bridge->generation();
     m_module = reply.value(QStringLiteral("module")).toString();
+    m_filter = reply.value(QStringLiteral("filter")).toString();
+    m_protected = reply.value(QStringLiteral("protected")).toBool();
     m_readOnly = reply.value(QStringLiteral("readOnly")).toBool();
+    const QString why = reply.value(QStringLiteral("readOnlyReason")).toString();
+    if (m_readOnly && !readOnly && !forceReadOnly) {
+        if (why == QLatin1String("format"))
+            m_readOnlyNote =
+                QStringLiteral("LibreOffice 不能按原格式（%1）保存此文档，文档以只读方式打开，所做的修改不能保存。")
+                    .arg(m_filter);
+        else
+            m_readOnlyNote = QStringLiteral("文档正被其他用户或程序使用，以只读方式打开，所做的修改不能保存。");
+    }
     m_open = true;
     m_path = path;
     m_progId = progId;
@@ -197,13 +228,13 @@ bool LibreOfficeHost::disableFileCommand(int command)
         return forwardResult(m_external->disableFileCommand(command));
     const QStringList names = commandsFor(command);
     if (names.isEmpty())
-        return fail(QStringLiteral("unknown file command %1").arg(command));
+        return fail(QStringLiteral("未知的文件命令 %1。").arg(command));
     if (!requireDocument())
         return false;
     // The commands are off in LibreOffice's profile from its start; changing them while it runs can deadlock it.
     const QStringList& preset = m_bridge->currentSettings().disabledCommands;
     if (!std::all_of(names.cbegin(), names.cend(), [&preset](const QString& n) { return preset.contains(n); }))
-        return fail(QStringLiteral("LibreOffice was started without file command %1 switched off").arg(command));
+        return fail(QStringLiteral("LibreOffice 启动时没有关闭文件命令 %1。").arg(command));
     clearError();
     return true;
 }
@@ -225,7 +256,7 @@ bool LibreOfficeHost::saveInPlace()
     if (!requireDocument())
         return false;
     if (m_readOnly)
-        return fail(QStringLiteral("the document is open read-only"));
+        return fail(QStringLiteral("文档以只读方式打开，不能保存。"));
     return request(QStringLiteral("save"), {{QStringLiteral("doc"), m_document}}, nullptr, m_bridge->openTimeoutMs());
 }
 
@@ -252,7 +283,7 @@ bool LibreOfficeHost::showTrackedChanges(bool show)
     if (!requireDocument())
         return false;
     if (m_module != QLatin1String("writer"))
-        return fail(QStringLiteral("tracked changes can be shown or hidden in text documents only"));
+        return fail(QStringLiteral("只有文字文档可以显示或隐藏修订留痕。"));
     return request(QStringLiteral("showTrackedChanges"),
                    {{QStringLiteral("doc"), m_document}, {QStringLiteral("show"), show}});
 }
@@ -288,6 +319,9 @@ void LibreOfficeHost::release()
     m_document = 0;
     m_generation = 0;
     m_module.clear();
+    m_filter.clear();
+    m_protected = false;
+    m_readOnlyNote.clear();
     m_open = false;
     m_readOnly = false;
     m_path.clear();
@@ -300,7 +334,7 @@ void LibreOfficeHost::onDocumentClosed(int generation, qint64 document, const QS
         return;
     m_open = false;
     if (reason == QLatin1String("ended"))
-        m_lastError = QStringLiteral("LibreOffice ended unexpectedly");
+        m_lastError = QStringLiteral("LibreOffice 意外结束。");
     Q_EMIT documentClosed();
 }
 
@@ -309,7 +343,7 @@ void LibreOfficeHost::onBridgeEnded(int generation)
     if (generation != m_generation || m_document == 0 || !m_open)
         return;
     m_open = false;
-    m_lastError = QStringLiteral("the LibreOffice bridge ended unexpectedly");
+    m_lastError = QStringLiteral("LibreOffice 桥接进程意外结束。");
     Q_EMIT documentClosed();
 }
 

@@ -11,9 +11,11 @@ class LibreOfficeBridge;
 class QJsonObject;
 
 // The Office host over LibreOffice, driven through UNO by the shared bridge (LibreOfficeBridge). Word, Excel,
-// PowerPoint and Visio documents open in Writer, Calc, Impress and Draw; Visio files open read-only, since
-// LibreOffice cannot store them back. Project files have no LibreOffice filter and open in the desktop's
-// default application (a FallbackOfficeHost inside this host).
+// PowerPoint and Visio documents open in Writer, Calc, Impress and Draw, by the type LibreOffice detects in the
+// file (a workbook named .docx opens in Calc and is stored back as a workbook). A file whose filter cannot write
+// its own format back (Visio, old Excel, anything read as plain text) opens read-only; a protected file needs
+// its password (setPassword) and is stored back under it. Project files have no LibreOffice filter and open in the
+// desktop's default application (a FallbackOfficeHost inside this host).
 //
 // The document shows in LibreOffice's own window; the client's document window is its control panel.
 // Several hosts share one soffice process; the user label and switched-off commands are settings of that
@@ -33,6 +35,7 @@ public:
     static QStringList commandsFor(int fileCommand);
 
     OfficeCapabilities capabilities(const QString& progId) const override;
+    void setPassword(const QString& password) override { m_password = password; }
     bool open(const QString& path, const QString& progId, bool readOnly = false) override;
     bool isOpen() const override;
     bool isReadOnly() const override;
@@ -46,6 +49,10 @@ public:
     QRect windowRect() override;
     void release() override;
 
+    // The LibreOffice filter that read the document ("MS Word 2007 XML", ...), and whether it was opened with a
+    // password.
+    QString filter() const { return m_filter; }
+    bool isProtected() const { return m_protected; }
     // Checks and tests: the LibreOffice module showing the document ("writer", "calc", "impress", "draw").
     QString module() const { return m_module; }
     // The text of a Writer document, or of the first cell of a spreadsheet.
@@ -79,6 +86,9 @@ private:
     qint64 m_document = 0;
     int m_generation = 0;
     QString m_module;
+    QString m_filter;
+    QString m_password;
+    bool m_protected = false;
     bool m_open = false;
     bool m_readOnly = false;
 };

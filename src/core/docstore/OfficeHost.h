@@ -20,6 +20,8 @@ public:
     // The file commands a window can switch off, by their numbers.
     enum FileCommand { FileNew = 0, FileOpen = 1, FileClose = 2, FileSave = 3, FileSaveAs = 4, FileProperties = 7 };
     enum class Kind { Unknown, Text, Spreadsheet, Presentation, Drawing, Project };
+    // Why open() failed, for the window to react: ask for a password (again), or say the file is damaged.
+    enum class OpenFailure { None, PasswordRequired, WrongPassword, Damaged, Other };
 
     // "Word.Document" → Text, "Excel.Sheet" → Spreadsheet, "PowerPoint.Show" → Presentation,
     // "Visio.Drawing" → Drawing, "MSProject.Project" → Project; anything else → Unknown.
@@ -32,6 +34,14 @@ public:
     // Opens the file for editing (or read-only). A file that cannot be stored back, or that another program
     // holds, opens read-only: check isReadOnly() afterwards.
     virtual bool open(const QString& path, const QString& progId, bool readOnly = false) = 0;
+    // The password the next open() tries on a protected document (empty: none). The host keeps it only until
+    // open() returns; saving keeps the document protected with it.
+    virtual void setPassword(const QString& password) { Q_UNUSED(password); }
+    OpenFailure openFailure() const { return m_openFailure; }
+    // Why a document the window asked to edit opened read-only (its format cannot be stored back, another
+    // user has it); empty when it is writable or was asked read-only.
+    QString readOnlyNote() const { return m_readOnlyNote; }
+
     // True from a successful open() until release() or until the user closed the document in the application.
     virtual bool isOpen() const = 0;
     virtual bool isReadOnly() const = 0;
@@ -73,6 +83,8 @@ protected:
     void clearError() { m_lastError.clear(); }
 
     QString m_lastError;
+    OpenFailure m_openFailure = OpenFailure::None;
+    QString m_readOnlyNote;
     QString m_path;
     QString m_progId;
 };

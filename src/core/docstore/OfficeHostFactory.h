@@ -17,4 +17,7 @@ public:
     static Choice choose(QString* reason = nullptr);
     // A new host owned by parent.
     static OfficeHost* create(QObject* parent);
+    // After sign-in: starts LibreOffice in the background when it is the host (PELMORA_OFFICE_PRESTART=0 skips
+    // it), so that the first document does not wait for its start; it then stays while the client runs.
+    static void startInBackground();
 };

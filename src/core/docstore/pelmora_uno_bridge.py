@@ -2,6 +2,7 @@
 # Pelmora's bridge to LibreOffice. The client runs this script with Debian's python3 (the one that has the uno
 # module) and talks to it over standard input and output, one JSON object a line:
 #   request  {"id": 7, "cmd": "open", ...}        reply {"id": 7, "ok": true, ...} or {"id": 7, "ok": false, "error": "..."}
+#                                                 (a refusal may name its "reason": "password", "wrongPassword", "damaged")
 #   event    {"event": "closed", "doc": 3, "reason": "user" | "ended"}
 #   event    {"event": "office", "pid": 1234}    soffice.bin started (0: it ended), so that the client can end it
 #   cancel   {"cancel": 7}                       the client gave up on request 7: a document it opened is closed
@@ -29,7 +30,28 @@ from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
 from com.sun.star.document import XDocumentEventListener
 from com.sun.star.frame import XStatusListener
+from com.sun.star.task import XInteractionHandler
 from com.sun.star.util import XCloseListener
+
+
+def _allow_exception_args():
+    # Python 3.11's pyuno cannot turn a UNO exception into a Python one (it fails setting "args"), so an
+    # interaction handler could not read its request. Keep "args" on the wrapper instead.
+    original = uno._uno_struct__setattr__
+
+    def setattr_keeping_args(self, name, value):
+        try:
+            return original(self, name, value)
+        except AttributeError:
+            if name != "args":
+                raise
+            self.__dict__[name] = value
+            return None
+
+    uno._uno_struct__setattr__ = setattr_keeping_args
+
+
+_allow_exception_args()
 
 MODULE_SERVICES = {
     "writer": "com.sun.star.text.TextDocument",
@@ -60,6 +82,12 @@ CREATE_FILTERS = {
     "odg": ("draw", "draw8"),
 }
 
+# Filter flags (com.sun.star.document.FilterFactory "Flags").
+FILTER_IMPORT = 0x1
+FILTER_EXPORT = 0x2
+# LibreOffice's "wrong password" error code, as an ErrorCodeRequest carries it.
+ERRCODE_WRONG_PASSWORD = 0x1000F
+
 DISABLED_NODE = "/org.openoffice.Office.Commands/Execute/Disabled"
 DISABLED_PREFIX = "pelmora_"
 EXIT_RESTART = 81  # a fresh profile was created: start again
@@ -87,7 +115,9 @@ def pv(name, value):
 
 
 class BridgeError(Exception):
-    pass
+    def __init__(self, message, reason=None):
+        Exception.__init__(self, message)
+        self.reason = reason
 
 
 def file_stamp(path):
@@ -107,6 +137,8 @@ class Doc:
         self.module = ""
         self.filter = ""
         self.read_only = False
+        self.read_only_reason = ""  # "format": its filter cannot store it back; "locked": another user has it
+        self.protected = False  # opened with a password: saved back with the same one
         self.closed = False
         self.closed_reason = ""  # "user": closed in LibreOffice; "ended": LibreOffice ended
         self.releasing = False
@@ -165,6 +197,101 @@ class StatusListener(unohelper.Base, XStatusListener):
 
     def disposing(self, event):
         pass
+
+
+def continuation_kinds(continuation):
+    """The XInteraction... interfaces a continuation offers (Abort, Approve, Password2, ...)."""
+    text = str(continuation)
+    kinds = set()
+    for part in text.split(","):
+        name = part.strip().strip("{}").split(".")[-1]
+        if name.startswith("XInteraction"):
+            kinds.add(name[len("XInteraction"):])
+    return kinds
+
+
+class LoadHandler(unohelper.Base, XInteractionHandler):
+    """Answers every question LibreOffice asks while loading, so that no load waits on a dialog nobody sees.
+    Passwords are never answered here (the client asks the user and passes one in the media descriptor); a
+    damaged package is offered for repair, a file another user has locked opens read-only; everything else is
+    aborted. What was asked is kept for the reply."""
+
+    def __init__(self):
+        self.password_asked = False
+        self.wrong_password = False
+        self.broken = False
+        self.other = []
+
+    def handle(self, request):
+        try:
+            self.answer(request)
+        except Exception:
+            log("interaction handler: %s" % traceback.format_exc())
+
+    def answer(self, request):
+        continuations = [(c, continuation_kinds(c)) for c in request.getContinuations()]
+        try:
+            question = request.getRequest()
+            kind = getattr(question, "typeName", "") or type(question).__name__
+        except Exception:
+            question, kind = None, "unknown"
+        wanted = ["Abort", "Disapprove"]
+        if any("Password" in k or "Password2" in k for _, kinds in continuations for k in kinds):
+            self.password_asked = True
+        elif kind.endswith("BrokenPackageRequest"):
+            self.broken = True
+            wanted = ["Approve", "Abort", "Disapprove"]
+        elif "Lock" in kind:
+            # Another user's lock file: approving opens the document read-only.
+            wanted = ["Approve", "Abort", "Disapprove"]
+        elif kind.endswith("ErrorCodeRequest"):
+            if getattr(question, "ErrCode", 0) == ERRCODE_WRONG_PASSWORD:
+                self.wrong_password = True
+            else:
+                self.other.append("%s %s" % (kind, getattr(question, "ErrCode", "")))
+        else:
+            # A filter that wants options (a text import), a locked file, a macro question...
+            self.other.append(kind)
+        for want in wanted:
+            for continuation, kinds in continuations:
+                if want in kinds:
+                    continuation.select()
+                    return
+
+
+def filter_can_store(ctx, name):
+    """True when the filter that read the document writes the same format back without loss. Text filters
+    (CSV, plain text) read anything, a damaged binary file included, and would store it as text."""
+    if not name or name.startswith("Text"):
+        return False
+    try:
+        factory = ctx.ServiceManager.createInstanceWithContext("com.sun.star.document.FilterFactory", ctx)
+        props = {p.Name: p.Value for p in factory.getByName(name)}
+    except Exception:
+        return False
+    flags = int(props.get("Flags", 0))
+    return bool(flags & FILTER_IMPORT) and bool(flags & FILTER_EXPORT)
+
+
+def module_of(model):
+    for module, service in MODULE_SERVICES.items():
+        if model.supportsService(service):
+            return module
+    return ""
+
+
+def settle_modified(model):
+    """Some imports mark a document changed while it is laid out, during the load or just after it: nothing
+    was edited yet, so the state is reset until it stays unchanged for a moment."""
+    deadline = time.monotonic() + 2.0
+    quiet = 0
+    while quiet < 2 and time.monotonic() < deadline:
+        if model.isModified():
+            model.setModified(False)
+            quiet = 0
+        else:
+            quiet += 1
+        time.sleep(0.05)
 
 
 def _set_parent_death_signal():
@@ -267,7 +394,8 @@ class Bridge:
         self.profile_dir = args.profile
         self.profile_url = uno.systemPathToFileUrl(os.path.abspath(args.profile))
         self.headless = args.headless
-        self.linger = max(0, args.linger_ms) / 1000.0
+        # Seconds soffice stays without documents; None: while the bridge runs.
+        self.linger = linger_seconds(args.linger_ms)
         self.connect_timeout = args.connect_timeout
         # Switched off in the profile for every document, before soffice starts.
         self.profile_commands = set(c for c in args.disabled_commands.split(",") if c)
@@ -325,7 +453,7 @@ class Bridge:
                     proc.kill()
                     proc.wait()
                     emit({"event": "office", "pid": 0})
-                    raise BridgeError("LibreOffice did not accept a connection within %d s" % self.connect_timeout)
+                    raise BridgeError("LibreOffice 在 %d 秒内没有接受连接。" % self.connect_timeout)
                 if ctx is None:
                     time.sleep(0.1)
             if ctx is not None and proc.poll() is not None:
@@ -340,8 +468,8 @@ class Bridge:
             code = proc.returncode
             emit({"event": "office", "pid": 0})
             if time.monotonic() > deadline:
-                raise BridgeError("LibreOffice ended at start with exit code %d (is its profile %s in use by "
-                                  "another program?)" % (code, self.profile_dir))
+                raise BridgeError("LibreOffice 启动时退出（退出码 %d）；它的配置目录 %s 是否正被其他程序使用？"
+                                  % (code, self.profile_dir))
             if code != EXIT_RESTART:
                 # Another soffice on this profile (one that is still ending) took the request: try again shortly.
                 time.sleep(0.5)
@@ -413,12 +541,12 @@ class Bridge:
     def doc(self, req):
         doc = self.docs.get(req.get("doc"))
         if doc is None:
-            raise BridgeError("unknown document")
+            raise BridgeError("文档不存在（可能已经关闭）。")
         return doc
 
     def live(self, doc):
         if doc.closed or doc.model is None:
-            raise BridgeError("the document is no longer open in LibreOffice")
+            raise BridgeError("文档已不在 LibreOffice 中打开。")
         return doc.model
 
     def on_doc_closed(self, doc):
@@ -446,43 +574,80 @@ class Bridge:
                 and fields[2] == socket.gethostname() and fields[1] == getpass.getuser()):
             os.remove(lock)
 
+    def load(self, doc, read_only, password):
+        handler = LoadHandler()
+        props = [pv("Hidden", self.headless), pv("ReadOnly", read_only), pv("InteractionHandler", handler),
+                 pv("MacroExecutionMode", 0)]  # documents come from the store: never run their macros
+        if password:
+            props.append(pv("Password", password))
+        try:
+            model = self.desktop.loadComponentFromURL(doc.url, "_blank", 0, tuple(props))
+        except Exception as e:
+            # A protected file fails type detection once its password question is aborted.
+            if not (handler.password_asked or handler.wrong_password or handler.broken):
+                log("loading %s: %s" % (doc.path, getattr(e, "Message", "") or e))
+            model = None
+        if model is not None:
+            return model
+        if handler.password_asked or handler.wrong_password:
+            if password:
+                raise BridgeError("密码不正确，无法打开文档。", "wrongPassword")
+            raise BridgeError("文档受密码保护，需要输入密码才能打开。", "password")
+        if handler.broken or handler.other:
+            if handler.other:
+                log("loading %s was refused after: %s" % (doc.path, ", ".join(handler.other)))
+            raise BridgeError("文档已损坏或格式无法识别，LibreOffice 无法打开。", "damaged")
+        raise BridgeError("LibreOffice 无法打开此文档。")
+
     def cmd_open(self, req):
         path = os.path.abspath(req["path"])
         module = req["module"]
         if module not in MODULE_SERVICES:
-            raise BridgeError("no LibreOffice module for %s" % module)
+            raise BridgeError("LibreOffice 没有打开 %s 文档的组件。" % module)
         if not os.path.isfile(path):
-            raise BridgeError("the file %s does not exist" % path)
+            raise BridgeError("文件 %s 不存在。" % path)
+        if os.path.getsize(path) == 0:
+            raise BridgeError("文档是空文件，无法打开。", "damaged")
         for other in self.docs.values():
             if not other.closed and other.path == path:
-                raise BridgeError("the file is already open in another document window")
+                raise BridgeError("此文档已在另一个文档窗口中打开。")
         self.remove_stale_lock(path)
         self.start_office()
         doc = Doc(self.next_id, path)
         self.next_id += 1
-        props = [pv("Hidden", self.headless), pv("ReadOnly", bool(req.get("readOnly"))),
-                 pv("MacroExecutionMode", 0)]  # documents come from the store: never run their macros
-        model = self.desktop.loadComponentFromURL(doc.url, "_blank", 0, tuple(props))
-        if model is None:
-            raise BridgeError("LibreOffice could not open the file")
-        if not model.supportsService(MODULE_SERVICES[module]):
-            model.close(True)
+        password = req.get("password") or ""
+        asked_read_only = bool(req.get("readOnly"))
+        model = self.load(doc, asked_read_only, password)
+        # The type LibreOffice detected decides the module: a workbook named .docx opens in Calc.
+        actual = module_of(model)
+        if not actual:
+            close_model(model, None)
             self.cleanup_needed = True
-            raise BridgeError("the file is not a %s document" % module)
-        doc.model = model
-        doc.module = module
+            raise BridgeError("LibreOffice 无法识别此文档的类型。", "damaged")
         for arg in model.getArgs():
             if arg.Name == "FilterName":
                 doc.filter = arg.Value
+            elif arg.Name == "EncryptionData" and arg.Value:
+                doc.protected = True
+        doc.protected = doc.protected or bool(password)
+        if not asked_read_only and not filter_can_store(self.ctx, doc.filter):
+            # Decided before the user edits: what this filter read it cannot write back in the same format,
+            # and the client never rewrites a document into another one.
+            close_model(model, None)
+            model = self.load(doc, True, password)
+            doc.read_only_reason = "format"
+        doc.model = model
+        doc.module = module_of(model) or actual
         doc.read_only = bool(model.isReadonly())
+        if doc.read_only and not doc.read_only_reason and not asked_read_only:
+            doc.read_only_reason = "locked"  # another user's lock file: LibreOffice opened it read-only
+        if not doc.read_only:
+            settle_modified(model)
         doc.stamp = file_stamp(doc.path)
         doc.listener = DocListener(self, doc)
         model.addCloseListener(doc.listener)
         model.addDocumentEventListener(doc.listener)
-        if not doc.read_only and model.isModified():
-            # Some imports mark a document changed while laying it out; nothing was edited yet.
-            model.setModified(False)
-        if module == "writer":
+        if doc.module == "writer":
             doc.tracked = StatusListener()
             dispatch, url = self.query_dispatch(model, ".uno:ShowTrackedChanges")
             if dispatch is not None:
@@ -490,7 +655,8 @@ class Bridge:
         with self.state_lock:
             self.docs[doc.id] = doc
             self.idle_since = None
-        return {"doc": doc.id, "readOnly": doc.read_only, "module": module}
+        return {"doc": doc.id, "readOnly": doc.read_only, "readOnlyReason": doc.read_only_reason,
+                "module": doc.module, "filter": doc.filter, "protected": doc.protected}
 
     def query_dispatch(self, model, command):
         transformer = self.ctx.ServiceManager.createInstanceWithContext("com.sun.star.util.URLTransformer", self.ctx)
@@ -514,24 +680,63 @@ class Bridge:
         doc = self.doc(req)
         if doc.closed:
             if doc.closed_reason == "ended" and not doc.foreign_saved:
-                raise BridgeError("LibreOffice ended before the document was saved; the file holds what was saved last")
+                raise BridgeError("LibreOffice 在保存文档之前意外结束，文件中是上次保存的内容。")
             # Whatever LibreOffice wrote before the document was closed is in the file already.
             doc.foreign_saved = False
             return {}
         model = self.live(doc)
         if doc.read_only:
-            raise BridgeError("the document is open read-only")
+            raise BridgeError("文档以只读方式打开，不能保存。")
         doc.saving = True
         try:
+            encryption = self.encryption_data(model) if doc.protected else None
             if model.getLocation() != doc.url:
-                model.storeAsURL(doc.url, (pv("FilterName", doc.filter),))
+                self.store_to(model, doc, encryption, as_url=True)
             else:
-                model.store()
+                try:
+                    model.store()  # keeps the format, and the password the document was opened with
+                except Exception as e:
+                    if not (doc.protected and encryption):
+                        raise
+                    # This LibreOffice cannot write every kind of Office encryption it reads (the newer "agile"
+                    # one): the document is stored with the standard kind, still under the same password.
+                    log("storing a protected document again with standard encryption: %s"
+                        % (getattr(e, "Message", "") or type(e).__name__))
+                    self.store_to(model, doc, encryption, as_url=False)
         finally:
             doc.saving = False
         doc.stamp = file_stamp(doc.path)
         doc.foreign_saved = False
         return {}
+
+    @staticmethod
+    def encryption_data(model):
+        for arg in model.getArgs():
+            if arg.Name == "EncryptionData" and arg.Value:
+                return list(arg.Value)
+        return None
+
+    def store_to(self, model, doc, encryption, as_url):
+        props = [pv("FilterName", doc.filter)]
+        if encryption:
+            values = [v for v in encryption if v.Name != "CryptoType"]
+            if any(v.Name == "OOXPassword" for v in values):
+                values.append(uno.createUnoStruct("com.sun.star.beans.NamedValue", "CryptoType", "Standard"))
+            props.append(PropertyValue("EncryptionData", 0,
+                                       uno.Any("[]com.sun.star.beans.NamedValue", tuple(values)), 0))
+        args = uno.Any("[]com.sun.star.beans.PropertyValue", tuple(props))
+        if as_url:
+            uno.invoke(model, "storeAsURL", (doc.url, args))
+            return
+        # Written beside the file and moved over it only when complete.
+        tmp = os.path.join(os.path.dirname(doc.path), ".pelmora-save-%s" % uuid.uuid4().hex[:8])
+        try:
+            uno.invoke(model, "storeToURL", (uno.systemPathToFileUrl(tmp), args))
+            os.replace(tmp, doc.path)
+        finally:
+            if os.path.exists(tmp):
+                os.remove(tmp)
+        model.setModified(False)
 
     def cmd_set_title(self, req):
         model = self.live(self.doc(req))
@@ -553,16 +758,16 @@ class Bridge:
         doc = self.doc(req)
         model = self.live(doc)
         if doc.tracked is None:
-            raise BridgeError("tracked changes can be shown only in text documents")
+            raise BridgeError("只有文字文档可以显示修订留痕。")
         show = bool(req["show"])
         doc.tracked.wait_for(lambda s: s is not None, 5)
         if doc.tracked.state != show:
             dispatch, url = self.query_dispatch(model, ".uno:ShowTrackedChanges")
             if dispatch is None:
-                raise BridgeError("LibreOffice offers no command to show tracked changes")
+                raise BridgeError("LibreOffice 没有显示修订留痕的命令。")
             dispatch.dispatch(url, ())
             if not doc.tracked.wait_for(lambda s: s == show, 10):
-                raise BridgeError("LibreOffice did not switch the display of tracked changes")
+                raise BridgeError("LibreOffice 没有切换修订留痕的显示。")
         return {"shown": doc.tracked.state}
 
     def cmd_tracked_shown(self, req):
@@ -652,12 +857,12 @@ class Bridge:
         path = os.path.abspath(req["path"])
         ext = os.path.splitext(path)[1].lstrip(".").lower()
         if ext not in CREATE_FILTERS:
-            raise BridgeError("LibreOffice cannot create .%s files" % ext)
+            raise BridgeError("LibreOffice 不能新建 .%s 文件。" % ext)
         module, filter_name = CREATE_FILTERS[ext]
         self.start_office()
         model = self.desktop.loadComponentFromURL(FACTORIES[module], "_blank", 0, (pv("Hidden", True),))
         if model is None:
-            raise BridgeError("LibreOffice could not create a %s document" % module)
+            raise BridgeError("LibreOffice 无法新建 %s 文档。" % module)
         try:
             if req.get("text"):
                 set_text(model, req["text"], False)
@@ -668,8 +873,13 @@ class Bridge:
         return {}
 
     def cmd_configure(self, req):
-        self.linger = max(0, int(req.get("lingerMs", 0))) / 1000.0
+        self.linger = linger_seconds(int(req.get("lingerMs", 0)))
         return {}
+
+    def cmd_start_office(self, req):
+        # Started ahead of the first document, which then opens at once.
+        self.start_office()
+        return {"officePid": self.proc.pid if self.office_running() else 0}
 
     def cmd_info(self, req):
         return {"officePid": self.proc.pid if self.office_running() else 0, "documents": len(self.docs)}
@@ -700,7 +910,7 @@ class Bridge:
                 close_empty_frames(self.desktop)
             except Exception as e:
                 log("closing empty frames: %s" % e)
-        if open_docs:
+        if open_docs or self.linger is None:
             self.idle_since = None
             return None
         now = time.monotonic()
@@ -712,6 +922,10 @@ class Bridge:
             self.stop_office()
             return None
         return left
+
+
+def linger_seconds(ms):
+    return None if ms < 0 else ms / 1000.0
 
 
 def split_lock_fields(text):
@@ -742,8 +956,16 @@ def set_text(model, text, append):
     elif model.supportsService(MODULE_SERVICES["calc"]):
         cell = model.getSheets().getByIndex(0).getCellByPosition(0, 0)
         cell.setString(cell.getString() + text if append else text)
+    elif model.supportsService(MODULE_SERVICES["impress"]) or model.supportsService(MODULE_SERVICES["draw"]):
+        # A text box on the first page (checks and benchmarks edit presentations this way).
+        page = model.getDrawPages().getByIndex(0)
+        shape = model.createInstance("com.sun.star.drawing.TextShape")
+        size = uno.createUnoStruct("com.sun.star.awt.Size", 10000, 2000)
+        shape.setSize(size)
+        page.add(shape)
+        shape.setString(text)
     else:
-        raise BridgeError("text is set in text documents and spreadsheets only")
+        raise BridgeError("只能在文字文档、电子表格和演示文稿中写入文字。")
 
 
 def close_model(model, listener):
@@ -802,6 +1024,7 @@ COMMANDS = {
     "dispatch": Bridge.cmd_dispatch,
     "create": Bridge.cmd_create,
     "configure": Bridge.cmd_configure,
+    "startOffice": Bridge.cmd_start_office,
     "info": Bridge.cmd_info,
 }
 
@@ -810,27 +1033,29 @@ def handle(bridge, line):
     try:
         req = json.loads(line)
     except ValueError:
-        emit({"id": None, "ok": False, "error": "the request is not JSON"})
+        emit({"id": None, "ok": False, "error": "请求不是 JSON 格式。"})
         return
     rid = req.get("id")
     handler = COMMANDS.get(req.get("cmd"))
     if handler is None:
-        emit({"id": rid, "ok": False, "error": "unknown request %r" % req.get("cmd")})
+        emit({"id": rid, "ok": False, "error": "未知的请求 %r。" % req.get("cmd")})
         return
     if bridge.take_cancelled(rid):
-        emit({"id": rid, "ok": False, "error": "cancelled"})
+        emit({"id": rid, "ok": False, "error": "已取消。"})
         return
     try:
         reply = handler(bridge, req)
         reply.update({"id": rid, "ok": True})
     except BridgeError as e:
         reply = {"id": rid, "ok": False, "error": str(e)}
+        if e.reason:
+            reply["reason"] = e.reason
     except KeyError as e:
-        reply = {"id": rid, "ok": False, "error": "the request lacks %s" % e}
+        reply = {"id": rid, "ok": False, "error": "请求缺少 %s。" % e}
     except Exception as e:
         log(traceback.format_exc())
         message = getattr(e, "Message", "") or str(e) or type(e).__name__
-        reply = {"id": rid, "ok": False, "error": "LibreOffice: %s" % message}
+        reply = {"id": rid, "ok": False, "error": "LibreOffice 出错：%s" % message}
     if bridge.take_cancelled(rid):
         # Nobody waits for this document any more: it must not stay open behind the client's back.
         if reply.get("ok") and "doc" in reply:
@@ -838,7 +1063,7 @@ def handle(bridge, line):
                 bridge.cmd_release({"doc": reply["doc"]})
             except Exception as e:
                 log("releasing a cancelled document: %s" % e)
-        reply = {"id": rid, "ok": False, "error": "cancelled"}
+        reply = {"id": rid, "ok": False, "error": "已取消。"}
     emit(reply)
 
 

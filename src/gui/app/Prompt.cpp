@@ -117,6 +117,18 @@ bool Prompt::input(QWidget* parent, const QString& label, QString* text)
     return ok;
 }
 
+bool Prompt::password(QWidget* parent, const QString& label, QString* text)
+{
+    Request r{Request::Kind::Input, appTitle(), label, Icon::None, Buttons::Ok, Answer::Ok, {}, QString(), true};
+    if (g_handler)
+        return g_handler->input(r, text);
+    bool ok = false;
+    const QString answer = QInputDialog::getText(parent, r.title, label, QLineEdit::Password, QString(), &ok);
+    if (ok)
+        *text = answer;
+    return ok;
+}
+
 QStringList Prompt::openFiles(QWidget* parent, const QString& title, const QString& filter)
 {
     Request r{Request::Kind::OpenFiles, title, QString(), Icon::None, Buttons::Ok, Answer::Ok, filter, {}};

@@ -23,8 +23,9 @@ public:
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         Answer defaultAnswer = Answer::Ok;
-        QString filter;  // file dialogs
-        QString initial; // input and directory dialogs
+        QString filter;      // file dialogs
+        QString initial;     // input and directory dialogs
+        bool secret = false; // an input box whose typing is not shown (passwords)
     };
 
     // What a test puts in place of the real boxes.
@@ -50,6 +51,8 @@ public:
     static Answer ask(QWidget* parent, const QString& text, Buttons buttons = Buttons::YesNo,
                       Answer defaultAnswer = Answer::Yes);
     static bool input(QWidget* parent, const QString& label, QString* text);
+    // An input box for a password: what is typed is not shown. False when cancelled.
+    static bool password(QWidget* parent, const QString& label, QString* text);
     static QStringList openFiles(QWidget* parent, const QString& title, const QString& filter);
     static QString directory(QWidget* parent, const QString& title, const QString& initial);
 

@@ -8,6 +8,7 @@
 #include "ListTag.h"
 #include "MainMenus.h"
 #include "MessagePolling.h"
+#include "OfficeHostFactory.h"
 #include "Prompt.h"
 #include "Rights.h"
 #include "Session.h"
@@ -205,6 +206,8 @@ bool frmMain::load(bool systemMenu, QString* error)
     m_timer->start();
     MessagePolling::install(this);
     CollabEntry::installDocumentCommands();
+    // The first document then opens without waiting for LibreOffice to start.
+    OfficeHostFactory::startInBackground();
 
     m_panels[1]->setText(SignIn::userText(user));
     m_panels[2]->setText(SignIn::totalsText(SignIn::documentTotals(session.db(), user.usercode)));

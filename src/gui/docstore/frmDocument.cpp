@@ -269,12 +269,9 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
     // Said before opening, since the application will let the user type into it.
     if (!m_capabilities.canSave)
         Prompt::information(this, tr("此类文档在 LibreOffice 中只能以只读方式打开，所做的修改不能保存。"));
-    if (!m_host->open(document.path, m_progId, false)) {
-        // Nothing opened the file: it can still be kept somewhere the user can reach it.
-        if (m_capabilities.externalApplication)
-            DocumentHandOver::offerSaving(this, document.path, m_host->lastError());
-        else
-            Prompt::error(this, m_host->lastError());
+    if (!openInHost(document)) {
+        // The window closes without having shown anything: the row is free again, as after closing it.
+        releaseUserLock(row.id);
         return false;
     }
     const CurrentUser& user = Session::instance().user;
@@ -315,6 +312,12 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
         notes << tr("文档已在系统默认程序中打开，修订留痕不可用。");
     else
         notes << tr("文档已在 LibreOffice 窗口中打开。");
+    if (!m_host->readOnlyNote().isEmpty()) {
+        // The rights allowed writing, but this file cannot be stored back as it is: said before any edit.
+        Prompt::information(this, m_host->readOnlyNote());
+        if (!document.decision.readOnly)
+            m_panels[1]->setText(document.decision.statusText() + tr("（只能以只读方式打开，修改不能保存）"));
+    }
     if (m_host->isReadOnly()) {
         // Nothing typed there can be stored back.
         notes << tr("文档以只读方式打开，所做的修改不能保存。");
@@ -326,6 +329,47 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
     // The user closed the document in its application, or the application ended.
     connect(m_host, &OfficeHost::documentClosed, this, &QWidget::close, Qt::QueuedConnection);
     return true;
+}
+
+bool frmDocument::openInHost(const OpenedDocument& document)
+{
+    const QString name = document.caption();
+    QString password;
+    for (;;) {
+        m_host->setPassword(password);
+        const bool opened = m_host->open(document.path, m_progId, false);
+        password.fill(QLatin1Char(' '));
+        password.clear();
+        if (opened)
+            return true;
+        QString question;
+        switch (m_host->openFailure()) {
+        case OfficeHost::OpenFailure::PasswordRequired:
+            question = tr("文档“%1”受密码保护，请输入打开密码：").arg(name);
+            break;
+        case OfficeHost::OpenFailure::WrongPassword:
+            question = tr("密码不正确。请重新输入文档“%1”的打开密码：").arg(name);
+            break;
+        default:
+            // Nothing opened the file: it can still be kept somewhere the user can reach it.
+            if (m_capabilities.externalApplication)
+                DocumentHandOver::offerSaving(this, document.path, m_host->lastError());
+            else
+                Prompt::error(this, m_host->lastError());
+            return false;
+        }
+        // Cancelling closes the window.
+        if (!Prompt::password(this, question, &password))
+            return false;
+    }
+}
+
+void frmDocument::releaseUserLock(qint64 fileId)
+{
+    Session& session = Session::instance();
+    QString error;
+    if (fileId > 0 && !UserLock::release(session.db(), fileId, session.user.usercode, &error))
+        qWarning("frmDocument: the lock on %lld stays: %s", fileId, qPrintable(error));
 }
 
 QPoint frmDocument::placementBeside(const QRect& office, const QSize& size, const QRect& available)
@@ -632,10 +676,7 @@ bool frmDocument::runClosingSequence()
             !storeEdits())
             return false;
     }
-    Session& session = Session::instance();
-    QString error;
-    if (m_fileId > 0 && !UserLock::release(session.db(), m_fileId, session.user.usercode, &error))
-        qWarning("frmDocument: the lock on %lld stays: %s", m_fileId, qPrintable(error));
+    releaseUserLock(m_fileId);
     if (m_host)
         m_host->release();
     return true;

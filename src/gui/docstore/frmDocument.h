@@ -28,6 +28,9 @@ struct OpenedDocument;
 // (location and times), Panel2 ("状态：可写"/"状态：只读") and Panel3 (version). A read-only document has bcwd and
 // wdsz disabled.
 //
+// A protected document asks for its password ("受密码保护"), again while it is wrong; cancelling closes the window.
+// A document its application cannot store back as it is opens read-only, and says so before any edit.
+//
 // Closing (gbwd, the close box, or the user closing the document in LibreOffice) asks "保存文档的更改吗?" when the
 // document is writable and changed, then releases the user's lock on the row.
 class frmDocument : public QWidget
@@ -118,6 +121,10 @@ private:
 
     QAction* addAction(QToolBar* toolbar, const QString& key, const QString& text);
     QAction* addMenuAction(QMenu* menu, const QString& key, const QString& text);
+    // Opens the document in the host, asking for its password while one is needed; false when it did not open
+    // (the user has been told why, or cancelled the password).
+    bool openInHost(const OpenedDocument& document);
+    static void releaseUserLock(qint64 fileId);
     void buildToolbar();
     void buildBody();
     void setWritable(bool writable);

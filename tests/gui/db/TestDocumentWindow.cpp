@@ -66,6 +66,34 @@ class TestDocumentWindow : public QObject
         r.updateTime = QDateTime::currentDateTime().addSecs(-60);
         return DocumentFixture::insertWithFile(db(), r, path);
     }
+    // A new row of u1's folder holding one of the kept Office files of tests/data/office.
+    qint64 addKeptFile(const QString& file, const QString& name, const QString& ext)
+    {
+        DocumentFixture::NewRow r;
+        r.name = name;
+        r.ext = ext;
+        r.folderId = m_folder;
+        r.creator = QStringLiteral("u1");
+        r.initial = true;
+        r.updateTime = QDateTime::currentDateTime().addSecs(-60);
+        return DocumentFixture::insertWithFile(db(), r, keptFile(file));
+    }
+    static QString keptFile(const QString& name)
+    {
+        return QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/") + name;
+    }
+    static QString passwordOf(const QString& name)
+    {
+        QFile list(keptFile(QStringLiteral("PASSWORDS")));
+        if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+            return QString();
+        for (const QByteArray& line : list.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 2 && QString::fromUtf8(fields.at(0)) == name)
+                return QString::fromUtf8(fields.at(1));
+        }
+        return QString();
+    }
     DocumentRow row(qint64 id) { return DocumentFixture::row(db(), id); }
     // The text of a row's content as rebuilt from its chunks and read by a fresh host.
     QString storedText(qint64 id)
@@ -250,6 +278,139 @@ private Q_SLOTS:
 
         prompt().answers.enqueue(Prompt::Answer::No);
         closeAndWait(w);
+    }
+
+    // A protected document asks for its password in Chinese, again while it is wrong, and is stored back still
+    // protected.
+    void aProtectedDocumentAsksForItsPassword()
+    {
+        REQUIRE_OFFICE();
+        const QString password = passwordOf(QStringLiteral("protected.docx"));
+        QVERIFY(!password.isEmpty());
+        const qint64 id = addKeptFile(QStringLiteral("protected.docx"), QStringLiteral("机密"), QStringLiteral("docx"));
+        prompt().inputs.enqueue(QStringLiteral("wrong"));
+        prompt().inputs.enqueue(password);
+        QPointer<frmDocument> w = open(id);
+        QVERIFY(w);
+        QCOMPARE(prompt().texts(), (QStringList{QStringLiteral("文档“机密.docx”受密码保护，请输入打开密码："),
+                                                QStringLiteral("密码不正确。请重新输入文档“机密.docx”的打开密码：")}));
+        for (const Prompt::Request& r : prompt().shown)
+            QVERIFY(r.secret);
+        QCOMPARE(w->panelText(2), QStringLiteral("状态：可写"));
+        QVERIFY(office(w)->setDocumentText(QStringLiteral("改过的机密")));
+        prompt().clear();
+        trigger(w, "bcwd");
+        QCOMPARE(prompt().texts(), QStringList{QStringLiteral("保存成功!")});
+        closeAndWait(w);
+        // Still protected: the stored bytes are an encrypted package, which opens only with the password.
+        const QByteArray stored = storedBytes(id);
+        QVERIFY(stored.startsWith("\xD0\xCF\x11\xE0"));
+        QVERIFY(!stored.contains(QByteArray("改过的机密")));
+        const QString check = m_dir.filePath(QStringLiteral("protected-check.docx"));
+        QFile out(check);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(stored) == stored.size());
+        out.close();
+        LibreOfficeHost reader;
+        reader.setPassword(password);
+        QVERIFY2(reader.open(check, QStringLiteral("Word.Document"), true), qPrintable(reader.lastError()));
+        QString text;
+        QVERIFY(reader.documentText(&text));
+        QCOMPARE(text, QStringLiteral("改过的机密"));
+    }
+
+    // Cancelling the password closes the window and releases the user's lock on the row.
+    void cancellingThePasswordReleasesTheLock()
+    {
+        REQUIRE_OFFICE();
+        const qint64 id = addKeptFile(QStringLiteral("protected.xlsx"), QStringLiteral("账目"), QStringLiteral("xlsx"));
+        QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET IsKey=1, KeyUser='u1' WHERE ID=?"), {id}));
+        prompt().inputs.enqueue(QString());
+        QVERIFY(!open(id));
+        QCOMPARE(prompt().texts(), QStringList{QStringLiteral("文档“账目.xlsx”受密码保护，请输入打开密码：")});
+        const DocumentRow r = row(id);
+        QVERIFY(!r.isKey);
+        QCOMPARE(r.keyUser, QStringLiteral("0"));
+    }
+
+    // Files as users keep them, each with what the user sees: a workbook named .docx is edited and stored back as
+    // a workbook; a format LibreOffice cannot write opens read-only and says so before any edit, and closing it
+    // asks nothing and stores nothing; a damaged file is refused in Chinese.
+    void keptFilesShowTheirOutcome_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("workbook named .docx") << "workbook.docx"
+                                              << "docx"
+                                              << "stored as a workbook" << QStringList();
+        QTest::newRow("Excel 4.0") << "old.xls"
+                                   << "xls"
+                                   << "read-only"
+                                   << QStringList{QStringLiteral("LibreOffice 不能按原格式（MS Excel 4.0）保存此文档，"
+                                                                 "文档以只读方式打开，所做的修改不能保存。")};
+        QTest::newRow("truncated docx") << "truncated.docx"
+                                        << "docx"
+                                        << "refused"
+                                        << QStringList{
+                                               QStringLiteral("文档已损坏或格式无法识别，LibreOffice 无法打开。")};
+        QTest::newRow("truncated xls") << "truncated.xls"
+                                       << "xls"
+                                       << "refused"
+                                       << QStringList{
+                                              QStringLiteral("文档已损坏或格式无法识别，LibreOffice 无法打开。")};
+    }
+    void keptFilesShowTheirOutcome()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(QString, file);
+        QFETCH(QString, ext);
+        QFETCH(QString, outcome);
+        QFETCH(QStringList, texts);
+        const qint64 id = addKeptFile(file, QStringLiteral("样本"), ext);
+        const QByteArray original = storedBytes(id);
+        QPointer<frmDocument> w = open(id);
+        QCOMPARE(prompt().texts(), texts);
+        if (outcome == QLatin1String("refused")) {
+            QVERIFY(!w);
+            QCOMPARE(storedBytes(id), original);
+            return;
+        }
+        QVERIFY(w);
+        prompt().clear();
+        if (outcome == QLatin1String("read-only")) {
+            QVERIFY(w->host()->isReadOnly());
+            QCOMPARE(w->panelText(2), QStringLiteral("状态：可写（只能以只读方式打开，修改不能保存）"));
+            QVERIFY(!action(w, "bcwd")->isEnabled());
+            closeAndWait(w);
+            QCOMPARE(prompt().texts(), QStringList());
+            QCOMPARE(storedBytes(id), original);
+            return;
+        }
+        QCOMPARE(office(w)->module(), QStringLiteral("calc"));
+        QVERIFY(office(w)->setDocumentText(QStringLiteral("表格改了")));
+        trigger(w, "bcwd");
+        QCOMPARE(prompt().texts(), QStringList{QStringLiteral("保存成功!")});
+        closeAndWait(w);
+        const QByteArray stored = storedBytes(id);
+        QVERIFY(stored.startsWith("PK"));
+        QVERIFY(stored.contains("xl/workbook.xml"));
+        QVERIFY(!stored.contains("word/document.xml"));
+    }
+
+    // An untouched document closes without asking whether to store its changes.
+    void anUntouchedDocumentClosesWithoutAsking()
+    {
+        REQUIRE_OFFICE();
+        const qint64 id = addKeptFile(QStringLiteral("workbook.docx"), QStringLiteral("未改"), QStringLiteral("docx"));
+        const QByteArray original = storedBytes(id);
+        QPointer<frmDocument> w = open(id);
+        QVERIFY(w);
+        QTest::qWait(1000);
+        prompt().clear();
+        closeAndWait(w);
+        QCOMPARE(prompt().texts(), QStringList());
+        QCOMPARE(storedBytes(id), original);
     }
 
     // A second opening of a document whose file a window holds leads to that window, with its edits intact.

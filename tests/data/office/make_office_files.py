@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+# Writes the Office files the document tests open, with LibreOffice itself (python3-uno, headless, a throwaway
+# profile). Run it again only to change them: the files are kept beside this script.
+#
+#   protected.docx  Word document, Office 2007+ encryption, password in PASSWORDS
+#   protected.xlsx  workbook, Office 2007+ encryption
+#   protected.xls   Excel 97 workbook, RC4 encryption (the older binary protection)
+#   workbook.docx   a workbook (xlsx) named .docx
+#   truncated.docx  the first half of a Word document
+#   truncated.xls   the first half of an Excel 97 workbook
+#   old.xls         an Excel 4.0 (BIFF4) worksheet, a format LibreOffice reads but cannot write (written here
+#                   record by record, since LibreOffice has no filter to write it)
+#   notes.doc       plain text named .doc: LibreOffice reads it through its text filter
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+import uno
+from com.sun.star.beans import NamedValue, PropertyValue
+from com.sun.star.connection import NoConnectException
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOFFICE = os.environ.get("PELMORA_SOFFICE", "/usr/lib/libreoffice/program/soffice.bin")
+PASSWORDS = {"protected.docx": "文档-docx-7", "protected.xlsx": "workbook-xlsx-8", "protected.xls": "rc4-xls-9"}
+TEXT = "受保护的内容 protected content"
+
+
+def pv(name, value):
+    p = PropertyValue()
+    p.Name = name
+    p.Value = value
+    return p
+
+
+def start(profile):
+    pipe = "pelmora_make_%d" % os.getpid()
+    argv = [SOFFICE, "-env:UserInstallation=" + uno.systemPathToFileUrl(profile),
+            "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe,
+            "--norestore", "--nologo", "--nodefault", "--headless"]
+    local = uno.getComponentContext()
+    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+    for _ in range(2):  # a fresh profile ends once with code 81
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while proc.poll() is None and time.monotonic() < deadline:
+            try:
+                ctx = resolver.resolve("uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe)
+                return proc, ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
+            except NoConnectException:
+                time.sleep(0.2)
+        proc.kill()
+        proc.wait()
+    sys.exit("LibreOffice did not start")
+
+
+def new_document(desktop, factory, text):
+    model = desktop.loadComponentFromURL("private:factory/" + factory, "_blank", 0, (pv("Hidden", True),))
+    if factory == "swriter":
+        model.getText().setString(text)
+    else:
+        sheet = model.getSheets().getByIndex(0)
+        sheet.getCellByPosition(0, 0).setString(text)
+        for row in range(1, 200):
+            sheet.getCellByPosition(0, row).setString("第 %d 行 row %d" % (row, row))
+            sheet.getCellByPosition(1, row).setValue(row * 1.5)
+    return model
+
+
+def store(model, path, filter_name, password=None, ooxml=False):
+    props = [pv("FilterName", filter_name)]
+    if password and ooxml:
+        # Office 2007+ ("standard") encryption; LibreOffice writes it from the EncryptionData of the descriptor.
+        values = []
+        for name, value in (("OOXPassword", password), ("CryptoType", "Standard")):
+            v = NamedValue()
+            v.Name = name
+            v.Value = value
+            values.append(v)
+        props.append(PropertyValue("EncryptionData", 0, uno.Any("[]com.sun.star.beans.NamedValue", tuple(values)), 0))
+    elif password:
+        props.append(pv("Password", password))  # the binary formats' RC4 protection
+    uno.invoke(model, "storeToURL", (uno.systemPathToFileUrl(path),
+                                     uno.Any("[]com.sun.star.beans.PropertyValue", tuple(props))))
+
+
+def truncate(source, target):
+    with open(source, "rb") as f:
+        data = f.read()
+    with open(target, "wb") as f:
+        f.write(data[: len(data) // 2])
+
+
+def biff4_worksheet():
+    def record(kind, data=b""):
+        return struct.pack("<HH", kind, len(data)) + data
+
+    def number(row, value):
+        return record(0x0203, struct.pack("<HHH", row, 0, 0x0F) + struct.pack("<d", value))
+
+    return (record(0x0409, struct.pack("<HHH", 0, 0x10, 0))  # BOF: worksheet
+            + record(0x0200, struct.pack("<HHHH", 0, 2, 0, 1))  # DIMENSIONS: rows 0-1, column 0
+            + number(0, 42.5) + number(1, 7.0) + record(0x000A))  # EOF
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="pelmora-make-office-")
+    os.environ["HOME"] = work
+    proc, desktop = start(os.path.join(work, "profile"))
+    try:
+        out = lambda name: os.path.join(HERE, name)
+        scratch = lambda name: os.path.join(work, name)
+
+        doc = new_document(desktop, "swriter", TEXT)
+        store(doc, out("protected.docx"), "MS Word 2007 XML", PASSWORDS["protected.docx"], ooxml=True)
+        store(doc, scratch("plain.docx"), "MS Word 2007 XML")
+        doc.close(True)
+        truncate(scratch("plain.docx"), out("truncated.docx"))
+
+        book = new_document(desktop, "scalc", TEXT)
+        store(book, out("protected.xlsx"), "Calc MS Excel 2007 XML", PASSWORDS["protected.xlsx"], ooxml=True)
+        store(book, out("protected.xls"), "MS Excel 97", PASSWORDS["protected.xls"])
+        store(book, out("workbook.docx"), "Calc MS Excel 2007 XML")
+        store(book, scratch("plain.xls"), "MS Excel 97")
+        book.close(True)
+        truncate(scratch("plain.xls"), out("truncated.xls"))
+
+        with open(out("old.xls"), "wb") as f:
+            f.write(biff4_worksheet())
+        with open(out("notes.doc"), "w", encoding="utf-8") as f:
+            f.write("Plain text notes\nsecond line\n")
+
+        with open(out("PASSWORDS"), "w", encoding="utf-8") as f:
+            for name in sorted(PASSWORDS):
+                f.write("%s %s\n" % (name, PASSWORDS[name]))
+    finally:
+        try:
+            desktop.terminate()
+        except Exception:
+            pass
+        try:
+            proc.wait(10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

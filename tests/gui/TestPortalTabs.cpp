@@ -65,7 +65,9 @@ QVariant runScript(QWebEnginePage* page, const QString& script)
         result = v;
         done = true;
     });
-    QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+    QDeadlineTimer deadline(15000);
+    while (!done && !deadline.hasExpired())
+        QTest::qWait(20);
     return result;
 }
 

@@ -180,6 +180,8 @@ private Q_SLOTS:
         const QUrl url = PortalAddress::loginUrl(QStringLiteral("http://portal:8080/setup/server.asp"));
         QCOMPARE(url.toString(), QStringLiteral("http://portal:8080/login_process.asp"));
         QVERIFY(!url.hasQuery());
+        QCOMPARE(PortalAddress::loginUrl(QStringLiteral("portal:8080")).toString(),
+                 QStringLiteral("http://portal:8080/login_process.asp"));
         QCOMPARE(PortalAddress::startAddress(QStringLiteral(" http://portal:8080/setup/server.asp ")),
                  QStringLiteral("http://portal:8080"));
     }

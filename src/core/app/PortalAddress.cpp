@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "FormFields.h"
+#include "HttpGet.h"
 
 namespace PortalAddress {
 
@@ -18,7 +19,7 @@ QString startAddress(const QString& webServer)
 
 QUrl loginUrl(const QString& webServer)
 {
-    QString base = startAddress(webServer);
+    QString base = WithHttpScheme(startAddress(webServer));
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return QUrl(base + QStringLiteral("/login_process.asp"));

@@ -11,6 +11,7 @@ PELMORA_PACKAGES=(
   cmake g++ ninja-build ccache pkg-config
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
   qtkeychain-qt6-dev libsecret-1-0 qt6-tools-dev qt6-l10n-tools
+  qt6-webengine-dev
   libpq-dev libsqlite3-dev libsodium-dev
   postgresql-15 postgresql-contrib
   fonts-wqy-microhei xvfb xauth gnome-keyring dbus-daemon dbus-x11 imagemagick

@@ -1,6 +1,7 @@
 #include "ServerMain.h"
 
 #include "PelmoraServer.h"
+#include "Portal.h"
 #include "ServerSettings.h"
 
 #include <QCommandLineParser>
@@ -47,6 +48,8 @@ int serverMain(int argc, char* argv[])
         return refuse(error);
 
     PelmoraServer server(settings);
+    Portal portal(settings);
+    portal.install(server);
     if (!server.start(&error))
         return refuse(error);
     std::fprintf(stdout, "pelmora-server listening on %s\n", qPrintable(server.baseUrl()));

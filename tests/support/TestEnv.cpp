@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include "WebEngineSetup.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -22,6 +24,7 @@ void TestEnv::setUp()
     qputenv("XDG_DATA_HOME", (r + QStringLiteral("/data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (r + QStringLiteral("/config")).toUtf8());
     qputenv("PELMORA_HOME", (r + QStringLiteral("/profile")).toUtf8());
+    WebEngineSetup::beforeApplication();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }

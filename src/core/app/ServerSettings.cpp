@@ -52,6 +52,7 @@ const QList<ServerSettings::Bound>& ServerSettings::bounds()
         {QStringLiteral("max_request_line"), &ServerSettings::maxRequestLine, 256, 1048576},
         {QStringLiteral("max_header_size"), &ServerSettings::maxHeaderSize, 1024, 1048576},
         {QStringLiteral("max_body_size"), &ServerSettings::maxBodySize, 0, 67108864},
+        {QStringLiteral("session_timeout"), &ServerSettings::sessionTimeout, 1, 604800},
     };
     return all;
 }

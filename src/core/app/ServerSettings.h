@@ -24,6 +24,7 @@
 //   max_request_line=8192                (bytes; a longer request line is answered 414)
 //   max_header_size=16384                (bytes of all header lines; more is answered 431)
 //   max_body_size=65536                  (bytes; a longer body is answered 413)
+//   session_timeout=1800                 (seconds a portal session lasts after its last request)
 //
 // Relative paths are taken from the configuration file's directory.
 struct ServerSettings
@@ -41,6 +42,7 @@ struct ServerSettings
     int maxRequestLine = 8192;
     int maxHeaderSize = 16384;
     int maxBodySize = 65536;
+    int sessionTimeout = 1800;
 
     ServerSettings();
 

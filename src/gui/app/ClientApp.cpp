@@ -5,6 +5,7 @@
 #include "Prompt.h"
 #include "Translations.h"
 #include "Session.h"
+#include "WebEngineSetup.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 
@@ -62,6 +63,7 @@ void ClientApp::setUpApplication(QApplication* app)
 
 int runClient(int argc, char* argv[])
 {
+    WebEngineSetup::beforeApplication();
     QApplication app(argc, argv);
     ClientApp::setUpApplication(&app);
     ProfileDirs::ensureWorkingDirs();

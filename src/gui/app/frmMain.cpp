@@ -1,6 +1,7 @@
 #include "frmMain.h"
 
 #include "CollabEntry.h"
+#include "DesktopUtilities.h"
 #include "ExitSequence.h"
 #include "FolderCommands.h"
 #include "FolderTreePane.h"
@@ -9,6 +10,7 @@
 #include "MainMenus.h"
 #include "MessagePolling.h"
 #include "OfficeHostFactory.h"
+#include "PortalTabs.h"
 #include "Prompt.h"
 #include "Rights.h"
 #include "Session.h"
@@ -16,11 +18,13 @@
 #include "ToolbarActions.h"
 #include "TreeNodeItems.h"
 #include "Twips.h"
+#include "frmAbout.h"
 #include "frmChild.h"
 #include "frmCooperation.h"
 #include "frmMessageBox.h"
 #include "frmPassword.h"
 #include "frmWddy.h"
+#include "frmWelcome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,6 +99,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 frmMain::~frmMain()
 {
+    PortalTabs::install(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -226,11 +231,13 @@ void frmMain::openWelcome()
 {
     if (m_welcome)
         return;
-    // The welcome page with the portal comes later; the tab itself stays as long as the main window.
-    auto* welcome = new QWidget;
-    welcome->setObjectName(QStringLiteral("Welcome"));
+    // The tab stays as long as the main window; the portal's new windows become tabs beside it.
+    auto* welcome = new frmWelcome;
     m_welcome = addChildWindow(welcome, tr("我的应用"));
     m_welcome->installEventFilter(this);
+    PortalTabs::install([this](QWidget* browser, const QString& caption) { addChildWindow(browser, caption); });
+    const Session& session = Session::instance();
+    welcome->signIn(session.server.WebServer, session.user.usercode, session.user.pwd);
 }
 
 void frmMain::setWorkStatus(const QString& text)
@@ -654,17 +661,36 @@ void frmMain::showSystemDictionaryWindow() {}
 
 void frmMain::showFunctionRightsWindow() {}
 
-void frmMain::showNotepad() {}
+void frmMain::showNotepad()
+{
+    DesktopUtilities::openNotepad(this);
+}
 
-void frmMain::showCalculator() {}
+void frmMain::showCalculator()
+{
+    DesktopUtilities::openCalculator(this);
+}
 
-void frmMain::showHelpCentre() {}
+void frmMain::showHelpCentre()
+{
+    DesktopUtilities::openVendorPage(this, VendorPages::Page::Forum);
+}
 
-void frmMain::showWebSite() {}
+void frmMain::showWebSite()
+{
+    DesktopUtilities::openVendorPage(this, VendorPages::Page::WebSite);
+}
 
-void frmMain::showAboutBox() {}
+void frmMain::showAboutBox()
+{
+    frmAbout about(this);
+    about.exec();
+}
 
-void frmMain::showFeedbackPage() {}
+void frmMain::showFeedbackPage()
+{
+    DesktopUtilities::openVendorPage(this, VendorPages::Page::Feedback);
+}
 
 void frmMain::showFolderEditor(int kind, const QString& mode)
 {

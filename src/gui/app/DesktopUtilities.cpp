@@ -1,0 +1,72 @@
+#include "DesktopUtilities.h"
+
+#include "DesktopEntries.h"
+#include "DocumentHandOver.h"
+#include "Notepad.h"
+#include "Prompt.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QProcess>
+#include <QUrl>
+
+namespace DesktopUtilities {
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("DesktopUtilities", text);
+}
+
+Starter& starter()
+{
+    static Starter s;
+    return s;
+}
+
+} // namespace
+
+void setStarter(Starter s)
+{
+    starter() = std::move(s);
+}
+
+QString openNotepad(QWidget* parent)
+{
+    const QString path = Notepad::path();
+    QString error;
+    if (!Notepad::ensureFile(path, &error)) {
+        Prompt::plain(parent, tr("无法打开 ’") + QDir::toNativeSeparators(path) + QStringLiteral("’\n") + error);
+        return {};
+    }
+    // The desktop's default application for text files is the user's text editor.
+    return DocumentHandOver::openWithDesktop(parent, path) ? path : QString();
+}
+
+bool openCalculator(QWidget* parent)
+{
+    DesktopEntries::Entry entry;
+    if (!DesktopEntries::findByCategory(QStringLiteral("Calculator"), &entry)) {
+        Prompt::information(parent, tr("未找到计算器程序。"));
+        return false;
+    }
+    const bool started =
+        starter() ? starter()(entry.program, entry.arguments) : QProcess::startDetached(entry.program, entry.arguments);
+    if (!started)
+        Prompt::error(parent, tr("无法启动计算器：") + entry.name);
+    return started;
+}
+
+bool openVendorPage(QWidget* parent, VendorPages::Page page)
+{
+    const QString address = VendorPages::address(page);
+    const bool opened = starter() ? starter()(QStringLiteral("url"), {address})
+                                  : QDesktopServices::openUrl(QUrl::fromUserInput(address));
+    if (!opened)
+        Prompt::information(parent, tr("无法打开 ’") + address + QStringLiteral("’"));
+    return opened;
+}
+
+} // namespace DesktopUtilities

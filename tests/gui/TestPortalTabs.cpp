@@ -1,5 +1,6 @@
 #include "DesktopUtilities.h"
 #include "DocumentHandOver.h"
+#include "MessageRow.h"
 #include "Notepad.h"
 #include "PortalAddress.h"
 #include "ScriptedPrompt.h"
@@ -12,6 +13,7 @@
 #include "frmAbout.h"
 #include "frmMain.h"
 #include "frmOpenFile.h"
+#include "frmShowMessage.h"
 #include "frmWelcome.h"
 
 #include <QAction>
@@ -269,6 +271,22 @@ private Q_SLOTS:
         const int tabs = m_main->childWindows().size();
         bar->findChild<QAction*>("exit")->trigger();
         QTRY_COMPARE(m_main->childWindows().size(), tabs - 1);
+    }
+
+    void messageLinkOpensInABrowserTab()
+    {
+        MessageRow message;
+        message.info = QStringLiteral("门户通知");
+        message.url = m_server.baseUrl() + QStringLiteral("/default.asp");
+        frmShowMessage* window = frmShowMessage::showMessage(message, true, m_main.get());
+        const int tabs = m_main->childWindows().size();
+        window->findChild<QPushButton*>("Command1")->click();
+        QTRY_COMPARE(m_main->childWindows().size(), tabs + 1);
+        auto* browser = qobject_cast<frmBrowser*>(m_main->childWindows().last());
+        QVERIFY(browser);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->view()->url().path(), QStringLiteral("/default.asp"), 15000);
+        browser->exitWindow();
+        QTRY_COMPARE(m_main->childWindows().size(), tabs);
     }
 #endif
 

@@ -1,5 +1,6 @@
 #include "frmShowMessage.h"
 
+#include "PortalTabs.h"
 #include "TextRoutines.h"
 #include "Twips.h"
 #include "frmMain.h"
@@ -102,7 +103,7 @@ void frmShowMessage::command1()
         if (url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))) {
             if (linkOpener())
                 linkOpener()(url);
-            else
+            else if (!PortalTabs::open(url))
                 QDesktopServices::openUrl(url);
         }
         if (frmMain* main = frmMain::instance())

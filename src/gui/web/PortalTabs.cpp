@@ -3,12 +3,23 @@
 #ifdef PELMORA_HAVE_WEBENGINE
 #include "PortalPage.h"
 #include "frmBrowser.h"
+
+#include <QWebEngineView>
 #endif
 
 namespace PortalTabs {
 
+namespace {
+AddTab& installed()
+{
+    static AddTab addTab;
+    return addTab;
+}
+} // namespace
+
 void install(AddTab addTab)
 {
+    installed() = addTab;
 #ifdef PELMORA_HAVE_WEBENGINE
     if (!addTab) {
         PortalPage::setWindowFactory(nullptr);
@@ -21,6 +32,21 @@ void install(AddTab addTab)
     });
 #else
     Q_UNUSED(addTab);
+#endif
+}
+
+bool open(const QUrl& url)
+{
+#ifdef PELMORA_HAVE_WEBENGINE
+    if (!installed())
+        return false;
+    auto* browser = new frmBrowser;
+    installed()(browser, browser->windowTitle());
+    browser->view()->load(url);
+    return true;
+#else
+    Q_UNUSED(url);
+    return false;
 #endif
 }
 

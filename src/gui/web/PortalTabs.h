@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 class QWidget;
@@ -12,5 +13,7 @@ namespace PortalTabs {
 using AddTab = std::function<void(QWidget* browser, const QString& caption)>;
 // nullptr: new windows are refused.
 void install(AddTab addTab);
+// Opens url in a new browser tab; false when no tabs are installed (or the client has no web engine).
+bool open(const QUrl& url);
 
 } // namespace PortalTabs

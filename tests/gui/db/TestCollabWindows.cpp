@@ -7,6 +7,7 @@
 #include "MessageCentre.h"
 #include "MessagePoller.h"
 #include "MessagePolling.h"
+#include "ModalScript.h"
 #include "NotificationPopup.h"
 #include "NotificationTexts.h"
 #include "PopupNotifier.h"
@@ -40,44 +41,6 @@
 #include <functional>
 
 namespace {
-
-// Answers the modal windows that open, in order: each step names the window's objectName and what to do with it.
-// A step may open the next window itself (a nested modal loop runs the script on).
-class ModalScript : public QObject
-{
-public:
-    using Act = std::function<void(QWidget*)>;
-    explicit ModalScript(QList<QPair<QString, Act>> steps) : m_steps(std::move(steps))
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] { check(); });
-        m_timer.start(20);
-    }
-    bool finished() const { return m_steps.isEmpty(); }
-
-private:
-    void check()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || m_steps.isEmpty() || w->objectName() != m_steps.first().first)
-            return;
-        for (const QPointer<QWidget>& done : std::as_const(m_handled))
-            if (done == w)
-                return;
-        m_handled << w;
-        const Act act = m_steps.takeFirst().second;
-        // Run outside this timer's handler: a timer does not fire again while its handler runs, and the act may
-        // open the next modal window.
-        QPointer<QWidget> target(w);
-        QTimer::singleShot(0, this, [act, target] {
-            if (target)
-                act(target);
-        });
-    }
-
-    QList<QPair<QString, Act>> m_steps;
-    QTimer m_timer;
-    QList<QPointer<QWidget>> m_handled;
-};
 
 template <typename T> T* child(QWidget* w, const char* name)
 {

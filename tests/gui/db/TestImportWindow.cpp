@@ -240,7 +240,6 @@ private Q_SLOTS:
     void templateLibraryImportEndsTheClientWhenTheAccountIsGone()
     {
         QFETCH(int, library);
-        QSKIP("fails on the merged tree: the window's account check and the import's rights check disagree; open");
         ScriptedPrompt prompt;
         frmMain main;
         main.show();

@@ -1,6 +1,7 @@
 #include "Prompt.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -67,6 +68,13 @@ Prompt::Answer Prompt::show(QWidget* parent, const Request& request)
         break;
     }
     box.setDefaultButton(toButton(request.defaultAnswer));
+    // A short text would make the box narrower than its caption, which the window manager then cuts short:
+    // leave room for the caption and the frame's buttons.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int captionWidth = box.fontMetrics().horizontalAdvance(request.title) + 120;
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    }
     const int result = box.exec();
     switch (result) {
     case QMessageBox::Yes:

@@ -6,6 +6,7 @@
 #include "PopupNotifier.h"
 #include "Prompt.h"
 #include "Session.h"
+#include "TrayBadge.h"
 #include "frmMain.h"
 #include "frmShowMessage.h"
 
@@ -110,4 +111,8 @@ void MessagePolling::updateTray(int count)
     if (count > 0)
         tip += tr("（%1条新消息）").arg(count);
     tray->setToolTip(tip);
+    // The plain icon is kept on the tray itself so that every badge is drawn on it, never on an earlier badge.
+    if (!tray->property("plainIcon").isValid())
+        tray->setProperty("plainIcon", tray->icon());
+    tray->setIcon(TrayBadge::withCount(tray->property("plainIcon").value<QIcon>(), count));
 }

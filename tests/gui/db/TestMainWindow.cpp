@@ -1,6 +1,9 @@
 #include "ChildCommands.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
+#include "MessageCentre.h"
+#include "MessagePolling.h"
+#include "PopupNotifier.h"
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "Session.h"
@@ -221,6 +224,34 @@ private Q_SLOTS:
 
         QCOMPARE(m_main->findChild<QSystemTrayIcon*>("SysTray")->toolTip(), QStringLiteral("Pelmora智能办公系统 - 林"));
         QCOMPARE(m_main->windowTitle(), QStringLiteral("Pelmora智能办公系统"));
+    }
+
+    void trayShowsHowManyMessagesWait()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(MessageCentre::AddMessage(m_t.db(), QStringLiteral("lin"), 0, QStringLiteral("通知"), 1, QString(),
+                                              QString(), 0, 0, 0, QDateTime(), now, now));
+        const int waiting =
+            m_t.db()
+                .scalar(QStringLiteral(
+                    "SELECT COUNT(*) FROM T_MessageBox WHERE UserCode='lin' AND Is_Show=0 AND Is_View=0"))
+                .toInt();
+        QVERIFY(waiting >= 2);
+        auto* tray = m_main->findChild<QSystemTrayIcon*>("SysTray");
+        const QString plainTip = tray->toolTip();
+        const QImage plain = tray->icon().pixmap(32, 32).toImage();
+        MessagePolling* polling = MessagePolling::of(m_main.get());
+        QVERIFY(polling);
+        QSignalSpy finished(polling, &MessagePolling::pollFinished);
+        QVERIFY(polling->pollNow());
+        QVERIFY(finished.wait(10000));
+        QTRY_COMPARE(tray->toolTip(), plainTip + QStringLiteral("（%1条新消息）").arg(waiting));
+        QVERIFY(tray->icon().pixmap(32, 32).toImage() != plain);
+
+        polling->notifier()->clear();
+        QCOMPARE(tray->toolTip(), plainTip);
+        QCOMPARE(tray->icon().pixmap(32, 32).toImage(), plain);
     }
 
     void systemMenuOnlyWhenTypedAsSystem_data()

@@ -5,7 +5,6 @@
 #include "PortalAddress.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
-#include "ServerSettings.h"
 #include "Session.h"
 #include "SignIn.h"
 #include "TestDb.h"
@@ -115,11 +114,8 @@ private Q_SLOTS:
         m_doc2 = addDocument(QStringLiteral("会议纪要"), "2024-05-02T09:00:00");
         QVERIFY(m_doc1 > 0 && m_doc2 > 0);
 
-        ServerSettings settings;
-        settings.database = m_t.url();
-        settings.port = 0;
         QString error;
-        QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY2(m_server.startOn(m_t.url(), &error), qPrintable(error));
 
         Session& s = Session::instance();
         s.setDb(&m_t.db());

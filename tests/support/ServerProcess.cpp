@@ -1,5 +1,8 @@
 #include "ServerProcess.h"
 
+#include "IniFile.h"
+#include "ProfileDirs.h"
+#include "ServerSettings.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -27,6 +30,19 @@ QString ServerProcess::writeConfig(const QString& configText)
 bool ServerProcess::start(const QString& configText, QString* error)
 {
     return startWithFile(writeConfig(configText), error);
+}
+
+bool ServerProcess::startOn(const DbUrl& database, QString* error)
+{
+    ServerSettings settings;
+    settings.database = database;
+    settings.port = 0;
+    return start(settings.toIniText(), error);
+}
+
+bool ServerProcess::pointClientHere() const
+{
+    return WriteToINI(QStringLiteral("web"), QStringLiteral("webserver"), m_baseUrl, ProfileDirs::iniPath());
 }
 
 bool ServerProcess::startWithFile(const QString& configPath, QString* error)

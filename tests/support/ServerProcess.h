@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QString>
 
+class DbUrl;
+
 // A real pelmora-server for one test: writes its configuration file into the test's scratch directory, starts
 // the executable and waits for the line that names its address.
 class ServerProcess
@@ -12,6 +14,8 @@ public:
 
     // Starts the server with the given configuration text (written to a fresh file); false with a reason.
     bool start(const QString& configText, QString* error);
+    // Starts the server on database with a free port and the other settings at their defaults.
+    bool startOn(const DbUrl& database, QString* error);
     // Starts the server with an existing configuration file.
     bool startWithFile(const QString& configPath, QString* error);
     void stop();
@@ -21,6 +25,8 @@ public:
 
     // "http://127.0.0.1:PORT" (or https).
     QString baseUrl() const { return m_baseUrl; }
+    // Points the client's sys.ini in the scratch profile at this server.
+    bool pointClientHere() const;
     // What the server wrote to standard error so far (its request log).
     QString log();
 

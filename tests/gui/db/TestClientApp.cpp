@@ -1,10 +1,8 @@
 #include "ClientApp.h"
 #include "Db.h"
-#include "IniFile.h"
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
-#include "ServerSettings.h"
 #include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -33,18 +31,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         PELMORA_REQUIRE_DB(m_t);
-        ServerSettings settings;
-        settings.database = m_t.url();
-        settings.port = 0;
         QString error;
-        QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY2(m_server.startOn(m_t.url(), &error), qPrintable(error));
         QVERIFY(ProfileDirs::ensureWorkingDirs());
     }
     void init()
     {
         QVERIFY(m_t.reset());
-        QVERIFY(
-            WriteToINI(QStringLiteral("web"), QStringLiteral("webserver"), m_server.baseUrl(), ProfileDirs::iniPath()));
+        QVERIFY(m_server.pointClientHere());
         Session::instance().reset();
     }
 

@@ -1,9 +1,7 @@
 #include "ClientApp.h"
 #include "Db.h"
-#include "IniFile.h"
 #include "ProfileDirs.h"
 #include "ServerProcess.h"
-#include "ServerSettings.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 
@@ -128,14 +126,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         PELMORA_REQUIRE_DB(m_t);
-        ServerSettings settings;
-        settings.database = m_t.url();
-        settings.port = 0;
         QString error;
-        QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY2(m_server.startOn(m_t.url(), &error), qPrintable(error));
         QVERIFY(ProfileDirs::ensureWorkingDirs());
-        QVERIFY(
-            WriteToINI(QStringLiteral("web"), QStringLiteral("webserver"), m_server.baseUrl(), ProfileDirs::iniPath()));
+        QVERIFY(m_server.pointClientHere());
     }
     void init() { QVERIFY(m_t.reset()); }
 

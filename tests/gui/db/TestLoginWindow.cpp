@@ -4,7 +4,6 @@
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
-#include "ServerSettings.h"
 #include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -49,11 +48,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         PELMORA_REQUIRE_DB(m_t);
-        ServerSettings settings;
-        settings.database = m_t.url();
-        settings.port = 0;
         QString error;
-        QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY2(m_server.startOn(m_t.url(), &error), qPrintable(error));
         Session::instance().setDb(&m_client);
     }
     void cleanupTestCase() { Session::instance().setDb(nullptr); }
@@ -213,12 +209,10 @@ private Q_SLOTS:
     void databaseFailureAsksToRetry()
     {
         // A server that names a database nobody can open.
-        ServerSettings settings;
-        settings.database = DbUrl::sqlite(TestEnv::root() + QStringLiteral("/missing/none.sqlite"));
-        settings.port = 0;
         ServerProcess broken;
         QString error;
-        QVERIFY2(broken.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY2(broken.startOn(DbUrl::sqlite(TestEnv::root() + QStringLiteral("/missing/none.sqlite")), &error),
+                 qPrintable(error));
         setWebServer(broken.baseUrl());
         ScriptedPrompt prompt;
         prompt.answers << Prompt::Answer::Yes << Prompt::Answer::No;
@@ -236,12 +230,10 @@ private Q_SLOTS:
 
     void sixthConnectionFailureShowsTheLastError()
     {
-        ServerSettings settings;
-        settings.database = DbUrl::sqlite(TestEnv::root() + QStringLiteral("/missing/none.sqlite"));
-        settings.port = 0;
         ServerProcess broken;
         QString error;
-        QVERIFY2(broken.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY2(broken.startOn(DbUrl::sqlite(TestEnv::root() + QStringLiteral("/missing/none.sqlite")), &error),
+                 qPrintable(error));
         setWebServer(broken.baseUrl());
         ScriptedPrompt prompt; // answers Yes to every retry question
         frmLogin w;

@@ -2,7 +2,6 @@
 #include "ClientApp.h"
 #include "ComposeState.h"
 #include "Db.h"
-#include "IniFile.h"
 #include "ListTag.h"
 #include "MessagePolling.h"
 #include "ModalScript.h"
@@ -11,7 +10,6 @@
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
-#include "ServerSettings.h"
 #include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -184,14 +182,10 @@ private Q_SLOTS:
     void initTestCase()
     {
         PELMORA_REQUIRE_DB(m_t);
-        ServerSettings settings;
-        settings.database = m_t.url();
-        settings.port = 0;
         QString error;
-        QVERIFY2(m_server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY2(m_server.startOn(m_t.url(), &error), qPrintable(error));
         QVERIFY(ProfileDirs::ensureWorkingDirs());
-        QVERIFY(
-            WriteToINI(QStringLiteral("web"), QStringLiteral("webserver"), m_server.baseUrl(), ProfileDirs::iniPath()));
+        QVERIFY(m_server.pointClientHere());
         Session::instance().setDb(&m_t.db());
     }
     void cleanupTestCase() { Session::instance().setDb(nullptr); }

@@ -3,20 +3,18 @@
 // hand-written query that returns the same page rows, counts, folder paths and total.
 // Usage: bench_list_page [--pg postgresql://user@host/db] [--runs N] [--docs N]; PELMORA_TEST_PG_URL also selects
 // PostgreSQL (a scratch database is created next to the named one and dropped at the end).
+#include "BenchDatabases.h"
 #include "Db.h"
 #include "ListLoader.h"
 #include "ListPager.h"
 #include "ListQuery.h"
 #include "ListSearch.h"
 #include "ListTag.h"
-#include "Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -334,16 +332,6 @@ void runBench(Db& db, const QString& label, int runs, int documents)
     }
 }
 
-bool install(Db& db)
-{
-    QString error;
-    if (!Schema::install(db, {QStringLiteral("admin1"), QStringLiteral("system1")}, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -367,51 +355,6 @@ int main(int argc, char* argv[])
             keep = true;
     }
 
-    QTemporaryDir dir;
-    dir.setAutoRemove(!keep);
-    {
-        Db db;
-        QString error;
-        if (!db.open(DbUrl::sqlite(dir.filePath(QStringLiteral("bench.sqlite"))), &error, true))
-            die(error);
-        if (!install(db))
-            return 1;
-        runBench(db, QStringLiteral("SQLite"), runs, documents);
-    }
-
-    if (pgUrl.isEmpty()) {
-        std::printf("PostgreSQL skipped (no --pg URL and no PELMORA_TEST_PG_URL)\n");
-        return 0;
-    }
-    DbUrl adminUrl;
-    QString error;
-    if (!DbUrl::parse(pgUrl, &adminUrl, &error))
-        die(error);
-    Db admin;
-    if (!admin.open(adminUrl, &error))
-        die(error);
-    const QString name = QStringLiteral("pelmora_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!admin.run(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' "
-                                  "LC_CTYPE 'C.UTF-8'")
-                       .arg(name)))
-        die(admin.lastError());
-    int rc = 0;
-    {
-        DbUrl url = adminUrl;
-        url.dbName = name;
-        Db db;
-        if (!db.open(url, &error)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            rc = 1;
-        } else if (!install(db)) {
-            rc = 1;
-        } else {
-            runBench(db, QStringLiteral("PostgreSQL"), runs, documents);
-        }
-    }
-    if (keep)
-        std::printf("kept: %s and PostgreSQL database %s\n", qPrintable(dir.path()), qPrintable(name));
-    else
-        admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-    return rc;
+    return BenchDatabases::runOnEach(pgUrl, keep,
+                                     [&](Db& db, const QString& label) { runBench(db, label, runs, documents); });
 }

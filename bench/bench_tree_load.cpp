@@ -1,17 +1,15 @@
 // Loads the folder trees of a user with 5,000 personal and 5,000 public folders and prints the median times.
 // Usage: bench_tree_load [--pg postgresql://user@host/db] [--runs N]; PELMORA_TEST_PG_URL also selects
 // PostgreSQL (a scratch database is created next to the named one and dropped at the end).
+#include "BenchDatabases.h"
 #include "CurrentUser.h"
 #include "Db.h"
 #include "FolderTrees.h"
 #include "Rights.h"
-#include "Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
-#include <QUuid>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -166,16 +164,6 @@ void runBench(Db& db, const QString& label, int runs)
     Q_UNUSED(personal);
 }
 
-bool install(Db& db)
-{
-    QString error;
-    if (!Schema::install(db, {QStringLiteral("admin1"), QStringLiteral("system1")}, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -191,51 +179,5 @@ int main(int argc, char* argv[])
             runs = std::max(1, args.at(++i).toInt());
     }
 
-    {
-        QTemporaryDir dir;
-        Db db;
-        QString error;
-        if (!db.open(DbUrl::sqlite(dir.filePath(QStringLiteral("bench.sqlite"))), &error, true)) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-            return 1;
-        }
-        if (!install(db))
-            return 1;
-        runBench(db, QStringLiteral("SQLite"), runs);
-    }
-
-    if (pgUrl.isEmpty()) {
-        std::printf("PostgreSQL skipped (no --pg URL and no PELMORA_TEST_PG_URL)\n");
-        return 0;
-    }
-    DbUrl adminUrl;
-    QString error;
-    if (!DbUrl::parse(pgUrl, &adminUrl, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    Db admin;
-    if (!admin.open(adminUrl, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    const QString name = QStringLiteral("pelmora_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    if (!admin.run(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' "
-                                  "LC_CTYPE 'C.UTF-8'")
-                       .arg(name))) {
-        std::fprintf(stderr, "%s\n", qPrintable(admin.lastError()));
-        return 1;
-    }
-    int rc = 0;
-    {
-        DbUrl url = adminUrl;
-        url.dbName = name;
-        Db db;
-        if (db.open(url, &error) && install(db))
-            runBench(db, QStringLiteral("PostgreSQL"), runs);
-        else
-            rc = 1;
-    }
-    admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name));
-    return rc;
+    return BenchDatabases::runOnEach(pgUrl, false, [&](Db& db, const QString& label) { runBench(db, label, runs); });
 }

@@ -67,6 +67,7 @@ frmDictionary::frmDictionary(DictionaryEditing::Kind kind, QWidget* parent)
     m_parent->setObjectName(QStringLiteral("Combo1"));
     m_memo = new QPlainTextEdit(m_frame);
     m_memo->setObjectName(QStringLiteral("Text3"));
+    m_memo->setMaximumHeight(m_memo->fontMetrics().lineSpacing() * 5);
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] {
         if (m_memo->toPlainText().size() > 100)
             m_memo->setPlainText(m_memo->toPlainText().left(100));

@@ -133,7 +133,7 @@ frmUser::frmUser(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
     layout->addWidget(splitter, 1);
-    resize(twipsToPixels(11400), twipsToPixels(8400));
+    resize(twipsToPixels(13500), twipsToPixels(10200));
 
     reloadTree();
     fillDepartmentLists();
@@ -155,9 +155,11 @@ QWidget* frmUser::buildDeptFrame()
     m_deptMs = new QPlainTextEdit(m_deptFrame);
     m_deptMs->setObjectName(QStringLiteral("Text3"));
     limitLength(m_deptMs, 100);
+    m_deptMs->setMaximumHeight(m_deptMs->fontMetrics().lineSpacing() * 5);
     m_deptMemo = new QPlainTextEdit(m_deptFrame);
     m_deptMemo->setObjectName(QStringLiteral("Text2"));
     limitLength(m_deptMemo, 100);
+    m_deptMemo->setMaximumHeight(m_deptMemo->fontMetrics().lineSpacing() * 5);
     m_deptSort = new QLineEdit(QStringLiteral("0"), m_deptFrame);
     m_deptSort->setObjectName(QStringLiteral("Text9"));
     m_deptSort->setToolTip(tr("值越大越靠前"));

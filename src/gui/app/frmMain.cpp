@@ -678,7 +678,12 @@ void frmMain::showDictionaryWindow()
 void frmMain::showLogWindow()
 {
     closeChildWindows(QStringLiteral("frmLog"));
-    addChildWindow(new frmLog, tr("日志管理"));
+    auto* log = new frmLog;
+    // Closed after its own command has returned.
+    QPointer<frmLog> guard(log);
+    connect(
+        log, &frmLog::closeRequested, this, [this, guard] { closeChildWindow(guard); }, Qt::QueuedConnection);
+    addChildWindow(log, tr("日志管理"));
 }
 
 void frmMain::showSystemDictionaryWindow()

@@ -505,8 +505,14 @@ private Q_SLOTS:
             QCOMPARE(m_closedModal, QStringLiteral("frmUser"));
         if (!refused && actionName == QLatin1String("mnuParameters"))
             QCOMPARE(m_closedModal, QStringLiteral("frmParameter"));
-        if (actionName == QLatin1String("mnuLog"))
+        if (actionName == QLatin1String("mnuLog")) {
             QCOMPARE(m_main->findChildren<QWidget*>(QStringLiteral("frmLog")).size(), refused ? 0 : 1);
+            // "退出" closes the tab with the window.
+            if (!refused) {
+                m_main->findChild<QWidget*>(QStringLiteral("frmLog"))->findChild<QAction*>("exit")->trigger();
+                QTRY_COMPARE(m_main->findChildren<QWidget*>(QStringLiteral("frmLog")).size(), 0);
+            }
+        }
         if (refused) {
             QCOMPARE(prompt.texts(), QStringList{QStringLiteral("对不起，你没有权限(请与系统管理员联系)。")});
             QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);

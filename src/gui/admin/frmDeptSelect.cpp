@@ -49,7 +49,8 @@ void frmDeptSelect::setList(const QString& list)
         Prompt::error(this, error);
         return;
     }
-    TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Folders, true);
+    // Departments show as in the organisation tree.
+    TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Members, true);
     // The root is no department: it takes no tick, so the list only ever names departments.
     if (QTreeWidgetItem* top = m_tree->topLevelItem(0)) {
         top->setData(0, Qt::CheckStateRole, QVariant());

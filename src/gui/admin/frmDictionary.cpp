@@ -76,7 +76,10 @@ frmDictionary::frmDictionary(DictionaryEditing::Kind kind, QWidget* parent)
     m_sort->setObjectName(QStringLiteral("Text2"));
     m_sort->setMaxLength(25);
     m_sort->setToolTip(tr("值越大越靠前"));
-    auto* form = new QFormLayout(m_frame);
+    auto* frameLayout = new QVBoxLayout(m_frame);
+    auto* form = new QFormLayout;
+    frameLayout->addLayout(form);
+    frameLayout->addStretch(1);
     form->addRow(m_texts.nameLabel, m_name);
     form->addRow(m_texts.parentLabel, m_parent);
     form->addRow(tr("描述"), m_memo);

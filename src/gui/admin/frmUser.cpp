@@ -165,7 +165,10 @@ QWidget* frmUser::buildDeptFrame()
     m_deptSort->setToolTip(tr("值越大越靠前"));
     m_deptSort->setPlaceholderText(tr("值越大越靠前"));
 
-    auto* form = new QFormLayout(m_deptFrame);
+    auto* frameLayout = new QVBoxLayout(m_deptFrame);
+    auto* form = new QFormLayout;
+    frameLayout->addLayout(form);
+    frameLayout->addStretch(1);
     form->addRow(tr("部门名称"), m_deptName);
     form->addRow(tr("上级部门"), m_deptParent);
     form->addRow(tr("部门描述"), m_deptMs);

@@ -137,7 +137,7 @@ frmUser::frmUser(QWidget* parent) : QDialog(parent)
 
     reloadTree();
     fillDepartmentLists();
-    fillPersonalFolders();
+    fillPersonalFolders(0);
     fillRightsTree(QString());
     fillFolderGrid({});
     showDeptFrame(tr("新增部门"), true);
@@ -309,7 +309,7 @@ void frmUser::fillDepartmentLists()
 }
 
 // "资源目录": "自动新建", then every root personal folder.
-void frmUser::fillPersonalFolders()
+void frmUser::fillPersonalFolders(qint64 chosen)
 {
     FolderTable folders;
     QString error;
@@ -317,12 +317,16 @@ void frmUser::fillPersonalFolders()
         Prompt::error(this, error);
         return;
     }
-    const qint64 chosen = m_rootFolder->currentData().toLongLong();
     m_rootFolder->clear();
     m_rootFolder->addItem(UserEditing::autoFolderText(), qint64(0));
     for (qint64 id : folders.children(0))
         m_rootFolder->addItem(folders.row(id)->mc, id);
-    selectData(m_rootFolder, chosen);
+    if (!selectData(m_rootFolder, chosen) && chosen > 0) {
+        // A folder that is no root (or no longer exists) is kept as it is, not replaced by a new one.
+        const QString name = FolderTrees::FolderName(Session::instance().db(), chosen, 1);
+        m_rootFolder->addItem(name.isEmpty() ? QStringLiteral("(ID:%1)").arg(chosen) : name, chosen);
+        m_rootFolder->setCurrentIndex(m_rootFolder->count() - 1);
+    }
 }
 
 void frmUser::fillRightsTree(const QString& userqx)
@@ -394,8 +398,7 @@ void frmUser::newUser()
     m_left->setChecked(false);
     fillDepartmentLists();
     selectData(m_dept, 1);
-    fillPersonalFolders();
-    m_rootFolder->setCurrentIndex(0);
+    fillPersonalFolders(0);
     fillRightsTree(QString());
     fillFolderGrid({});
     showUserFrame(tr("新增用户"));
@@ -469,14 +472,7 @@ void frmUser::showUser(qint64 id)
     fillDepartmentLists();
     selectData(m_dept, f.deptId);
     m_sex->setCurrentIndex(m_sex->findText(f.xb));
-    fillPersonalFolders();
-    const qint64 folder = f.hxfwqx.value_or(0);
-    if (!selectData(m_rootFolder, folder)) {
-        // A folder that is no root (or no longer exists) is kept as it is, not replaced by a new one.
-        const QString name = FolderTrees::FolderName(Session::instance().db(), folder, 1);
-        m_rootFolder->addItem(name.isEmpty() ? QStringLiteral("(ID:%1)").arg(folder) : name, folder);
-        m_rootFolder->setCurrentIndex(m_rootFolder->count() - 1);
-    }
+    fillPersonalFolders(f.hxfwqx.value_or(0));
     fillRightsTree(UserEditing::rightsText(f.tickedRights.value_or(QStringList())));
     fillFolderGrid(f.folders.value_or(QList<UserEditing::FolderRow>()));
     showUserFrame(tr("修改用户信息"));
@@ -584,7 +580,7 @@ void frmUser::saveUser()
         return;
     }
     reloadTree();
-    fillPersonalFolders();
+    fillPersonalFolders(m_rootFolder->currentData().toLongLong());
     if (id == 0) {
         newUser();
         m_jsbm->setText(QStringLiteral("0"));

@@ -48,7 +48,8 @@ private:
     QWidget* buildUserFrame();
     void reloadTree();
     void fillDepartmentLists();
-    void fillPersonalFolders();
+    // "资源目录" with chosen selected (0: "自动新建").
+    void fillPersonalFolders(qint64 chosen);
     void fillRightsTree(const QString& userqx);
     void fillFolderGrid(const QList<UserEditing::FolderRow>& rows);
     void showDeptFrame(const QString& caption, bool enabled);

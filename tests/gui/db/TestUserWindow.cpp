@@ -223,6 +223,88 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {dept}), 1);
     }
 
+    // Ticking passes down to every descendant and up to the ancestors; a grid row goes with "删除文件夹控制".
+    void rightsCascadeAndFolderRows()
+    {
+        ScriptedPrompt prompt;
+        frmUser w;
+        trigger(w, "Toolbar1", "adduser");
+        auto* rights = child<QTreeWidget>(w, "TVW");
+        auto state = [rights](const char* key) { return TreeNodeItems::find(rights, key)->checkState(0); };
+        TreeNodeItems::find(rights, "5Child")->setCheckState(0, Qt::Checked);
+        for (const char* key : {"5Child", "6Child", "7Child", "8Child", "Root"})
+            QCOMPARE(state(key), Qt::Checked);
+        QCOMPARE(state("1Child"), Qt::Unchecked);
+        TreeNodeItems::find(rights, "7Child")->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(state("5Child"), Qt::Checked);
+        TreeNodeItems::find(rights, "5Child")->setCheckState(0, Qt::Unchecked);
+        for (const char* key : {"5Child", "6Child", "8Child", "Root"})
+            QCOMPARE(state(key), Qt::Unchecked);
+
+        auto* grid = child<QTableWidget>(w, "VS2");
+        trigger(w, "Toolbar2", "del"); // nothing to remove
+        QCOMPARE(grid->rowCount(), 0);
+        QVERIFY(onModal<frmClassSelected>(
+            [&] { trigger(w, "Toolbar2", "new"); },
+            [&](frmClassSelected* c) {
+                auto* tree = c->findChild<QTreeWidget*>();
+                c->choose(tree->findItems(QStringLiteral("通知"), Qt::MatchExactly | Qt::MatchRecursive).first());
+            }));
+        QCOMPARE(grid->rowCount(), 1);
+        grid->setCurrentCell(0, 1);
+        trigger(w, "Toolbar2", "del");
+        QCOMPARE(grid->rowCount(), 0);
+        QVERIFY(prompt.shown.isEmpty());
+    }
+
+    // Users who list a department only as a further department do not hold it back.
+    void departmentWithOnlyFurtherMembersGoes()
+    {
+        const qint64 dept = db().insertWithNextId(
+            QStringLiteral("T_Dept"), {QStringLiteral("MC"), QStringLiteral("UpID")}, {QStringLiteral("外派"), 1});
+        QVERIFY(dept > 0);
+        QVERIFY(
+            db().run(QStringLiteral("UPDATE T_User SET JsBM=? WHERE ZH='Admin'"), {QStringLiteral(",%1,").arg(dept)}));
+        ScriptedPrompt prompt;
+        frmUser w;
+        // The user shows below the department too.
+        QTreeWidgetItem* node =
+            TreeNodeItems::find(child<QTreeWidget>(w, "TreeView1"), QString::number(dept) + "Child");
+        QVERIFY(node && node->childCount() == 1);
+        clickNode(w, QStringLiteral("外派"));
+        trigger(w, "Toolbar1", "del");
+        QCOMPARE(prompt.texts(), (QStringList{QStringLiteral("确定删除吗？"), QStringLiteral("执行成功。")}));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {dept}), 0);
+        QCOMPARE(w.saveId(), 0);
+        QCOMPARE(child<QLineEdit>(w, "Text1")->text(), QString());
+    }
+
+    // A personal folder that is no root folder stays the user's folder through edits: it is never taken for
+    // "自动新建".
+    void nonRootFolderIsKept()
+    {
+        const qint64 top =
+            db().insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID,Sort) VALUES('顶层',0,0)"), {});
+        const qint64 inner =
+            db().insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID,Sort) VALUES('内层',?,0)"), {top});
+        QVERIFY(db().run(QStringLiteral("UPDATE T_User SET HxFwQX=? WHERE ZH='Admin'"), {QString::number(inner)}));
+        const qint64 folders = count(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class"));
+        ScriptedPrompt prompt;
+        frmUser w;
+        clickNode(w, QStringLiteral("系统管理员(Admin)"));
+        auto* combo = child<QComboBox>(w, "Combo3");
+        QCOMPARE(combo->currentData().toLongLong(), inner);
+        QCOMPARE(combo->currentText(), QStringLiteral("内层"));
+        for (int i = 0; i < 2; ++i) {
+            trigger(w, "Toolbar1", "save");
+            QCOMPARE(prompt.lastText(), QStringLiteral("执行成功。"));
+            QCOMPARE(combo->currentData().toLongLong(), inner);
+        }
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class")), folders);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT HxFwQX FROM T_User WHERE ZH='Admin'")).toString(),
+                 QString::number(inner));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("mode");

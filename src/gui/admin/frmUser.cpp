@@ -508,6 +508,9 @@ void frmUser::saveDepartment()
     if (!o.ok()) {
         if (o.message == QStringLiteral("上级分类不能为本身。"))
             m_deptParent->setFocus();
+        // A department deleted meanwhile leaves the tree.
+        if (id != 0 && o.message == QStringLiteral("记录不存在。"))
+            reloadTree();
         return;
     }
     reloadTree();

@@ -399,6 +399,15 @@ private Q_SLOTS:
         trigger(w, "Toolbar1", "save");
         QCOMPARE(prompt.lastText(), QStringLiteral("上级部门不能为本部门的下级部门。"));
         QCOMPARE(count(QStringLiteral("SELECT UpID FROM T_Dept WHERE ID=?"), {top}), 0);
+        // Deleted by another administrator while edited here: told in a plain box, the tree read again.
+        clickNode(w, QStringLiteral("研发中心"));
+        QVERIFY(db().run(QStringLiteral("UPDATE T_Dept SET UpID=0 WHERE ID=?"), {below}));
+        QVERIFY(db().run(QStringLiteral("DELETE FROM T_Dept WHERE ID=?"), {top}));
+        trigger(w, "Toolbar1", "save");
+        QCOMPARE(prompt.lastText(), QStringLiteral("记录不存在。"));
+        QCOMPARE(prompt.lastIcon(), Prompt::Icon::None);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {top}), 0);
+        QVERIFY(!TreeNodeItems::find(child<QTreeWidget>(w, "TreeView1"), QString::number(top) + "Child"));
         // A department without users or subdepartments goes.
         clickNode(w, QStringLiteral("测试组"));
         prompt.answers.enqueue(Prompt::Answer::Yes);

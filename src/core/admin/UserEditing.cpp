@@ -104,6 +104,36 @@ bool UserEditing::loadRightsTree(Db& db, const QString& userqx, TreeNode* root, 
     return true;
 }
 
+bool UserEditing::loadPublicFolderChoices(Db& db, TreeNode* root, QString* error)
+{
+    FolderTable table;
+    if (!table.loadAll(db, 2, error))
+        return false;
+    *root = TreeNode();
+    root->key = QStringLiteral("Root");
+    root->text = QStringLiteral("公共文件夹");
+    root->image = root->selectedImage = 5;
+    root->expanded = true;
+    QSet<qint64> placed; // a loop in UpID is not followed
+    std::function<void(TreeNode*, qint64)> add = [&](TreeNode* parent, qint64 up) {
+        for (qint64 id : table.children(up)) {
+            if (placed.contains(id))
+                continue;
+            placed.insert(id);
+            TreeNode n;
+            n.key = QString::number(id) + QStringLiteral("Child");
+            n.text = table.row(id)->mc;
+            n.image = 9;
+            n.selectedImage = 10;
+            n.expanded = true;
+            add(&n, id);
+            parent->children.append(n);
+        }
+    };
+    add(root, 0);
+    return true;
+}
+
 Outcome UserEditing::load(qint64 id, Fields* fields)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT XM,ZH,Dept_ID,JsBM,Zw,xb,px,IsUse,IsManager,UserQX,HxFwQX,ZxFwQX "

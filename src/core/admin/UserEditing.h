@@ -69,6 +69,10 @@ public:
     // The function-right check tree of the users window: root "功能权限结构", the rights in the database's order,
     // keyed id + "Child", text Mc, ticked from userqx (the root when it holds ",Root,"); all expanded.
     static bool loadRightsTree(Db& db, const QString& userqx, TreeNode* root, QString* error = nullptr);
+    // Every public folder for the grid's folder chooser, whatever the administrator's own rights: root
+    // "公共文件夹" (picture 5), folders keyed id + "Child" in the database's order (pictures 9 and 10), all
+    // expanded.
+    static bool loadPublicFolderChoices(Db& db, TreeNode* root, QString* error = nullptr);
 
 private:
     Db& m_db;

@@ -32,7 +32,7 @@ frmLog::frmLog(QWidget* parent) : QWidget(parent), m_book(Session::instance().db
     addCommand(QStringLiteral("del"), tr("删除"), &frmLog::deleteSelected);
     QAction* exit = toolbar->addAction(tr("退出"));
     exit->setObjectName(QStringLiteral("exit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(exit, &QAction::triggered, this, &frmLog::closeRequested);
     layout->addWidget(toolbar);
 
     auto* searchRow = new QHBoxLayout;

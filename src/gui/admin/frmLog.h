@@ -30,6 +30,10 @@ public:
     void deleteSelected();
     void clearAll();
 
+Q_SIGNALS:
+    // "退出": the window's owner closes it (as a tab, the tab goes with it).
+    void closeRequested();
+
 private:
     LogBook m_book;
     int m_page = 1;

@@ -53,6 +53,8 @@ QMenu* buildMenuBar(frmMain* w)
              QKeySequence(frmMain::tr("Ctrl+P")));
     addEntry(settings, w, QStringLiteral("mnuLog"), frmMain::tr("日志管理"), &frmMain::logManagement,
              QKeySequence(frmMain::tr("Ctrl+L")));
+    addEntry(settings, w, QStringLiteral("mnuLockedFiles"), frmMain::tr("锁定文档管理"), &frmMain::lockedFiles)
+        ->setVisible(false);
     QMenu* system = settings->addMenu(frmMain::tr("系统功能"));
     system->setObjectName(QStringLiteral("mnuSystem"));
     addEntry(system, w, QStringLiteral("mnuSystemParameters"), frmMain::tr("系统参数"), &frmMain::systemParameters,

@@ -21,8 +21,12 @@
 #include "frmAbout.h"
 #include "frmChild.h"
 #include "frmCooperation.h"
+#include "frmDictionary.h"
+#include "frmLockedFiles.h"
+#include "frmLog.h"
 #include "frmMessageBox.h"
 #include "frmPassword.h"
+#include "frmUser.h"
 #include "frmWddy.h"
 #include "frmWelcome.h"
 
@@ -218,6 +222,9 @@ bool frmMain::load(bool systemMenu, QString* error)
     m_panels[2]->setText(SignIn::totalsText(SignIn::documentTotals(session.db(), user.usercode)));
 
     MainMenus::setSystemMenuVisible(m_systemMenu, systemMenu);
+    // Only managers may release other users' locks.
+    if (auto* locked = findChild<QAction*>(QStringLiteral("mnuLockedFiles")))
+        locked->setVisible(user.ismanager);
 
     m_tray->setToolTip(tr("Pelmora智能办公系统") + QStringLiteral(" - ") + user.xm);
     m_tray->show();
@@ -570,6 +577,11 @@ void frmMain::functionRights()
     showFunctionRightsWindow();
 }
 
+void frmMain::lockedFiles()
+{
+    showLockedFilesWindow();
+}
+
 void frmMain::openNotepad()
 {
     showNotepad();
@@ -651,15 +663,47 @@ void frmMain::showMessageCentre()
     addChildWindow(centre, tr("消息盒子"));
 }
 
-void frmMain::showUsersWindow() {}
+void frmMain::showUsersWindow()
+{
+    frmUser window(this);
+    window.exec();
+}
 
-void frmMain::showDictionaryWindow() {}
+void frmMain::showDictionaryWindow()
+{
+    frmDictionary window(DictionaryEditing::Kind::UserDictionary, this);
+    window.exec();
+}
 
-void frmMain::showLogWindow() {}
+void frmMain::showLogWindow()
+{
+    closeChildWindows(QStringLiteral("frmLog"));
+    auto* log = new frmLog;
+    // Closed after its own command has returned.
+    QPointer<frmLog> guard(log);
+    connect(
+        log, &frmLog::closeRequested, this, [this, guard] { closeChildWindow(guard); }, Qt::QueuedConnection);
+    addChildWindow(log, tr("日志管理"));
+}
 
-void frmMain::showSystemDictionaryWindow() {}
+void frmMain::showSystemDictionaryWindow()
+{
+    frmDictionary window(DictionaryEditing::Kind::SystemDictionary, this);
+    window.exec();
+}
 
-void frmMain::showFunctionRightsWindow() {}
+void frmMain::showFunctionRightsWindow()
+{
+    frmDictionary window(DictionaryEditing::Kind::FunctionRights, this);
+    window.exec();
+}
+
+void frmMain::showLockedFilesWindow()
+{
+    frmLockedFiles window(this);
+    if (window.load())
+        window.exec();
+}
 
 void frmMain::showNotepad()
 {

@@ -100,6 +100,7 @@ public Q_SLOTS:
     void logManagement();     // right 3
     void systemParameters();  // system menu
     void functionRights();    // system menu
+    void lockedFiles();       // managers
     void openNotepad();
     void openCalculator();
     void openHelpCentre();
@@ -147,6 +148,7 @@ private:
     void showLogWindow();
     void showSystemDictionaryWindow();
     void showFunctionRightsWindow();
+    void showLockedFilesWindow();
     void showNotepad();
     void showCalculator();
     void showHelpCentre();

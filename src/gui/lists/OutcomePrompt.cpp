@@ -9,7 +9,11 @@ void show(QWidget* parent, const Outcome& outcome)
     if (outcome.kind == Outcome::Kind::Silent || outcome.message.isEmpty())
         return;
     if (outcome.kind != Outcome::Kind::Done) {
-        Prompt::error(parent, outcome.message);
+        // A few refusals are told in a plain box ("记录不存在。" of a department gone meanwhile).
+        if (outcome.icon == Outcome::Icon::Plain)
+            Prompt::plain(parent, outcome.message);
+        else
+            Prompt::error(parent, outcome.message);
         return;
     }
     switch (outcome.icon) {

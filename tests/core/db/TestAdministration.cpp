@@ -154,6 +154,31 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class")), folders0 + 2);
     }
 
+    // The grid's folder chooser lists every public folder, also those the administrator holds no entry for,
+    // and follows no loop in UpID.
+    void publicFolderChoicesListEveryFolder()
+    {
+        const qint64 p = addPublic(QStringLiteral("P"), 0);
+        const qint64 q = addPublic(QStringLiteral("Q"), p);
+        const qint64 t = addPublic(QStringLiteral("T"), 0);
+        const qint64 x = addPublic(QStringLiteral("X"), 0);
+        const qint64 y = addPublic(QStringLiteral("Y"), x);
+        QVERIFY(db().run(QStringLiteral("UPDATE T_Zx_Class SET UpID=? WHERE ID=?"), {y, x})); // a loop, off the top
+        TreeNode root;
+        QString error;
+        QVERIFY2(UserEditing::loadPublicFolderChoices(db(), &root, &error), qPrintable(error));
+        QCOMPARE(root.text, QStringLiteral("公共文件夹"));
+        QCOMPARE(root.image, 5);
+        QCOMPARE(root.keys(), (QStringList{QStringLiteral("Root"), QString::number(p) + QStringLiteral("Child"),
+                                           QString::number(q) + QStringLiteral("Child"),
+                                           QString::number(t) + QStringLiteral("Child")}));
+        const TreeNode* below = root.find(QString::number(q) + QStringLiteral("Child"));
+        QCOMPARE(below->text, QStringLiteral("Q"));
+        QCOMPARE(below->image, 9);
+        QCOMPARE(below->selectedImage, 10);
+        QVERIFY(root.children.first().expanded);
+    }
+
     void adminIsNeverDeletedNorLeft()
     {
         const qint64 admin = userId(QStringLiteral("Admin"));

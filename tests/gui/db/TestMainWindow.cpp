@@ -270,6 +270,23 @@ private Q_SLOTS:
         QVERIFY(!window.findChild<QAction*>("mnuHelpCentre")->isVisible());
     }
 
+    void lockedFilesOnlyForManagers_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("manager") << true;
+        QTest::newRow("anyone else") << false;
+    }
+    void lockedFilesOnlyForManagers()
+    {
+        QFETCH(bool, manager);
+        const bool before = Session::instance().user.ismanager;
+        Session::instance().user.ismanager = manager;
+        frmMain window;
+        QVERIFY(window.load(false));
+        Session::instance().user.ismanager = before;
+        QCOMPARE(window.findChild<QAction*>("mnuLockedFiles")->isVisible(), manager);
+    }
+
     void nodeOpensList_data()
     {
         QTest::addColumn<QString>("treeName");
@@ -483,6 +500,19 @@ private Q_SLOTS:
         if (!refused && !toolbar.isEmpty())
             QCOMPARE(m_closedModal,
                      toolbar == QLatin1String("Toolbar2") ? QStringLiteral("frmZyml") : QStringLiteral("frmClass"));
+        // The administration menus open their windows: users and dictionaries modally, the log as a tab.
+        if (!refused && actionName == QLatin1String("mnuUsers"))
+            QCOMPARE(m_closedModal, QStringLiteral("frmUser"));
+        if (!refused && actionName == QLatin1String("mnuParameters"))
+            QCOMPARE(m_closedModal, QStringLiteral("frmParameter"));
+        if (actionName == QLatin1String("mnuLog")) {
+            QCOMPARE(m_main->findChildren<QWidget*>(QStringLiteral("frmLog")).size(), refused ? 0 : 1);
+            // "退出" closes the tab with the window.
+            if (!refused) {
+                m_main->findChild<QWidget*>(QStringLiteral("frmLog"))->findChild<QAction*>("exit")->trigger();
+                QTRY_COMPARE(m_main->findChildren<QWidget*>(QStringLiteral("frmLog")).size(), 0);
+            }
+        }
         if (refused) {
             QCOMPARE(prompt.texts(), QStringList{QStringLiteral("对不起，你没有权限(请与系统管理员联系)。")});
             QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);

@@ -3,12 +3,12 @@
 #include "AdminTransaction.h"
 #include "Db.h"
 #include "DeptEditing.h"
+#include "ParentTree.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
-#include <functional>
 
 namespace {
 
@@ -65,45 +65,20 @@ bool DictionaryEditing::loadTree(TreeNode* root, QString* error)
     const Texts t = texts(m_kind);
     const bool rights = m_kind == Kind::FunctionRights;
     // One read of the table; function rights are shown larger Px first, the dictionaries in the database's order.
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID,UpID,Mc FROM ") + t.table +
-                            (rights ? QStringLiteral(" ORDER BY Px DESC, ID") : QStringLiteral(" ORDER BY ID")));
-    if (!q.isActive()) {
-        if (error)
-            *error = m_db.lastError();
+    ParentTree tree;
+    if (!tree.read(m_db,
+                   QStringLiteral("SELECT ID,UpID,Mc FROM ") + t.table +
+                       (rights ? QStringLiteral(" ORDER BY Px DESC, ID") : QStringLiteral(" ORDER BY ID")),
+                   error))
         return false;
-    }
-    struct Row
-    {
-        qint64 id, up;
-        QString mc;
-    };
-    QList<Row> rows;
-    QHash<qint64, QList<int>> children;
-    while (q.next()) {
-        rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
-        children[rows.last().up].append(rows.size() - 1);
-    }
     *root = TreeNode();
     root->key = QStringLiteral("Root");
     root->text = t.rootText;
     root->expanded = true;
-    QSet<qint64> seen;
-    std::function<void(TreeNode*, qint64, int)> add = [&](TreeNode* parent, qint64 up, int depth) {
-        for (int i : children.value(up)) {
-            const Row& r = rows.at(i);
-            if (seen.contains(r.id))
-                continue;
-            seen.insert(r.id);
-            TreeNode n;
-            n.key = QString::number(r.id) + QStringLiteral("Child");
-            n.text =
-                rights || depth == 0 ? r.mc + QStringLiteral("(ID:") + QString::number(r.id) + QLatin1Char(')') : r.mc;
-            n.expanded = rights;
-            add(&n, r.id, depth + 1);
-            parent->children.append(n);
-        }
-    };
-    add(root, 0, 0);
+    tree.build(root, [rights](TreeNode& n, const ParentTree::Row& r, int depth) {
+        n.text = rights || depth == 0 ? r.mc + QStringLiteral("(ID:") + QString::number(r.id) + QLatin1Char(')') : r.mc;
+        n.expanded = rights;
+    });
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "DeptEditing.h"
 #include "FolderTable.h"
 #include "OperationLog.h"
+#include "ParentTree.h"
 #include "PasswordHash.h"
 #include "PasswordRule.h"
 #include "RightsStrings.h"
@@ -62,45 +63,19 @@ QList<UserEditing::FolderRow> UserEditing::folderRows(const QString& zxfwqx)
 
 bool UserEditing::loadRightsTree(Db& db, const QString& userqx, TreeNode* root, QString* error)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID,UpID,Mc FROM T_Purview ORDER BY ID"));
-    if (!q.isActive()) {
-        if (error)
-            *error = db.lastError();
+    ParentTree tree;
+    if (!tree.read(db, QStringLiteral("SELECT ID,UpID,Mc FROM T_Purview ORDER BY ID"), error))
         return false;
-    }
-    struct Row
-    {
-        qint64 id, up;
-        QString mc;
-    };
-    QList<Row> rows;
-    QHash<qint64, QList<int>> children;
-    while (q.next()) {
-        rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString()});
-        children[rows.last().up].append(rows.size() - 1);
-    }
     *root = TreeNode();
     root->key = QStringLiteral("Root");
     root->text = QStringLiteral("功能权限结构");
     root->checked = userqx.contains(QLatin1String(",Root,"));
     root->expanded = true;
-    QSet<qint64> seen; // a loop in UpID is not followed
-    std::function<void(TreeNode*, qint64)> add = [&](TreeNode* parent, qint64 up) {
-        for (int i : children.value(up)) {
-            const Row& r = rows.at(i);
-            if (seen.contains(r.id))
-                continue;
-            seen.insert(r.id);
-            TreeNode n;
-            n.key = QString::number(r.id) + QStringLiteral("Child");
-            n.text = r.mc;
-            n.checked = RightsStrings::HasRightId(userqx, int(r.id));
-            n.expanded = true;
-            add(&n, r.id);
-            parent->children.append(n);
-        }
-    };
-    add(root, 0);
+    tree.build(root, [&userqx](TreeNode& n, const ParentTree::Row& r, int) {
+        n.text = r.mc;
+        n.checked = RightsStrings::HasRightId(userqx, int(r.id));
+        n.expanded = true;
+    });
     return true;
 }
 

@@ -1,0 +1,79 @@
+#include "DocumentMove.h"
+
+#include "Db.h"
+#include "OperationLog.h"
+#include "PersonalFolders.h"
+#include "SelectionIds.h"
+
+#include <QSqlQuery>
+
+namespace {
+constexpr int kLogNameLength = 850;
+}
+
+Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 folderId)
+{
+    if (folderId <= 0)
+        return Outcome::refused(QStringLiteral("文件夹不能为空。"));
+    IdList ids;
+    Outcome stop;
+    if (!ParseSelectionIds(idText, &ids, &stop))
+        return stop;
+
+    QString error;
+    const auto failed = [this](const QString& text) {
+        m_db.rollback();
+        return Outcome::failed(text);
+    };
+    const auto refused = [this](const QString& text) {
+        m_db.rollback();
+        return Outcome::refused(text);
+    };
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+
+    bool owned = false;
+    if (!PersonalFolders::owns(m_db, m_user.usercode, folderId, &owned, &error))
+        return failed(error);
+    if (!owned)
+        return refused(QStringLiteral("对不起，只能转移至你自己的文件夹。"));
+
+    if (!m_user.ismanager) {
+        struct Row
+        {
+            QString name;
+            QString creator;
+            qint64 folderId;
+        };
+        QList<Row> rows;
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, Creator, FileHXClass FROM T_FileInfo "
+                                               "WHERE ID IN(") +
+                                    ids.sql() + QStringLiteral(") ORDER BY ID") + m_db.forUpdate(),
+                                {});
+        if (!q.isActive())
+            return failed(m_db.lastError());
+        while (q.next())
+            rows.append({q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), q.value(2).toString(),
+                         q.value(3).toLongLong()});
+        q.finish();
+        for (const Row& r : rows) {
+            if (r.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0)
+                continue;
+            if (!PersonalFolders::owns(m_db, m_user.usercode, r.folderId, &owned, &error))
+                return failed(error);
+            if (!owned)
+                return refused(QStringLiteral("对不起，你没有转移此文档的权限：") + r.name);
+        }
+    }
+
+    if (!m_db.run(QStringLiteral("UPDATE T_FileInfo SET FileHXClass=? WHERE ID IN(") + ids.sql() + QLatin1Char(')'),
+                  {folderId}))
+        return failed(m_db.lastError());
+    if (!OperationLog::AddLog(m_db, m_user.usercode,
+                              QLatin1Char('[') + m_user.usercode + QStringLiteral("]转移文档:") +
+                                  names.left(kLogNameLength)))
+        return failed(m_db.lastError());
+    if (!m_db.commit())
+        return failed(m_db.lastError());
+    return Outcome::done(QStringLiteral("转移成功。"), Outcome::Icon::Plain);
+}

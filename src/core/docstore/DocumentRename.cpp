@@ -1,0 +1,163 @@
+#include "DocumentRename.h"
+
+#include "ContentStore.h"
+#include "Db.h"
+#include "DocumentRow.h"
+#include "FileNameCleaning.h"
+#include "OperationLog.h"
+#include "Rights.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+QString emptyNameText()
+{
+    return QStringLiteral("文件名不能为空。");
+}
+
+} // namespace
+
+QString DocumentRename::cleanName(const QString& typed)
+{
+    return ChangeFileName(typed.trimmed()).trimmed();
+}
+
+bool DocumentRename::rename(qint64 id, const QString& oldName, const QString& ext, const QString& newName,
+                            const QString& phrase, QString* error)
+{
+    if (!m_db.run(QStringLiteral("UPDATE T_FileInfo SET FileName=? WHERE ID=?"), {newName, id})) {
+        *error = m_db.lastError();
+        return false;
+    }
+    if (!ContentStore(m_db).renameChunks(id, oldName, newName, ext, error))
+        return false;
+    const QString line = QLatin1Char('[') + m_user.usercode + phrase + oldName + QLatin1Char('.') + ext +
+                         QStringLiteral("为") + newName + QLatin1Char('.') + ext;
+    if (!OperationLog::AddLog(m_db, m_user.usercode, line)) {
+        *error = m_db.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool DocumentRename::mayRenameDocument(const DocumentRow& row, qint64 publicFolderId, bool* allowed, QString* refusal,
+                                       QString* error)
+{
+    *allowed = false;
+    // A document someone else is editing, or that a public folder holds, keeps its name.
+    if (row.isKey && (row.keyPublicFolder != 0 || row.keyUser.compare(m_user.usercode, Qt::CaseInsensitive) != 0)) {
+        *refusal = QStringLiteral("此文档已被锁定，不能重命名。");
+        return true;
+    }
+    if (m_user.ismanager || row.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0 ||
+        (row.isKey && row.keyUser.compare(m_user.usercode, Qt::CaseInsensitive) == 0)) {
+        *allowed = true;
+        return true;
+    }
+    bool ok = false;
+    // IsReadOnly 1 means the share may write.
+    const qint64 shares = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileShare WHERE FileID=? AND UserCode=? "
+                                                     "AND IsReadOnly=1"),
+                                      {row.documentId(), m_user.usercode}, &ok)
+                              .toLongLong();
+    if (!ok) {
+        *error = m_db.lastError();
+        return false;
+    }
+    if (shares > 0) {
+        *allowed = true;
+        return true;
+    }
+    if (publicFolderId > 0) {
+        const qint64 placed = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class_File WHERE FileID=? AND "
+                                                         "Zx_Class_ID=?"),
+                                          {row.documentId(), publicFolderId}, &ok)
+                                  .toLongLong();
+        if (!ok) {
+            *error = m_db.lastError();
+            return false;
+        }
+        if (placed > 0 && Rights::HasFolderRight(m_db, publicFolderId, QStringLiteral("写入"), m_user.usercode)) {
+            *allowed = true;
+            return true;
+        }
+    }
+    *refusal = QStringLiteral("对不起，你没有重命名此文档的权限。");
+    return true;
+}
+
+Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName, qint64 publicFolderId)
+{
+    const QString name = cleanName(typedName);
+    if (name.isEmpty())
+        return Outcome::refused(emptyNameText());
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    QString error;
+    const auto failed = [this](const QString& text) {
+        m_db.rollback();
+        return Outcome::failed(text);
+    };
+    bool exists = false;
+    if (!DocumentRow::lock(m_db, id, &exists))
+        return failed(m_db.lastError());
+    // The chunks carry the row's name as stored now, whatever the window remembers.
+    DocumentRow row;
+    if (!exists || !DocumentRow::load(m_db, id, &row, &error)) {
+        if (!error.isEmpty())
+            return failed(error);
+        m_db.rollback();
+        return Outcome::refused(QStringLiteral("此文档不存在。"));
+    }
+    bool allowed = false;
+    QString refusal;
+    if (!mayRenameDocument(row, publicFolderId, &allowed, &refusal, &error))
+        return failed(error);
+    if (!allowed) {
+        m_db.rollback();
+        return Outcome::refused(refusal);
+    }
+    if (!rename(id, row.fileName, row.fileExtName, name, QStringLiteral("]重命名文档:"), &error))
+        return failed(error);
+    if (!m_db.commit())
+        return failed(m_db.lastError());
+    return Outcome::done(QStringLiteral("重命名成功。"), Outcome::Icon::Plain);
+}
+
+Outcome DocumentRename::renameTemplate(qint64 id, const QString& typedName)
+{
+    const QString name = cleanName(typedName);
+    if (name.isEmpty())
+        return Outcome::refused(emptyNameText());
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    const auto failed = [this](const QString& text) {
+        m_db.rollback();
+        return Outcome::failed(text);
+    };
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, Creator FROM T_FileInfo WHERE ID=? AND "
+                                           "IsMB=1") +
+                                m_db.forUpdate(),
+                            {id});
+    if (!q.isActive())
+        return failed(m_db.lastError());
+    if (!q.next()) {
+        m_db.rollback();
+        return Outcome::refused(QStringLiteral("此模板不存在。"));
+    }
+    const QString oldName = q.value(0).toString();
+    const QString ext = q.value(1).toString();
+    const QString creator = q.value(2).toString();
+    q.finish();
+    if (!m_user.ismanager && creator.compare(m_user.usercode, Qt::CaseInsensitive) != 0) {
+        m_db.rollback();
+        return Outcome::refused(QStringLiteral("不允许重命名别人创建的模板。"));
+    }
+    QString error;
+    if (!rename(id, oldName, ext, name, QStringLiteral("]重命名模板:"), &error))
+        return failed(error);
+    if (!m_db.commit())
+        return failed(m_db.lastError());
+    return Outcome::done(QStringLiteral("重命名成功。"), Outcome::Icon::Plain);
+}

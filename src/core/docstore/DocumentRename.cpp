@@ -41,8 +41,7 @@ bool DocumentRename::rename(qint64 id, const QString& oldName, const QString& ex
     return true;
 }
 
-bool DocumentRename::mayRenameDocument(const DocumentRow& row, qint64 publicFolderId, bool* allowed, QString* refusal,
-                                       QString* error)
+bool DocumentRename::mayRenameDocument(const DocumentRow& row, bool* allowed, QString* refusal, QString* error)
 {
     *allowed = false;
     // A document someone else is editing, or that a public folder holds, keeps its name.
@@ -69,16 +68,20 @@ bool DocumentRename::mayRenameDocument(const DocumentRow& row, qint64 publicFold
         *allowed = true;
         return true;
     }
-    if (publicFolderId > 0) {
-        const qint64 placed = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class_File WHERE FileID=? AND "
-                                                         "Zx_Class_ID=?"),
-                                          {row.documentId(), publicFolderId}, &ok)
-                                  .toLongLong();
-        if (!ok) {
+    // A writer in a public folder that holds the document may rename it, as that folder's window may save it.
+    QList<qint64> folders;
+    {
+        QSqlQuery q =
+            m_db.exec(QStringLiteral("SELECT Zx_Class_ID FROM T_Zx_Class_File WHERE FileID=?"), {row.documentId()});
+        if (!q.isActive()) {
             *error = m_db.lastError();
             return false;
         }
-        if (placed > 0 && Rights::HasFolderRight(m_db, publicFolderId, QStringLiteral("写入"), m_user.usercode)) {
+        while (q.next())
+            folders << q.value(0).toLongLong();
+    }
+    for (qint64 folder : folders) {
+        if (Rights::HasFolderRight(m_db, folder, QStringLiteral("写入"), m_user.usercode)) {
             *allowed = true;
             return true;
         }
@@ -87,7 +90,7 @@ bool DocumentRename::mayRenameDocument(const DocumentRow& row, qint64 publicFold
     return true;
 }
 
-Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName, qint64 publicFolderId)
+Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName)
 {
     const QString name = cleanName(typedName);
     if (name.isEmpty())
@@ -112,7 +115,7 @@ Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName, qint
     }
     bool allowed = false;
     QString refusal;
-    if (!mayRenameDocument(row, publicFolderId, &allowed, &refusal, &error))
+    if (!mayRenameDocument(row, &allowed, &refusal, &error))
         return failed(error);
     if (!allowed) {
         m_db.rollback();

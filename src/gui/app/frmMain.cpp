@@ -25,6 +25,7 @@
 #include "frmLockedFiles.h"
 #include "frmLog.h"
 #include "frmMessageBox.h"
+#include "frmNewName.h"
 #include "frmPassword.h"
 #include "frmUser.h"
 #include "frmWddy.h"
@@ -215,6 +216,7 @@ bool frmMain::load(bool systemMenu, QString* error)
     m_timer->start();
     MessagePolling::install(this);
     CollabEntry::installDocumentCommands();
+    frmNewName::installDocumentCommand();
     // The first document then opens without waiting for LibreOffice to start.
     OfficeHostFactory::startInBackground();
 

@@ -7,11 +7,14 @@
 #include "OutcomePrompt.h"
 #include "Prompt.h"
 #include "Session.h"
+#include "frmFileCopy.h"
 #include "frmMain.h"
+#include "frmMoveFile.h"
 #include "frmOpenFile.h"
 #include "frmWddy.h"
 
 #include <QPointer>
+#include <memory>
 
 ChildCommands::ChildCommands(QWidget* window) : QObject(window), m_window(window) {}
 
@@ -19,12 +22,8 @@ QStringList ChildCommands::keys()
 {
     return {QStringLiteral("drwd"),    QStringLiteral("xzwd"), QStringLiteral("scwd"), QStringLiteral("qkwd"),
             QStringLiteral("cdsc"),    QStringLiteral("hywd"), QStringLiteral("cxgx"), QStringLiteral("sxlb"),
-            QStringLiteral("exitwin"), QStringLiteral("wdgx"), QStringLiteral("drxz"), QStringLiteral("wdtx")};
-}
-
-QStringList ChildCommands::unavailableKeys()
-{
-    return {QStringLiteral("fzwd"), QStringLiteral("ydwd")};
+            QStringLiteral("exitwin"), QStringLiteral("wdgx"), QStringLiteral("drxz"), QStringLiteral("wdtx"),
+            QStringLiteral("fzwd"),    QStringLiteral("ydwd")};
 }
 
 bool ChildCommands::run(const QString& key, const QString& ids, const QStringList& names, const ListTag& tag)
@@ -59,6 +58,8 @@ bool ChildCommands::run(const QString& key, const QString& ids, const QStringLis
         restore(selection, logNames);
     else if (key == QLatin1String("cxgx"))
         cancelShares(selection);
+    else if (key == QLatin1String("fzwd") || key == QLatin1String("ydwd"))
+        copyOrMove(key == QLatin1String("fzwd"), selection, names);
     else
         CollabEntry::openForKey(m_window, key, CollabEntry::Caller::MyFolder, selection,
                                 names.join(QStringLiteral("\r\n")));
@@ -171,5 +172,19 @@ void ChildCommands::cancelShares(const QString& ids)
     const Outcome o = MyFolderCommands(session.db(), session.user).cancelShares(ids);
     OutcomePrompt::show(m_window, o);
     if (o.ok())
+        Q_EMIT reloadRequested();
+}
+
+void ChildCommands::copyOrMove(bool copy, const QString& ids, const QStringList& names)
+{
+    std::unique_ptr<FolderTargetDialog> dialog;
+    if (copy)
+        dialog = std::make_unique<frmFileCopy>(m_window);
+    else
+        dialog = std::make_unique<frmMoveFile>(m_window);
+    dialog->setTag(ids);
+    dialog->setNames(names.join(QStringLiteral("\r\n")));
+    // A moved document leaves the list, a copy may join it.
+    if (dialog->exec() == QDialog::Accepted)
         Q_EMIT reloadRequested();
 }

@@ -19,8 +19,6 @@ public:
 
     // Keys this handler runs.
     static QStringList keys();
-    // Keys whose dialogs do not exist yet (copy, move): their buttons stay hidden.
-    static QStringList unavailableKeys();
 
     // Runs the command of key. ids: the list's GetListViewSelectID(); names: the display names of those rows in
     // the same order (SelectedNames split at ","); tag: the list's state tag. A command that needs a selection
@@ -40,6 +38,8 @@ private:
     void deleteForGood(const QString& ids, const QString& names);
     void restore(const QString& ids, const QString& names);
     void cancelShares(const QString& ids);
+    // fzwd and ydwd: the copy or move window, modal, for the selection.
+    void copyOrMove(bool copy, const QString& ids, const QStringList& names);
     void setWorkStatus(const QString& text);
 
     QWidget* m_window;

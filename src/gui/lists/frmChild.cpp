@@ -274,11 +274,9 @@ QString frmChild::tag() const
 
 void frmChild::ShowButton(const QString& keys)
 {
-    // Commands whose dialogs do not exist yet stay hidden whatever the key list says.
     const QStringList shown = keys.split(QLatin1Char(','));
-    const QStringList unavailable = ChildCommands::unavailableKeys();
     for (QAction* action : m_commands->actions())
-        action->setVisible(shown.contains(action->objectName()) && !unavailable.contains(action->objectName()));
+        action->setVisible(shown.contains(action->objectName()));
 }
 
 QStringList frmChild::visibleButtonKeys() const

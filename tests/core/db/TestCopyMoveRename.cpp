@@ -361,6 +361,21 @@ private Q_SLOTS:
                  Outcome::Kind::Refused);
         QVERIFY(db().run(QStringLiteral("UPDATE T_FileShare SET IsReadOnly=1 WHERE FileID=?"), {m_memo}));
         QVERIFY(DocumentRename(db(), user(QStringLiteral("u1"))).renameDocument(m_memo, "m").ok());
+        // So does the right "写入" in a public folder that holds the document (and only there).
+        QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET Creator='u2' WHERE ID=?"), {m_template}));
+        const qint64 pub =
+            db().insertReturningId(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort) VALUES('公共',0,0)"), {});
+        QVERIFY(db().run(QStringLiteral("UPDATE T_User SET ZxFwQX=? WHERE ZH='u1'"),
+                         {QVariant(QString::number(pub) + QStringLiteral(",1,110000"))}));
+        QCOMPARE(DocumentRename(db(), user(QStringLiteral("u1"))).renameDocument(m_template, "t").kind,
+                 Outcome::Kind::Refused);
+        QVERIFY(
+            db().run(QStringLiteral("INSERT INTO T_Zx_Class_File(Zx_Class_ID,FileID) VALUES(?,?)"), {pub, m_template}));
+        QVERIFY(DocumentRename(db(), user(QStringLiteral("u1"))).renameDocument(m_template, "t0").ok());
+        QVERIFY(db().run(QStringLiteral("UPDATE T_User SET ZxFwQX=? WHERE ZH='u1'"),
+                         {QVariant(QString::number(pub) + QStringLiteral(",1,100000"))}));
+        QCOMPARE(DocumentRename(db(), user(QStringLiteral("u1"))).renameDocument(m_template, "t1").kind,
+                 Outcome::Kind::Refused);
         // A manager renames another's template.
         QVERIFY(DocumentRename(db(), user(QStringLiteral("u2"), true)).renameTemplate(m_template, "t").ok());
         QCOMPARE(DocumentFixture::row(db(), m_memo).fileName, QStringLiteral("m"));

@@ -80,14 +80,6 @@ private Q_SLOTS:
         QVERIFY(m_folder > 0);
     }
 
-    void unbuiltDialogsKeepTheirButtonsHidden()
-    {
-        QCOMPARE(ChildCommands::unavailableKeys(), (QStringList{QStringLiteral("fzwd"), QStringLiteral("ydwd")}));
-        QWidget window;
-        ChildCommands commands(&window);
-        QVERIFY(!commands.run(QStringLiteral("fzwd"), QStringLiteral("1"), {}, ListTag(folderTag())));
-    }
-
     void deletingOnlyLockedOrPlacedDocumentsDoesNothing_data()
     {
         QTest::addColumn<bool>("locked");

@@ -1,4 +1,3 @@
-#include "ChildCommands.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
 #include "MessageCentre.h"
@@ -378,9 +377,6 @@ private Q_SLOTS:
             QCOMPARE(list->windowTitle(), caption);
             QStringList shown = list->visibleButtonKeys();
             shown.sort();
-            // Commands whose dialogs are not built yet stay hidden.
-            for (const QString& key : ChildCommands::unavailableKeys())
-                keys.removeAll(key);
             keys.sort();
             QCOMPARE(shown, keys);
             QCOMPARE(list->shareTabsHidden(), hideShareTabs);

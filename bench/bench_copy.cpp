@@ -41,6 +41,21 @@ QTextStream& out()
     return s;
 }
 
+// A line of /proc/self/status in KiB. VmHWM is this process image's peak resident size: getrusage's ru_maxrss
+// (also printed) keeps the parent's peak across fork and exec on Linux, so it cannot show less than the parent.
+qint64 statusKiB(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 qint64 maxRssKiB()
 {
     rusage usage{};
@@ -101,7 +116,8 @@ bool rawPgCopy(const DbUrl& url, qint64 sourceId, qint64 targetId, QString* erro
 
 // ---- one copy, in a child process ----
 
-// Removes the copies of earlier rounds and tidies the table, untimed. Prints "RESULT seconds idleKiB peakKiB".
+// Removes the copy of the earlier round and tidies the table, untimed. Prints
+// "RESULT seconds idleKiB peakKiB maxrssKiB" (VmHWM before and after the copy, ru_maxrss after).
 int runPhase(const QString& phase, const DbUrl& url, qint64 sourceId, qint64 rawTargetId, qint64 folderId)
 {
     QString error;
@@ -110,24 +126,26 @@ int runPhase(const QString& phase, const DbUrl& url, qint64 sourceId, qint64 raw
         out() << "FAILED " << error << "\n";
         return 1;
     }
+    const bool ours = phase == QLatin1String("ours");
+    // Each kind removes only its own earlier copy: the last copy of each is checked afterwards.
     const QString copies = QStringLiteral("SELECT ID FROM T_FileInfo WHERE FileName LIKE '复件 %'");
-    const QStringList cleaning{
-        QStringLiteral("DELETE FROM T_FileData WHERE FileID IN(%1)").arg(copies),
-        QStringLiteral("DELETE FROM T_FileData WHERE FileID=%1").arg(rawTargetId),
-        QStringLiteral("DELETE FROM T_FileInfo WHERE ID IN(%1)").arg(copies),
-        url.kind == DbKind::Sqlite ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
-                                   : QStringLiteral("VACUUM T_FileData"),
-    };
+    QStringList cleaning;
+    if (ours)
+        cleaning << QStringLiteral("DELETE FROM T_FileData WHERE FileID IN(%1)").arg(copies)
+                 << QStringLiteral("DELETE FROM T_FileInfo WHERE ID IN(%1)").arg(copies);
+    else
+        cleaning << QStringLiteral("DELETE FROM T_FileData WHERE FileID=%1").arg(rawTargetId);
+    cleaning << (url.kind == DbKind::Sqlite ? QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")
+                                            : QStringLiteral("VACUUM T_FileData"));
     for (const QString& sql : cleaning) {
         if (!db.run(sql)) {
             out() << "FAILED " << db.lastError() << "\n";
             return 1;
         }
     }
-    const bool ours = phase == QLatin1String("ours");
     if (!ours)
         db.close();
-    const qint64 idle = maxRssKiB();
+    const qint64 idle = statusKiB("VmHWM");
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
@@ -147,7 +165,8 @@ int runPhase(const QString& phase, const DbUrl& url, qint64 sourceId, qint64 raw
         out() << "FAILED " << error.simplified() << "\n";
         return 1;
     }
-    out() << "RESULT " << QString::number(seconds, 'f', 6) << " " << idle << " " << maxRssKiB() << "\n";
+    out() << "RESULT " << QString::number(seconds, 'f', 6) << " " << idle << " " << statusKiB("VmHWM") << " "
+          << maxRssKiB() << "\n";
     return 0;
 }
 
@@ -167,6 +186,7 @@ struct Sample
     double seconds = 0;
     qint64 idleKiB = 0;
     qint64 peakKiB = 0;
+    qint64 maxrssKiB = 0;
 };
 
 bool spawnPhase(const QString& phase, const Target& t, Sample* sample, QString* error)
@@ -187,13 +207,14 @@ bool spawnPhase(const QString& phase, const Target& t, Sample* sample, QString* 
     }
     const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     const QStringList parts = line.split(QLatin1Char(' '));
-    if (p.exitCode() != 0 || parts.size() != 4 || parts.first() != QLatin1String("RESULT")) {
+    if (p.exitCode() != 0 || parts.size() != 5 || parts.first() != QLatin1String("RESULT")) {
         *error = line.isEmpty() ? QStringLiteral("the phase printed nothing") : line;
         return false;
     }
     sample->seconds = parts.at(1).toDouble();
     sample->idleKiB = parts.at(2).toLongLong();
     sample->peakKiB = parts.at(3).toLongLong();
+    sample->maxrssKiB = parts.at(4).toLongLong();
     return true;
 }
 
@@ -245,6 +266,34 @@ bool prepareDatabase(Target* t, const QString& source, qint64 size, QString* err
     }
     return db.transaction() && ContentStore(db).storeFile(t->sourceId, kSourceName, kExt, source, {}, error) &&
            db.commit();
+}
+
+// The database is prepared by a child as well: installing the schema hashes the seed accounts' passwords
+// (64 MiB each), and a parent that did it itself would hand that peak to every child's ru_maxrss.
+bool spawnPrepare(Target* t, const QString& source, qint64 size, QString* error)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELMORA_BENCH_DB"), t->url.toString());
+    p.setProcessEnvironment(env);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--phase"), QStringLiteral("prepare"), QStringLiteral("--file"), source,
+             QStringLiteral("--size"), QString::number(size), QStringLiteral("--unused"), QStringLiteral("0")});
+    if (!p.waitForFinished(-1)) {
+        *error = p.errorString();
+        return false;
+    }
+    const QString line = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const QStringList parts = line.split(QLatin1Char(' '));
+    if (p.exitCode() != 0 || parts.size() != 4 || parts.first() != QLatin1String("READY")) {
+        *error = line.isEmpty() ? QStringLiteral("the preparation printed nothing") : line;
+        return false;
+    }
+    t->sourceId = parts.at(1).toLongLong();
+    t->rawTargetId = parts.at(2).toLongLong();
+    t->folderId = parts.at(3).toLongLong();
+    return true;
 }
 
 double median(QList<double> v)
@@ -319,16 +368,18 @@ int runAll(const QStringList& args)
 
     int status = 0;
     out() << sizeMiB << " MiB document, " << ContentStore::chunkCount(size) << " chunks; median of " << runs
-          << " runs after a warm-up round; peak = ru_maxrss of the copying process (idle process in brackets)\n\n";
+          << " runs after a warm-up round; peak = VmHWM of the copying process (before the copy in brackets; "
+             "ru_maxrss, which on Linux also carries the "
+             "parent's peak across fork and exec, after the slash)\n\n";
     out() << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                  .arg(QStringLiteral("database"), -11)
                  .arg(QStringLiteral("copy MB/s"), 10)
                  .arg(QStringLiteral("raw MB/s"), 10)
                  .arg(QStringLiteral("ratio"), 7)
-                 .arg(QStringLiteral("copy peak"), 22)
-                 .arg(QStringLiteral("raw peak"), 22);
+                 .arg(QStringLiteral("copy peak"), 26)
+                 .arg(QStringLiteral("raw peak"), 26);
     for (Target& t : targets) {
-        if (!prepareDatabase(&t, source, size, &error)) {
+        if (!spawnPrepare(&t, source, size, &error)) {
             out() << t.label << ": cannot prepare the database: " << error << "\n";
             status = 1;
             continue;
@@ -358,17 +409,18 @@ int runAll(const QStringList& args)
         const double o = median(ours), r = median(raw);
         const double ratio = r > 0 ? o / r : 0;
         const auto peakText = [](const Sample& s) {
-            return QStringLiteral("%1 MiB (%2 MiB)")
+            return QStringLiteral("%1 MiB (%2) / %3")
                 .arg(s.peakKiB / 1024.0, 0, 'f', 1)
-                .arg(s.idleKiB / 1024.0, 0, 'f', 1);
+                .arg(s.idleKiB / 1024.0, 0, 'f', 1)
+                .arg(s.maxrssKiB / 1024.0, 0, 'f', 1);
         };
         out() << QStringLiteral("%1 %2 %3 %4 %5 %6%7\n")
                      .arg(t.label, -11)
                      .arg(o, 10, 'f', 1)
                      .arg(r, 10, 'f', 1)
                      .arg(ratio, 7, 'f', 2)
-                     .arg(peakText(oursPeak), 22)
-                     .arg(peakText(rawPeak), 22)
+                     .arg(peakText(oursPeak), 26)
+                     .arg(peakText(rawPeak), 26)
                      .arg(ratio < 0.8 || oursPeak.peakKiB > 64 * 1024 ? QStringLiteral("  <- below goal") : QString());
         // The last copy must rebuild into the source's bytes.
         Db db;
@@ -415,8 +467,20 @@ int main(int argc, char** argv)
             out() << "FAILED " << error << "\n";
             return 1;
         }
-        const int status =
-            runPhase(args.at(1), url, args.at(3).toLongLong(), args.at(5).toLongLong(), args.at(7).toLongLong());
+        int status = 0;
+        if (args.at(1) == QLatin1String("prepare")) {
+            // --phase prepare --file PATH --size BYTES --unused 0
+            Target t{QString(), url};
+            if (prepareDatabase(&t, args.at(3), args.at(5).toLongLong(), &error)) {
+                out() << "READY " << t.sourceId << " " << t.rawTargetId << " " << t.folderId << "\n";
+            } else {
+                out() << "FAILED " << error.simplified() << "\n";
+                status = 1;
+            }
+        } else {
+            status =
+                runPhase(args.at(1), url, args.at(3).toLongLong(), args.at(5).toLongLong(), args.at(7).toLongLong());
+        }
         out().flush();
         return status;
     }

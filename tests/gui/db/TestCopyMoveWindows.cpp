@@ -1,19 +1,25 @@
 #include "ChildCommands.h"
 #include "ContentStore.h"
+#include "FallbackOfficeHost.h"
 #include "ListTag.h"
+#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "TreeNodeItems.h"
+#include "frmDocument.h"
 #include "frmFileCopy.h"
 #include "frmMoveFile.h"
 #include "frmNewName.h"
+#include "frmOpenFile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
@@ -76,12 +82,18 @@ private Q_SLOTS:
     void initTestCase()
     {
         PELMORA_REQUIRE_DB(m_t);
+        QVERIFY(ProfileDirs::ensureWorkingDirs());
         Session& s = Session::instance();
         s.setDb(&m_t.db());
         s.user.usercode = QStringLiteral("u1");
         s.user.ismanager = false;
     }
-    void cleanupTestCase() { Session::instance().setDb(nullptr); }
+    void cleanupTestCase()
+    {
+        frmDocument::setCommand(QStringLiteral("wdcmm"), nullptr);
+        frmDocument::setHostFactory(nullptr);
+        Session::instance().setDb(nullptr);
+    }
     void init()
     {
         QVERIFY(m_t.reset());
@@ -177,6 +189,63 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileData WHERE FileID=? AND FileName=?"),
                        {m_plan, QStringLiteral("newplan.doc.0000000000")}),
                  1);
+    }
+
+    // Renaming an open document: the window's name and caption follow, and a later save names the chunks after
+    // the new name. The desktop's application is not started: the fallback host records the file instead.
+    void renamingAnOpenDocumentRenamesItsLaterSaves()
+    {
+        QStringList opened;
+        frmDocument::setHostFactory([&opened](QObject* parent) -> OfficeHost* {
+            return new FallbackOfficeHost(
+                [&opened](const QString& path, QString*) {
+                    opened << path;
+                    return true;
+                },
+                parent);
+        });
+        frmNewName::installDocumentCommand();
+        ScriptedPrompt prompt;
+        frmOpenFile open;
+        open.setTag(QString::number(m_plan));
+        open.setFlag(QStringLiteral("1"));
+        open.show();
+        open.findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        QPointer<frmDocument> w;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* doc = qobject_cast<frmDocument*>(top); doc && doc->fileId() == m_plan)
+                w = doc;
+        }
+        QVERIFY2(w, qPrintable(prompt.texts().join(QLatin1Char('|'))));
+        QCOMPARE(opened.size(), 1);
+
+        QTimer::singleShot(0, this, [] {
+            auto* dialog = qobject_cast<frmNewName*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->text(), QStringLiteral("plan"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("  方案  "));
+            dialog->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        QAction* rename = w->findChild<QAction*>(QStringLiteral("wdcmm"));
+        QVERIFY(rename->isEnabled());
+        rename->trigger();
+        QCOMPARE(prompt.texts(), QStringList{QStringLiteral("重命名成功。")});
+        QCOMPARE(w->fileName(), QStringLiteral("方案"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("方案.doc"));
+
+        // The application saved the file; closing stores it under the new name.
+        QFile file(opened.first());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("edited");
+        file.close();
+        prompt.clear();
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        QCOMPARE(prompt.texts(), (QStringList{QStringLiteral("保存文档的更改吗?"), QStringLiteral("保存成功!")}));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileData WHERE FileID=? AND FileName=?"),
+                       {m_plan, QStringLiteral("方案.doc.0000000000")}),
+                 1);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileData WHERE FileID=?"), {m_plan}), 1);
     }
 
     void templateRenameOfAnothersTemplateStaysOpen()

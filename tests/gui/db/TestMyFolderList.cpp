@@ -834,9 +834,8 @@ private Q_SLOTS:
                                      "sharedlocked.doc", "sharedplaced.doc", "placed.doc", "shared.doc", "plain.doc",
                                      "old.doc"}));
         QCOMPARE(main.workStatus(), QStringLiteral("完成"));
-        // Copy and move stay hidden until their dialogs exist; share, placement and reminder have theirs.
         QCOMPARE(list->visibleButtonKeys(),
-                 (QStringList{"drwd", "xzwd", "scwd", "wdgx", "drxz", "wdtx", "sxlb", "exitwin"}));
+                 (QStringList{"drwd", "xzwd", "scwd", "fzwd", "ydwd", "wdgx", "drxz", "wdtx", "sxlb", "exitwin"}));
 
         // "退出" closes the tab.
         list->runCommand(QStringLiteral("exitwin"));

@@ -1,4 +1,4 @@
-#include "ClientApp.h"
+#include "ClientChild.h"
 #include "Db.h"
 #include "ProfileDirs.h"
 #include "ServerProcess.h"
@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -150,17 +149,9 @@ private Q_SLOTS:
         QVERIFY(m_t.db().run(QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,Creator,IsKey,KeyUser) "
                                             "VALUES('a','doc','Admin',1,'Admin')")));
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kExitCommand), command);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-        QVERIFY(child.waitForFinished(120000));
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const QString err = QString::fromUtf8(child.readAllStandardError());
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + err));
-        QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("status %1: ").arg(child.exitCode()) + err));
+        const ClientChild::Result child = ClientChild::run({{QString::fromLatin1(kExitCommand), command}});
+        QVERIFY2(child.failure().isEmpty(), qPrintable(child.failure()));
+        const QString out = child.out;
 
         QCOMPARE(out.contains(QStringLiteral("signed in")), signsIn);
         QCOMPARE(out.contains(QStringLiteral("exit confirmed")), signsIn);
@@ -174,9 +165,7 @@ private Q_SLOTS:
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsSet(kExitCommand)) {
-        // The child: the client's own entry, in the scratch profile the parent made.
-        qAddPreRoutine(startScript);
-        return runClient(argc, argv);
+        return ClientChild::runClient(argc, argv, startScript); // in the scratch profile the parent made
     }
     TestEnv::setUp();
     QApplication app(argc, argv);

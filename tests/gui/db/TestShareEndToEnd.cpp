@@ -1,5 +1,5 @@
 #include "ChildCommands.h"
-#include "ClientApp.h"
+#include "ClientChild.h"
 #include "ComposeState.h"
 #include "Db.h"
 #include "ListTag.h"
@@ -24,7 +24,6 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
@@ -237,19 +236,12 @@ private Q_SLOTS:
         QCOMPARE(prompt.lastText(), QStringLiteral("共享成功。"));
 
         // The recipient's client, in a process of its own.
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kRecipient), QStringLiteral("li"));
-        env.insert(QString::fromLatin1(kRecipientPassword), password);
-        env.insert(QString::fromLatin1(kDocument), QStringLiteral("预算.doc"));
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY2(child.waitForStarted(), qPrintable(child.errorString()));
-        QVERIFY(child.waitForFinished(120000));
-        const QString out = QString::fromUtf8(child.readAllStandardOutput());
-        const QString err = QString::fromUtf8(child.readAllStandardError());
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit, qPrintable(QStringLiteral("crashed: ") + err));
-        QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("status %1: ").arg(child.exitCode()) + err));
+        const ClientChild::Result child =
+            ClientChild::run({{QString::fromLatin1(kRecipient), QStringLiteral("li")},
+                              {QString::fromLatin1(kRecipientPassword), password},
+                              {QString::fromLatin1(kDocument), QStringLiteral("预算.doc")}});
+        QVERIFY2(child.failure().isEmpty(), qPrintable(child.failure()));
+        const QString out = child.out;
         QCOMPARE(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                  (QStringList{"signed in", "popup shown", "message opened", "found 预算.doc"}));
         // The notice was shown and read in the recipient's client.
@@ -264,9 +256,7 @@ private Q_SLOTS:
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsSet(kRecipient)) {
-        // The child: the client's own entry, in the scratch profile the parent made.
-        qAddPreRoutine(startScript);
-        return runClient(argc, argv);
+        return ClientChild::runClient(argc, argv, startScript); // in the scratch profile the parent made
     }
     TestEnv::setUp();
     QApplication app(argc, argv);

@@ -62,14 +62,10 @@ Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progres
         m_db.rollback();
         return Outcome::refused(text);
     };
-    if (!m_db.writeTransaction())
-        return Outcome::failed(m_db.lastError());
-
-    bool owned = false;
-    if (!PersonalFolders::owns(m_db, m_user.usercode, folderId, &owned, &error))
-        return failed(error);
-    if (!owned)
-        return refused(QStringLiteral("对不起，只能复制至你自己的文件夹。"));
+    const Outcome begun = PersonalFolders::beginWritingInto(m_db, m_user.usercode, folderId,
+                                                            QStringLiteral("对不起，只能复制至你自己的文件夹。"));
+    if (!begun.ok())
+        return begun;
 
     // The sources stay as read until the copy commits: a rename meanwhile would leave chunks the copy misnames.
     QList<Source> sources;
@@ -102,6 +98,7 @@ Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progres
     for (const Source& s : sources) {
         if (m_user.ismanager || s.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0)
             continue;
+        bool owned = false;
         if (!PersonalFolders::owns(m_db, m_user.usercode, s.folderId, &owned, &error))
             return failed(error);
         if (owned)

@@ -29,14 +29,10 @@ Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 f
         m_db.rollback();
         return Outcome::refused(text);
     };
-    if (!m_db.writeTransaction())
-        return Outcome::failed(m_db.lastError());
-
-    bool owned = false;
-    if (!PersonalFolders::owns(m_db, m_user.usercode, folderId, &owned, &error))
-        return failed(error);
-    if (!owned)
-        return refused(QStringLiteral("对不起，只能转移至你自己的文件夹。"));
+    const Outcome begun = PersonalFolders::beginWritingInto(m_db, m_user.usercode, folderId,
+                                                            QStringLiteral("对不起，只能转移至你自己的文件夹。"));
+    if (!begun.ok())
+        return begun;
 
     if (!m_user.ismanager) {
         struct Row
@@ -59,6 +55,7 @@ Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 f
         for (const Row& r : rows) {
             if (r.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0)
                 continue;
+            bool owned = false;
             if (!PersonalFolders::owns(m_db, m_user.usercode, r.folderId, &owned, &error))
                 return failed(error);
             if (!owned)

@@ -35,4 +35,21 @@ bool owns(Db& db, const QString& usercode, qint64 folderId, bool* owned, QString
     return true;
 }
 
+Outcome beginWritingInto(Db& db, const QString& usercode, qint64 folderId, const QString& notOwned)
+{
+    if (!db.writeTransaction())
+        return Outcome::failed(db.lastError());
+    bool owned = false;
+    QString error;
+    if (!owns(db, usercode, folderId, &owned, &error)) {
+        db.rollback();
+        return Outcome::failed(error);
+    }
+    if (!owned) {
+        db.rollback();
+        return Outcome::refused(notOwned);
+    }
+    return Outcome::done();
+}
+
 } // namespace PersonalFolders

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QString>
 
 class Db;
@@ -10,5 +12,10 @@ namespace PersonalFolders {
 
 // Whether folderId is one of the user's personal folders. False with *error set on a database error.
 bool owns(Db& db, const QString& usercode, qint64 folderId, bool* owned, QString* error);
+
+// Begins a write transaction and checks that folderId is one of the user's folders. Done when both hold, with the
+// transaction left open for the caller; otherwise the transaction is rolled back and the outcome says why
+// (refused with notOwned when the folder is not the user's).
+Outcome beginWritingInto(Db& db, const QString& usercode, qint64 folderId, const QString& notOwned);
 
 } // namespace PersonalFolders

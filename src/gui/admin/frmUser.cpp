@@ -2,6 +2,7 @@
 
 #include "FolderTable.h"
 #include "FolderTrees.h"
+#include "GridCells.h"
 #include "LettersDigitsValidator.h"
 #include "OutcomePrompt.h"
 #include "Prompt.h"
@@ -52,29 +53,6 @@ bool selectData(QComboBox* combo, qint64 id)
     if (index >= 0)
         combo->setCurrentIndex(index);
     return index >= 0;
-}
-
-QTableWidgetItem* textCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
-QTableWidgetItem* boxCell(bool checked)
-{
-    auto* item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
-    return item;
-}
-
-void setSubtree(QTreeWidgetItem* item, Qt::CheckState state)
-{
-    for (int i = 0; i < item->childCount(); ++i) {
-        item->child(i)->setCheckState(0, state);
-        setSubtree(item->child(i), state);
-    }
 }
 
 } // namespace
@@ -347,11 +325,11 @@ void frmUser::fillFolderGrid(const QList<UserEditing::FolderRow>& rows)
     for (const UserEditing::FolderRow& r : rows) {
         const int row = m_folders->rowCount();
         m_folders->insertRow(row);
-        m_folders->setItem(row, 0, textCell(QString::number(r.folderId)));
-        m_folders->setItem(row, 1, textCell(FolderTrees::FolderPath(db, r.folderId, 2)));
-        m_folders->setItem(row, 2, boxCell(r.root));
+        m_folders->setItem(row, 0, GridCells::textCell(QString::number(r.folderId)));
+        m_folders->setItem(row, 1, GridCells::textCell(FolderTrees::FolderPath(db, r.folderId, 2)));
+        m_folders->setItem(row, 2, GridCells::checkCell(r.root));
         for (int i = 0; i < 6; ++i)
-            m_folders->setItem(row, 3 + i, boxCell(r.rights.at(i) == QLatin1Char('1')));
+            m_folders->setItem(row, 3 + i, GridCells::checkCell(r.rights.at(i) == QLatin1Char('1')));
     }
 }
 
@@ -650,7 +628,7 @@ void frmUser::cascade(QTreeWidgetItem* item, int column)
     if (m_cascading || column != 0)
         return;
     m_cascading = true;
-    setSubtree(item, item->checkState(0));
+    GridCells::setSubtree(item, item->checkState(0));
     // An ancestor is ticked while any of its children is.
     for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
         bool any = false;

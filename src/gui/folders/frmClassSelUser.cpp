@@ -2,6 +2,7 @@
 
 #include "ChosenMember.h"
 #include "FolderTrees.h"
+#include "GridCells.h"
 #include "Prompt.h"
 #include "Session.h"
 #include "TreeNodeItems.h"
@@ -14,33 +15,6 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-QTableWidgetItem* textCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
-QTableWidgetItem* checkCell(bool ticked)
-{
-    auto* item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    return item;
-}
-
-void setSubtree(QTreeWidgetItem* item, Qt::CheckState state)
-{
-    for (int i = 0; i < item->childCount(); ++i) {
-        item->child(i)->setCheckState(0, state);
-        setSubtree(item->child(i), state);
-    }
-}
-
-} // namespace
 
 frmClassSelUser::frmClassSelUser(QWidget* parent) : QDialog(parent)
 {
@@ -100,7 +74,7 @@ void frmClassSelUser::cascade(QTreeWidgetItem* item, int column)
     if (m_cascading || column != 0)
         return;
     m_cascading = true;
-    setSubtree(item, item->checkState(0));
+    GridCells::setSubtree(item, item->checkState(0));
     // An ancestor is ticked while any of its children is.
     for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
         bool any = false;
@@ -141,15 +115,15 @@ void frmClassSelUser::choose()
         const int row = m_target->rowCount();
         m_target->insertRow(row);
         m_target->setRowHeight(row, twipsToPixels(280));
-        m_target->setItem(row, 0, textCell(QString::number(member.id)));
-        m_target->setItem(row, 1, textCell(member.departmentPath));
-        m_target->setItem(row, 2, textCell(member.display));
+        m_target->setItem(row, 0, GridCells::textCell(QString::number(member.id)));
+        m_target->setItem(row, 1, GridCells::textCell(member.departmentPath));
+        m_target->setItem(row, 2, GridCells::textCell(member.display));
         if (share) {
-            m_target->setItem(row, 3, checkCell(true));
-            m_target->setItem(row, 4, checkCell(false));
+            m_target->setItem(row, 3, GridCells::checkCell(true));
+            m_target->setItem(row, 4, GridCells::checkCell(false));
         } else {
             for (int c = 3; c < 10; ++c)
-                m_target->setItem(row, c, checkCell(false));
+                m_target->setItem(row, c, GridCells::checkCell(false));
         }
     }
     accept();

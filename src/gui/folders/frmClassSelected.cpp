@@ -1,6 +1,7 @@
 #include "frmClassSelected.h"
 
 #include "FolderTrees.h"
+#include "GridCells.h"
 #include "Prompt.h"
 #include "Session.h"
 #include "TreeNodeItems.h"
@@ -14,13 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QTableWidgetItem* textCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 int appendRow(QTableWidget* grid, int columns)
 {
@@ -89,21 +83,17 @@ void frmClassSelected::choose(QTreeWidgetItem* item)
             return;
         }
         const int row = appendRow(m_grid, 9);
-        m_grid->setItem(row, 0, textCell(QString::number(folder)));
-        m_grid->setItem(row, 1, textCell(item->text(0)));
-        for (int c = 2; c < 9; ++c) {
-            auto* box = new QTableWidgetItem;
-            box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            box->setCheckState(Qt::Unchecked);
-            m_grid->setItem(row, c, box);
-        }
+        m_grid->setItem(row, 0, GridCells::textCell(QString::number(folder)));
+        m_grid->setItem(row, 1, GridCells::textCell(item->text(0)));
+        for (int c = 2; c < 9; ++c)
+            m_grid->setItem(row, c, GridCells::checkCell(false));
     } else if (folder > 0 && (m_mode == QLatin1String("2") || m_mode == QLatin1String("3")) && m_combo) {
         m_combo->addItem(FolderTrees::FolderPath(db, folder, 1), folder);
         m_combo->setCurrentIndex(m_combo->count() - 1);
     } else if (folder > 0 && m_mode == QLatin1String("4") && m_grid && !gridHolds(folder)) {
         const int row = appendRow(m_grid, 2);
-        m_grid->setItem(row, 0, textCell(QString::number(folder)));
-        m_grid->setItem(row, 1, textCell(FolderTrees::FolderPath(db, folder, 2)));
+        m_grid->setItem(row, 0, GridCells::textCell(QString::number(folder)));
+        m_grid->setItem(row, 1, GridCells::textCell(FolderTrees::FolderPath(db, folder, 2)));
     }
     accept();
 }

@@ -2,6 +2,7 @@
 
 #include "FolderMembers.h"
 #include "FolderTrees.h"
+#include "GridCells.h"
 #include "ListLoader.h"
 #include "ListRow.h"
 #include "OutcomePrompt.h"
@@ -63,21 +64,6 @@ QToolBar* keyedToolbar(QWidget* parent, const char* name,
     for (const auto& b : buttons)
         bar->addAction(b.second)->setObjectName(QLatin1String(b.first));
     return bar;
-}
-
-QTableWidgetItem* textCell(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
-QTableWidgetItem* checkCell(bool ticked)
-{
-    auto* item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-    return item;
 }
 
 bool ticked(const QTableWidget* grid, int row, int column)
@@ -434,14 +420,14 @@ void frmCooperation::GetHxZxFw()
     for (const FolderMembers::Member& m : std::as_const(members)) {
         const int row = m_members->rowCount();
         m_members->insertRow(row);
-        m_members->setItem(row, 0, textCell(QString::number(m.id)));
-        m_members->setItem(row, 1, textCell(m.department));
-        m_members->setItem(row, 2, textCell(m.display));
-        m_members->setItem(row, 3, checkCell(m.root));
+        m_members->setItem(row, 0, GridCells::textCell(QString::number(m.id)));
+        m_members->setItem(row, 1, GridCells::textCell(m.department));
+        m_members->setItem(row, 2, GridCells::textCell(m.display));
+        m_members->setItem(row, 3, GridCells::checkCell(m.root));
         const bool rights[] = {m.rights.read,    m.rights.write,  m.rights.browse,
                                m.rights.inherit, m.rights.manage, m.rights.unlock};
         for (int i = 0; i < 6; ++i)
-            m_members->setItem(row, kFirstRight + i, checkCell(rights[i]));
+            m_members->setItem(row, kFirstRight + i, GridCells::checkCell(rights[i]));
     }
 }
 

@@ -54,6 +54,7 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
         return 2;
     }
     Schema::SeedOptions seed;
+    seed.blankTemplates = true;
     seed.adminPassword = opts.has(QStringLiteral("admin-password"))
                              ? opts.value(QStringLiteral("admin-password"))
                              : askPassword(QStringLiteral("Password for Admin: "), in, err);

@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "BlankTemplates.h"
 #include "Db.h"
 #include "PasswordHash.h"
 
@@ -213,7 +214,8 @@ bool install(Db& db, const SeedOptions& seed, QString* error)
             return false;
         }
     }
-    if (!insertSeed(db, seed, error)) {
+    if (!insertSeed(db, seed, error) ||
+        (seed.blankTemplates && !BlankTemplates::seed(db, QStringLiteral("Admin"), error))) {
         db.rollback();
         return false;
     }

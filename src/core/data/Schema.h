@@ -12,6 +12,8 @@ struct SeedOptions
 {
     QString adminPassword;
     QString systemPassword;
+    // Stores the blank templates (an empty text document, spreadsheet and presentation) in the blank library.
+    bool blankTemplates = false;
 };
 
 // Every table of the schema, in an order in which they can be emptied.

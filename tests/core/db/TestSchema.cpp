@@ -137,6 +137,19 @@ private Q_SLOTS:
                 .toInt(),
             1);
 
+        // The blank library holds an empty text document, spreadsheet and presentation with their content.
+        QSqlQuery blank = t.db().exec(QStringLiteral(
+            "SELECT FileName, FileExtName, FileSize, (SELECT COUNT(*) FROM T_FileData WHERE FileID=T_FileInfo.ID) "
+            "FROM T_FileInfo WHERE IsMB=1 AND IsMBGK=2 AND FileHXClass=0 AND Creator='Admin' ORDER BY ID"));
+        QStringList blankTemplates;
+        while (blank.next()) {
+            blankTemplates << blank.value(0).toString() + QLatin1Char('.') + blank.value(1).toString();
+            QVERIFY(blank.value(2).toLongLong() > 0);
+            QCOMPARE(blank.value(3).toInt(), 1);
+        }
+        QCOMPARE(blankTemplates, (QStringList{QStringLiteral("空白文档.docx"), QStringLiteral("空白表格.xlsx"),
+                                              QStringLiteral("空白演示文稿.pptx")}));
+
         // A second run is refused and changes nothing.
         QVERIFY(runCtl({"init-db", "--db", url, "--admin-password", "x", "--system-password", "y"}, &error) != 0);
         QVERIFY2(error.contains(QLatin1String("already holds")), qPrintable(error));

@@ -1,0 +1,130 @@
+#include "DocumentFromTemplate.h"
+
+#include "ContentStore.h"
+#include "Db.h"
+#include "FileNameCleaning.h"
+#include "FileRoutines.h"
+#include "IsOpen.h"
+#include "OperationLog.h"
+#include "Rights.h"
+#include "TextRoutines.h"
+#include "WorkingPath.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+QString DocumentFromTemplate::progIdFor(const QString& ext)
+{
+    if (ext == QLatin1String("ppt") || ext == QLatin1String("pptx"))
+        return QStringLiteral("PowerPoint.Show");
+    if (ext == QLatin1String("doc") || ext == QLatin1String("docx"))
+        return QStringLiteral("Word.Document");
+    if (ext == QLatin1String("xls") || ext == QLatin1String("xlsx"))
+        return QStringLiteral("Excel.Sheet");
+    if (ext == QLatin1String("vsd") || ext == QLatin1String("vsdx"))
+        return QStringLiteral("Visio.Drawing");
+    if (ext == QLatin1String("mpp") || ext == QLatin1String("mppx"))
+        return QStringLiteral("MSProject.Project");
+    return QString();
+}
+
+QString DocumentFromTemplate::cleanName(const QString& typed)
+{
+    return ChangeFileName(typed.trimmed());
+}
+
+Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName, const Target& target,
+                                     const QString& directory, OpenedDocument* opened)
+{
+    if (target.library == 1 && !Rights::HasFunctionRight(m_db, m_user.usercode, 18))
+        return Outcome::refused(QStringLiteral("对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。"));
+    if (target.library == 2 && !Rights::HasFunctionRight(m_db, m_user.usercode, 17))
+        return Outcome::refused(QStringLiteral("对不起，你没有将文档存储至空白模板库的权限(请与系统管理员联系)。"));
+    const QString name = cleanName(typedName);
+    if (name.isEmpty())
+        return Outcome::refused(QStringLiteral("文档名称不能为空。"));
+    if (target.isEmpty())
+        return Outcome::refused(QStringLiteral("文档存储目录不能为空。"));
+    if (templateId <= 0)
+        return Outcome::refused(QStringLiteral("请先选定需要创建的文档类型。"));
+
+    DocumentRow source;
+    QString error;
+    if (!DocumentRow::load(m_db, templateId, &source, &error))
+        return error.isEmpty() ? Outcome::refused(QStringLiteral("要创建的文档类型不存在。")) : Outcome::failed(error);
+    // Checked before anything is stored, so that a refused type leaves no row behind.
+    const QString progId = progIdFor(source.fileExtName);
+    if (progId.isEmpty())
+        return Outcome::refused(QStringLiteral("暂不支持此文档类型。"));
+    if (target.library < 0) {
+        bool ok = false;
+        const QVariant folder =
+            m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class WHERE ID=?"), {target.folderId}, &ok);
+        if (!ok)
+            return Outcome::failed(m_db.lastError());
+        if (folder.toLongLong() == 0)
+            return Outcome::refused(QStringLiteral("存储目录不存在。"));
+    }
+    QString path;
+    if (!WorkingPath::join(directory, SafeFileName(name + QLatin1Char('.') + source.fileExtName), &path, &error))
+        return Outcome::failed(error);
+    if (QFileInfo::exists(path) && (IsOpen(path) || (m_held && m_held(path))))
+        return Outcome::refused(QStringLiteral("此文档已经打开。"));
+
+    qint64 id = 0;
+    const Outcome stored = store(source, name, target, &id);
+    if (!stored.ok())
+        return stored;
+
+    DocumentRow row;
+    if (!DocumentRow::load(m_db, id, &row, &error))
+        return Outcome::failed(error.isEmpty() ? QStringLiteral("要创建的文档类型不存在。") : error);
+    if (!ContentStore(m_db).restoreToFile(id, row.fileName, row.fileExtName, path, {}, &error))
+        return Outcome::failed(error);
+    const QString now = DateTimeText(QDateTime::currentDateTime());
+    opened->row = row;
+    opened->path = path;
+    opened->progId = progId;
+    opened->decision = OpenDecision();
+    opened->decision.readOnly = false;
+    opened->locationText = QStringLiteral("位置：") + target.text + QStringLiteral("    创建时间：") + now +
+                           QStringLiteral("    最后更新：") + now;
+    opened->versionText = QStringLiteral("当前版本号：1 (默认版本)");
+    return Outcome::done();
+}
+
+Outcome DocumentFromTemplate::store(const DocumentRow& source, const QString& name, const Target& target, qint64* id)
+{
+    if (!m_db.transaction())
+        return Outcome::failed(m_db.lastError());
+    const auto fail = [this](const QString& text) {
+        m_db.rollback();
+        return Outcome::failed(text);
+    };
+    const bool library = target.library >= 0;
+    const QVariant memo = m_db.scalar(QStringLiteral("SELECT FileMemo FROM T_FileInfo WHERE ID=?"), {source.id});
+    // The initial and default version, locked by its creator until the document window closes.
+    *id = m_db.insertReturningId(
+        QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,FileKey,FileMemo,"
+                       "UpID,IsDel,IsMB,IsMBGK,UpdateTime,IsCSBB,IsKey,KeyUser,KeyPublicFolder,FileVers) "
+                       "VALUES(?,?,?,?,?,?,?,0,0,?,?,?,1,1,?,0,1)"),
+        {name, source.fileExtName, source.fileSize, library ? qint64(0) : target.folderId, m_user.usercode, name,
+         memo.isNull() ? QString() : memo.toString(), library ? 1 : 0, library ? target.library : 0,
+         source.updateTime.isValid() ? QVariant(source.updateTime) : QVariant(QDateTime::currentDateTime()),
+         m_user.usercode});
+    if (*id < 0)
+        return fail(m_db.lastError());
+    QString error;
+    if (!ContentStore(m_db).copyChunks(source.id, source.fileName, *id, name, source.fileExtName, &error))
+        return fail(error);
+    const QString document = name + QLatin1Char('.') + source.fileExtName;
+    if (!OperationLog::addFileLog(m_db, *id, m_user.usercode,
+                                  QStringLiteral("新建文档,模板为：") + source.displayName()) ||
+        !OperationLog::AddLog(m_db, m_user.usercode,
+                              QLatin1Char('[') + m_user.usercode + QStringLiteral("]新建文档:") + document))
+        return fail(m_db.lastError());
+    if (!m_db.commit())
+        return fail(m_db.lastError());
+    return Outcome::done();
+}

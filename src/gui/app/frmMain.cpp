@@ -25,6 +25,7 @@
 #include "frmLockedFiles.h"
 #include "frmLog.h"
 #include "frmMessageBox.h"
+#include "frmNewDoc.h"
 #include "frmNewName.h"
 #include "frmPassword.h"
 #include "frmUser.h"
@@ -645,7 +646,15 @@ void frmMain::editPublicFolder()
 // Where each window opens; the empty ones are not built yet. Keep a blank line between them, so that windows
 // added side by side merge without touching each other.
 
-void frmMain::showNewDocumentWindow() {}
+void frmMain::showNewDocumentWindow()
+{
+    Session& session = Session::instance();
+    auto* window = new frmNewDoc(this);
+    const qint64 root = session.user.hxfwqx.toLongLong();
+    if (root > 0)
+        window->addTarget(FolderTrees::FolderPath(session.db(), root, 1), root);
+    window->show();
+}
 
 void frmMain::showImportWindow()
 {

@@ -13,9 +13,11 @@
 #include "frmChild.h"
 #include "frmCooperation.h"
 #include "frmMain.h"
+#include "frmNewDoc.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
@@ -194,6 +197,40 @@ private Q_SLOTS:
     }
     void cleanup() { m_main.reset(); }
     void cleanupTestCase() { Session::instance().setDb(nullptr); }
+
+    // The menu entry, the toolbar button and the tray entry "新建文档" open the new-document window, modeless, with
+    // the user's root folder as the target.
+    void newDocumentEntriesOpenTheWindow_data()
+    {
+        QTest::addColumn<QString>("toolbar");
+        QTest::addColumn<QString>("actionName");
+        QTest::newRow("file menu") << ""
+                                   << "mnuNewFile";
+        QTest::newRow("toolbar") << "Toolbar1"
+                                 << "newfile";
+        QTest::newRow("tray menu") << ""
+                                   << "trayNewFile";
+    }
+    void newDocumentEntriesOpenTheWindow()
+    {
+        QFETCH(QString, toolbar);
+        QFETCH(QString, actionName);
+        QAction* a = toolbar.isEmpty() ? m_main->findChild<QAction*>(actionName)
+                                       : action(toolbar.toLatin1().constData(), actionName.toLatin1().constData());
+        QVERIFY(a);
+        a->trigger();
+        QPointer<frmNewDoc> window = m_main->findChild<frmNewDoc*>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        const qint64 root = Session::instance().user.hxfwqx.toLongLong();
+        auto* target = window->findChild<QComboBox*>(QStringLiteral("Combo1"));
+        QCOMPARE(target->currentData().toLongLong(), root);
+        QCOMPARE(target->currentText(), FolderTrees::FolderPath(m_t.db(), root, 1));
+        QCOMPARE(target->count(), 4);
+        window->close();
+        QTRY_VERIFY(!window);
+    }
 
     void loadFillsTreesStatusBarAndTimer()
     {

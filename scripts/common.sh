@@ -12,7 +12,7 @@ PELMORA_PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql
   qtkeychain-qt6-dev libsecret-1-0 qt6-tools-dev qt6-l10n-tools
   qt6-webengine-dev
-  libpq-dev libsqlite3-dev libsodium-dev
+  libpq-dev libsqlite3-dev libsodium-dev libsane-dev libsane1
   postgresql-15 postgresql-contrib
   fonts-wqy-microhei xvfb xauth gnome-keyring dbus-daemon dbus-x11 imagemagick
   xdg-utils openssl ca-certificates qt6-translations-l10n

@@ -10,6 +10,9 @@
 #include "Twips.h"
 #include "frmClassSelected.h"
 #include "frmMain.h"
+#ifdef PELMORA_HAVE_SANE
+#include "frmNewNameSM.h"
+#endif
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,9 +31,22 @@
 
 namespace {
 
+frmWddy::Scanner defaultScanner()
+{
+#ifdef PELMORA_HAVE_SANE
+    return [](frmWddy* window) {
+        frmNewNameSM dialog(window);
+        dialog.exec();
+    };
+#else
+    // Built without SANE: the scan button stays disabled.
+    return {};
+#endif
+}
+
 frmWddy::Scanner& scanner()
 {
-    static frmWddy::Scanner s;
+    static frmWddy::Scanner s = defaultScanner();
     return s;
 }
 

@@ -24,8 +24,8 @@ class frmWddy : public QDialog
     Q_OBJECT
 
 public:
-    // The scan dialog: given the window, it may add a scanned page with addFile(). Until one is installed the
-    // scan button stays disabled.
+    // The scan dialog: given the window, it may add a scanned page with addFile(). Built with SANE it is the scan
+    // dialog frmNewNameSM; without, or set to nothing, the scan button stays disabled.
     using Scanner = std::function<void(frmWddy* window)>;
     static void setScanner(Scanner scanner);
 

@@ -15,6 +15,7 @@
 #include "frmClassSelected.h"
 #include "frmDocument.h"
 #include "frmMain.h"
+#include "frmNewName.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -257,11 +258,10 @@ void frmNewDoc::renameTemplate()
 
 bool frmNewDoc::openRenameDialog(qint64 templateId, const QString& proposedName)
 {
-    // The rename dialog's template mode takes over here.
-    Q_UNUSED(templateId);
-    Q_UNUSED(proposedName);
-    Prompt::information(this, tr("模板重命名暂不可用。"));
-    return false;
+    frmNewName dialog(this);
+    dialog.setTemplate(templateId, proposedName);
+    dialog.exec();
+    return !dialog.newName().isEmpty();
 }
 
 void frmNewDoc::deleteTemplate()

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
 #include <QtTest>
 
 // The new-document window of the signed-in plain user u1, with LibreOffice running for real (headless) behind
@@ -206,7 +207,31 @@ private Q_SLOTS:
         QCOMPARE(prompt().lastText(), QStringLiteral("不允许重命名别人创建的模板。"));
         QCOMPARE(texts(w).size(), 2);
 
+        // The own template is renamed through the rename dialog in template mode, proposed without its extension.
         select(w, QStringLiteral("我的公共.docx"));
+        QString proposed;
+        auto* poll = new QTimer(this);
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, this, [poll, &proposed] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QLatin1String("frmNewName"))
+                return;
+            poll->stop();
+            poll->deleteLater();
+            auto* text = modal->findChild<QLineEdit*>(QStringLiteral("Text1"));
+            proposed = text->text();
+            text->setText(QStringLiteral(" 公共:新 "));
+            modal->findChild<QPushButton*>(QStringLiteral("cmdOK"))->click();
+        });
+        poll->start();
+        prompt().clear();
+        rename->trigger();
+        QCOMPARE(proposed, QStringLiteral("我的公共"));
+        QCOMPARE(texts(w), (QStringList{QStringLiteral("公共：新.docx"), QStringLiteral("他人公共.pptx")}));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT FileName FROM T_FileInfo WHERE ID=?"), {own}).toString(),
+                 QStringLiteral("公共：新"));
+
+        select(w, QStringLiteral("公共：新.docx"));
         prompt().clear();
         prompt().answers.enqueue(Prompt::Answer::No);
         remove->trigger();

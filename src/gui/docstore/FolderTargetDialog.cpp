@@ -7,6 +7,7 @@
 #include "Session.h"
 #include "TreeNodeItems.h"
 #include "Twips.h"
+#include "frmClassSelected.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -95,13 +96,9 @@ void FolderTargetDialog::toggleTree()
         m_tree->hide();
         return;
     }
-    Session& session = Session::instance();
     TreeNode root;
-    QString error;
-    if (!FolderTrees::LoadFolderTree(session.db(), 1, session.user, false, &root, nullptr, &error)) {
-        Prompt::error(this, error);
+    if (!frmClassSelected::loadPersonalTree(this, &root))
         return;
-    }
     TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Folders);
     m_tree->show();
 }

@@ -174,18 +174,7 @@ qint64 frmNewDoc::selectedTemplate() const
 
 void frmNewDoc::chooseFolder()
 {
-    Session& session = Session::instance();
-    TreeNode root;
-    QString error;
-    if (!FolderTrees::LoadFolderTree(session.db(), 1, session.user, false, &root, nullptr, &error)) {
-        Prompt::error(this, error);
-        return;
-    }
-    frmClassSelected chooser(this);
-    chooser.setTag(QStringLiteral("3"));
-    chooser.loadTree(root);
-    chooser.setTargetCombo(m_target);
-    chooser.exec();
+    frmClassSelected::chooseInto(this, QStringLiteral("3"), m_target);
 }
 
 void frmNewDoc::save()

@@ -227,18 +227,7 @@ void frmWddy::removeFile()
 
 void frmWddy::chooseFolder()
 {
-    Session& session = Session::instance();
-    TreeNode root;
-    QString error;
-    if (!FolderTrees::LoadFolderTree(session.db(), 1, session.user, false, &root, nullptr, &error)) {
-        Prompt::error(this, error);
-        return;
-    }
-    frmClassSelected chooser(this);
-    chooser.setTag(QStringLiteral("2"));
-    chooser.loadTree(root);
-    chooser.setTargetCombo(m_combo1);
-    chooser.exec();
+    frmClassSelected::chooseInto(this, QStringLiteral("2"), m_combo1);
 }
 
 void frmWddy::scan()

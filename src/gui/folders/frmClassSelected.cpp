@@ -70,6 +70,28 @@ bool frmClassSelected::gridHolds(qint64 folderId) const
     return false;
 }
 
+bool frmClassSelected::loadPersonalTree(QWidget* parent, TreeNode* root)
+{
+    Session& session = Session::instance();
+    QString error;
+    if (FolderTrees::LoadFolderTree(session.db(), 1, session.user, false, root, nullptr, &error))
+        return true;
+    Prompt::error(parent, error);
+    return false;
+}
+
+void frmClassSelected::chooseInto(QWidget* parent, const QString& mode, QComboBox* target)
+{
+    TreeNode root;
+    if (!loadPersonalTree(parent, &root))
+        return;
+    frmClassSelected chooser(parent);
+    chooser.setTag(mode);
+    chooser.loadTree(root);
+    chooser.setTargetCombo(target);
+    chooser.exec();
+}
+
 void frmClassSelected::choose(QTreeWidgetItem* item)
 {
     const QString key = TreeNodeItems::key(item);

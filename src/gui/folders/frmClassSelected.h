@@ -24,6 +24,11 @@ class frmClassSelected : public QDialog
 public:
     explicit frmClassSelected(QWidget* parent = nullptr);
 
+    // The signed-in user's personal tree, read afresh; a failure is shown over parent and gives false.
+    static bool loadPersonalTree(QWidget* parent, TreeNode* root);
+    // Lets the user pick one of his folders into target (mode "2" or "3").
+    static void chooseInto(QWidget* parent, const QString& mode, QComboBox* target);
+
     void setTag(const QString& mode) { m_mode = mode; }
     QString tag() const { return m_mode; }
     // The tree as LoadFolderTree built it.

@@ -11,6 +11,7 @@
 #include "TextRoutines.h"
 #include "TreeNodeItems.h"
 #include "Twips.h"
+#include "frmClassSelected.h"
 #include "frmMain.h"
 #include "frmOpenFile.h"
 #include "frmWddy.h"
@@ -586,13 +587,9 @@ void DocumentDetailPanel::toggleFolderTree()
         m_tree->hide();
         return;
     }
-    Session& session = Session::instance();
     TreeNode root;
-    QString error;
-    if (!FolderTrees::LoadFolderTree(session.db(), 1, session.user, false, &root, nullptr, &error)) {
-        Prompt::error(this, error);
+    if (!frmClassSelected::loadPersonalTree(this, &root))
         return;
-    }
     TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Folders);
     m_tree->show();
 }

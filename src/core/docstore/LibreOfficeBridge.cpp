@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QPointer>
 #include <QProcess>
 #include <QSaveFile>
@@ -324,6 +325,9 @@ bool LibreOfficeBridge::start(QString* error)
                         m_settings.disabledCommands.join(QLatin1Char(','))};
     if (m_settings.headless)
         args << QStringLiteral("--headless");
+    // The client's language decides LibreOffice's too when it is Chinese (the default, whatever the desktop says).
+    if (QLocale().language() == QLocale::Chinese)
+        args << QStringLiteral("--ui-locale") << QLocale().name().replace(QLatin1Char('_'), QLatin1Char('-'));
 
     auto* process = new QProcess(this);
     process->setProgram(m_settings.python);

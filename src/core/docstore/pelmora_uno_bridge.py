@@ -319,7 +319,7 @@ def profile_in_use(profile_url):
     return False
 
 
-def registry_items(disabled, label):
+def registry_items(disabled, label, ui_locale=""):
     """The settings our profile holds before soffice starts. Changing the disabled commands of a running soffice
     can deadlock it while a window is being built, so they are set only here."""
     def prop(path, name, value):
@@ -336,6 +336,9 @@ def registry_items(disabled, label):
         prop("/org.openoffice.Setup/Product", "LastTimeGetInvolvedShown", "9999999999"),
         prop("/org.openoffice.Setup/Product", "LastTimeDonateShown", "9999999999"),
     ]
+    if ui_locale:
+        # LibreOffice's menus and dialogs in the client's language (it follows the environment otherwise).
+        items.append(prop("/org.openoffice.Office.Linguistic/General", "UILocale", ui_locale))
     if label is not None:
         items.append(prop("/org.openoffice.UserProfile/Data", "givenname", label))
         items.append(prop("/org.openoffice.UserProfile/Data", "sn", ""))
@@ -350,10 +353,11 @@ OUR_ITEM_MARKERS = (
     'oor:path="%s"><node oor:name="%s' % (DISABLED_NODE, DISABLED_PREFIX),
     '"WarnAlienFormat"', '"ShowTipOfTheDay"', '"FirstRun"', '"ooSetupInstCompleted"', '"ooSetupLastVersion"',
     '"LastTimeGetInvolvedShown"', '"LastTimeDonateShown"', 'oor:path="/org.openoffice.UserProfile/Data"',
+    '"UILocale"',
 )
 
 
-def write_profile_settings(profile_dir, disabled, label):
+def write_profile_settings(profile_dir, disabled, label, ui_locale=""):
     path = os.path.join(profile_dir, "user", "registrymodifications.xcu")
     kept = []
     if os.path.exists(path):
@@ -369,7 +373,7 @@ def write_profile_settings(profile_dir, disabled, label):
         kept = ['<?xml version="1.0" encoding="UTF-8"?>',
                 '<oor:items xmlns:oor="http://openoffice.org/2001/registry" '
                 'xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">']
-    text = "\n".join(kept + registry_items(disabled, label) + ["</oor:items>", ""])
+    text = "\n".join(kept + registry_items(disabled, label, ui_locale) + ["</oor:items>", ""])
     os.makedirs(os.path.dirname(path), exist_ok=True)
     tmp = path + ".pelmora"
     with open(tmp, "w", encoding="utf-8") as f:
@@ -394,6 +398,7 @@ class Bridge:
         self.profile_dir = args.profile
         self.profile_url = uno.systemPathToFileUrl(os.path.abspath(args.profile))
         self.headless = args.headless
+        self.ui_locale = args.ui_locale
         # Seconds soffice stays without documents; None: while the bridge runs.
         self.linger = linger_seconds(args.linger_ms)
         self.connect_timeout = args.connect_timeout
@@ -422,7 +427,7 @@ class Bridge:
         self.stop_office()
         os.makedirs(self.profile_dir, exist_ok=True)
         clear_stale_profile_lock(self.profile_dir, self.profile_url)
-        write_profile_settings(self.profile_dir, self.profile_commands, self.user_label)
+        write_profile_settings(self.profile_dir, self.profile_commands, self.user_label, self.ui_locale)
         argv = [
             self.soffice,
             "-env:UserInstallation=" + self.profile_url,
@@ -1102,6 +1107,7 @@ def main():
     parser.add_argument("--linger-ms", type=int, default=0)
     parser.add_argument("--connect-timeout", type=int, default=60)
     parser.add_argument("--disabled-commands", default="")
+    parser.add_argument("--ui-locale", default="")
     bridge = Bridge(parser.parse_args())
     signal.signal(signal.SIGTERM, lambda *a: sys.exit(0))
     requests = queue.Queue()

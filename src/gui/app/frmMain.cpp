@@ -653,6 +653,8 @@ void frmMain::showNewDocumentWindow()
     const qint64 root = session.user.hxfwqx.toLongLong();
     if (root > 0)
         window->addTarget(FolderTrees::FolderPath(session.db(), root, 1), root);
+    // A window of its own (not a dialog) is not placed by Qt: centre it over the main window.
+    window->move(frameGeometry().center() - window->rect().center());
     window->show();
 }
 

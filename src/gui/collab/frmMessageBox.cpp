@@ -2,6 +2,7 @@
 
 #include "MessageBack.h"
 #include "MessageCentre.h"
+#include "NamedButton.h"
 #include "Prompt.h"
 #include "Session.h"
 #include "TextRoutines.h"
@@ -23,14 +24,6 @@
 namespace {
 
 enum Column { MessageId, IdText, Type, Summary, Received, Viewed, ColumnCount };
-
-QPushButton* pagerButton(QWidget* parent, const QString& text, const char* name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -55,7 +48,7 @@ frmMessageBox::frmMessageBox(QWidget* parent) : QWidget(parent)
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("Text1"));
-    auto* find = pagerButton(this, tr("查找"), "cmdSearch");
+    auto* find = namedButton(this, tr("查找"), "cmdSearch");
     connect(find, &QPushButton::clicked, this, &frmMessageBox::search);
     connect(m_search, &QLineEdit::returnPressed, this, &frmMessageBox::search);
 
@@ -77,11 +70,11 @@ frmMessageBox::frmMessageBox(QWidget* parent) : QWidget(parent)
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblStatus"));
-    auto* first = pagerButton(this, tr("首页"), "cmdFirst");
-    auto* previous = pagerButton(this, tr("上一页"), "cmdPrevious");
-    auto* next = pagerButton(this, tr("下一页"), "cmdNext");
-    auto* last = pagerButton(this, tr("尾页"), "cmdLast");
-    auto* jumpTo = pagerButton(this, tr("跳转"), "cmdJump");
+    auto* first = namedButton(this, tr("首页"), "cmdFirst");
+    auto* previous = namedButton(this, tr("上一页"), "cmdPrevious");
+    auto* next = namedButton(this, tr("下一页"), "cmdNext");
+    auto* last = namedButton(this, tr("尾页"), "cmdLast");
+    auto* jumpTo = namedButton(this, tr("跳转"), "cmdJump");
     connect(first, &QPushButton::clicked, this, &frmMessageBox::firstPage);
     connect(previous, &QPushButton::clicked, this, &frmMessageBox::previousPage);
     connect(next, &QPushButton::clicked, this, &frmMessageBox::nextPage);

@@ -4,6 +4,7 @@
 #include "FileTypeIcons.h"
 #include "FolderTrees.h"
 #include "NameKeyFilter.h"
+#include "NamedButton.h"
 #include "OutcomePrompt.h"
 #include "ProfileDirs.h"
 #include "Prompt.h"
@@ -32,14 +33,6 @@
 namespace {
 
 constexpr int IdRole = Qt::UserRole;
-
-QPushButton* button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 } // namespace
 
@@ -80,9 +73,9 @@ frmNewDoc::frmNewDoc(QWidget* parent) : QWidget(parent, Qt::Window)
     for (const QString& library : {tr("存储至我的私人模板库"), tr("存储至公共模板库"), tr("存储至空白模板库")})
         m_target->addItem(library, qint64(0));
     m_target->setCurrentIndex(-1);
-    m_choose = button(this, QStringLiteral("..."), "cmdChoose");
-    m_save = button(this, tr("保存(&S)"), "cmdSave");
-    m_cancel = button(this, tr("取消(&C)"), "cmdCancel");
+    m_choose = namedButton(this, QStringLiteral("..."), "cmdChoose");
+    m_save = namedButton(this, tr("保存(&S)"), "cmdSave");
+    m_cancel = namedButton(this, tr("取消(&C)"), "cmdCancel");
 
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("mnuTemplate"));

@@ -2,6 +2,7 @@
 
 #include "FileRoutines.h"
 #include "NameKeyFilter.h"
+#include "NamedButton.h"
 #include "ProfileDirs.h"
 #include "Prompt.h"
 #include "ScanJob.h"
@@ -17,18 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QPushButton* button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
 
 frmNewNameSM::frmNewNameSM(frmWddy* importWindow, QWidget* parent)
     : QDialog(parent ? parent : importWindow), m_import(importWindow)
@@ -51,8 +40,8 @@ frmNewNameSM::frmNewNameSM(frmWddy* importWindow, QWidget* parent)
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
-    m_ok = button(this, tr("扫描(&O)"), "cmdOK");
-    m_cancel = button(this, tr("取消(&C)"), "cmdCancel");
+    m_ok = namedButton(this, tr("扫描(&O)"), "cmdOK");
+    m_cancel = namedButton(this, tr("取消(&C)"), "cmdCancel");
     connect(m_ok, &QPushButton::clicked, this, &frmNewNameSM::scan);
     connect(m_cancel, &QPushButton::clicked, this, &frmNewNameSM::reject);
 

@@ -3,6 +3,7 @@
 #include "DocumentImport.h"
 #include "DocumentRow.h"
 #include "FolderTrees.h"
+#include "NamedButton.h"
 #include "Prompt.h"
 #include "Rights.h"
 #include "Session.h"
@@ -52,14 +53,6 @@ frmWddy::Scanner& scanner()
 
 enum Column { Number, Name, Path, Size, Status };
 
-QPushButton* button(QWidget* parent, const QString& text, const char* name)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 void frmWddy::setScanner(Scanner s)
@@ -80,7 +73,7 @@ frmWddy::frmWddy(QWidget* parent) : QDialog(parent)
         m_combo1->addItem(library, qint64(0));
     // Nothing is chosen until the user picks a target.
     m_combo1->setCurrentIndex(-1);
-    m_choose = button(this, QStringLiteral("..."), "cmdChoose");
+    m_choose = namedButton(this, QStringLiteral("..."), "cmdChoose");
     m_label3 = new QLabel(tr("类型为"), this);
     m_label3->setObjectName(QStringLiteral("Label3"));
     m_combo2 = new QComboBox(this);
@@ -109,11 +102,11 @@ frmWddy::frmWddy(QWidget* parent) : QDialog(parent)
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->hide();
 
-    m_add = button(this, tr("添加文档(&A)"), "cmdAdd");
-    m_remove = button(this, tr("移除(&M)"), "cmdRemove");
-    m_scan = button(this, tr("从扫描仪获取文档(&S)"), "cmdScan");
-    m_import = button(this, tr("开始导入(&O)"), "cmdImport");
-    m_cancel = button(this, tr("取消(&C)"), "cmdCancel");
+    m_add = namedButton(this, tr("添加文档(&A)"), "cmdAdd");
+    m_remove = namedButton(this, tr("移除(&M)"), "cmdRemove");
+    m_scan = namedButton(this, tr("从扫描仪获取文档(&S)"), "cmdScan");
+    m_import = namedButton(this, tr("开始导入(&O)"), "cmdImport");
+    m_cancel = namedButton(this, tr("取消(&C)"), "cmdCancel");
     m_scan->setEnabled(bool(scanner()));
     connect(m_add, &QPushButton::clicked, this, &frmWddy::addFiles);
     connect(m_remove, &QPushButton::clicked, this, &frmWddy::removeFile);

@@ -23,14 +23,14 @@ class TestListQuery : public QObject
 
     struct Doc
     {
-        QString name;
-        QString folder; // folder placeholder, e.g. "{A}"
+        QString name{};
+        QString folder{}; // folder placeholder, e.g. "{A}"
         QString creator = QStringLiteral("li");
         QString ext = QStringLiteral("doc");
         int isDel = 0;
-        QString versionOf; // name of the main document
+        QString versionOf{}; // name of the main document
         int fileVers = 1;
-        QString fileKey;
+        QString fileKey{};
         QDateTime addTime = QDateTime(QDate(2011, 1, 1), QTime(9, 0));
     };
 

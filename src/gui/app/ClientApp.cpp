@@ -3,14 +3,19 @@
 #include "Db.h"
 #include "ProfileDirs.h"
 #include "Prompt.h"
-#include "Translations.h"
 #include "Session.h"
+#include "SignInCheck.h"
+#include "Translations.h"
 #include "WebEngineSetup.h"
 #include "frmLogin.h"
 #include "frmMain.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
 #include <QScreen>
+#include <QTextStream>
+#include <cstdio>
 
 ClientApp::ClientApp() : m_db(std::make_unique<Db>())
 {
@@ -55,6 +60,11 @@ void ClientApp::openMainWindow(bool systemMenu)
 void ClientApp::setUpApplication(QApplication* app)
 {
     QApplication::setApplicationName(QStringLiteral("pelmora"));
+    // The installed desktop entry and icon (pelmora.desktop, hicolor "pelmora"): Wayland matches windows to the
+    // entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("pelmora"));
+    if (QIcon::hasThemeIcon(QStringLiteral("pelmora")))
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pelmora")));
     // The main window hides to the tray instead of closing; only the exit sequence ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     // Qt's own texts (standard buttons, file dialogs) in the language of the client's texts.
@@ -66,7 +76,29 @@ int runClient(int argc, char* argv[])
     WebEngineSetup::beforeApplication();
     QApplication app(argc, argv);
     ClientApp::setUpApplication(&app);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Pelmora document management client."));
+    parser.addHelpOption();
+    const QCommandLineOption signInCheck(
+        QStringLiteral("sign-in-check"),
+        QStringLiteral("Sign in as ACCOUNT with the password read from standard input, without showing any message "
+                       "box; exit 0 once the main window is up, 1 with the reason otherwise."),
+        QStringLiteral("ACCOUNT"));
+    parser.addOption(signInCheck);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "pelmora: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
     ProfileDirs::ensureWorkingDirs();
+    if (parser.isSet(signInCheck)) {
+        QTextStream input(stdin);
+        return SignInCheck::run(parser.value(signInCheck), input);
+    }
     ClientApp client;
     QObject::connect(&client, &ClientApp::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     client.start();

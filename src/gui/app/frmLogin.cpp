@@ -206,6 +206,15 @@ void frmLogin::signIn()
     }
 }
 
+void frmLogin::signInAs(const QString& account, const QString& password)
+{
+    m_user->setText(account);
+    m_pwd->setText(password);
+    m_keepRemembered = true;
+    signIn();
+    m_keepRemembered = false;
+}
+
 frmLogin::Attempt frmLogin::attempt(QString* failure)
 {
     setBusy(true);
@@ -244,7 +253,7 @@ frmLogin::Attempt frmLogin::attempt(QString* failure)
         *failure = outcome.message;
         return Attempt::ConnectionFailed;
     }
-    if (accepted)
+    if (accepted && !m_keepRemembered)
         rememberOrForget(m_user->text().trimmed(), KeepLettersDigits(m_pwd->text()));
     if (!outcome.ok()) {
         Prompt::error(this, outcome.message);

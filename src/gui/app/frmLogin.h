@@ -20,6 +20,9 @@ public:
 public Q_SLOTS:
     // Starts a sign-in, as "确定(&O)" or Enter in the password box do.
     void signIn();
+    // Signs in with these credentials as typing them and pressing "确定(&O)" would, but leaves what the profile
+    // remembers (account, secret store) as it is: the command-line sign-in check (SignInCheck) uses it.
+    void signInAs(const QString& account, const QString& password);
 
 Q_SIGNALS:
     // The account was accepted and the session filled; systemMenu is true when "system" was typed exactly.
@@ -39,4 +42,5 @@ private:
     QPushButton* m_ok;
     QPushButton* m_quit;
     QPushButton* m_netSettings;
+    bool m_keepRemembered = false;
 };

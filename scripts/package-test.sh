@@ -5,8 +5,9 @@
 # signs in from the installed client offscreen, then purges both packages and checks nothing is left.
 # Needs root. Refuses to run when a Pelmora package is already installed (purging would remove it).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+started=$(date +%s)
 
-say() { echo "package-test: $*"; }
+say() { echo "package-test: [$(($(date +%s) - started)) s] $*"; }
 fail() {
   echo "package-test: FAILED: $*" >&2
   exit 1
@@ -19,7 +20,6 @@ for p in pelmora pelmora-server; do
   fi
 done
 
-started=$(date +%s)
 SCRATCH="$(mktemp -d /tmp/pelmora-package-test.XXXXXX)"
 chmod 755 "$SCRATCH"
 user_existed=0
@@ -127,6 +127,16 @@ pelmoractl server-config --db "sqlite:$DB" --port "$port" --tls-cert /etc/pelmor
 chgrp pelmora /etc/pelmora/server.ini
 chmod 0640 /etc/pelmora/server.ini
 
+# Installing again (an upgrade runs the same postinst) keeps the operator's configuration and the TLS pair.
+kept=$(md5sum /etc/pelmora/server.ini /etc/pelmora/tls/server.crt /etc/pelmora/tls/server.key)
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "$server_deb" >"$SCRATCH/reinstall.log" 2>&1 || {
+  cat "$SCRATCH/reinstall.log" >&2
+  fail "apt-get install --reinstall"
+}
+[ "$(md5sum /etc/pelmora/server.ini /etc/pelmora/tls/server.crt /etc/pelmora/tls/server.key)" = "$kept" ] ||
+  fail "installing again changed the configuration or the TLS pair"
+[ "$(stat -c '%U:%G %a' /etc/pelmora/server.ini)" = "root:pelmora 640" ] || fail "installing again changed server.ini's mode"
+
 # --- Server ----------------------------------------------------------------------------------------------------
 unit=/usr/lib/systemd/system/pelmora-server.service
 if [ -d /run/systemd/system ]; then
@@ -183,6 +193,7 @@ set -e
 }
 grep -q '^pelmora: ' "$SCRATCH/refused.err" || fail "a refused sign-in gave no reason"
 ! grep -q 'main window is up' "$SCRATCH/refused.out" || fail "a wrong password reached the main window"
+say "refused as it should be: $(head -n 1 "$SCRATCH/refused.err")"
 
 say "signing in as Admin from the installed client"
 set +e
@@ -194,8 +205,11 @@ set -e
   fail "the installed client did not sign in (status $status)"
 }
 # The sign-in reached the database the server's page names: it logged there.
-signins=$(sqlite3 "$DB" "SELECT COUNT(*) FROM T_FileOpenLog WHERE Cznr='[Admin]登录系统'") || fail "cannot read $DB"
-[ "$signins" = 1 ] || fail "$DB holds $signins sign-in lines for Admin, not 1"
+signins=$(sqlite3 "$DB" "SELECT COUNT(*) FROM T_Log WHERE OprationUser='Admin' AND OprationContent='[Admin]登录系统'") || fail "cannot read $DB"
+[ "$signins" = 1 ] || {
+  sqlite3 "$DB" "SELECT * FROM T_Log" >&2
+  fail "$DB holds $signins sign-in lines for Admin, not 1"
+}
 
 # --- Remove ----------------------------------------------------------------------------------------------------
 if [ -n "$server_pid" ]; then

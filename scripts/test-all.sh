@@ -20,4 +20,13 @@ if ! grep -qE '^[0-9]+% tests passed' "$log"; then
   echo "test-all: no test ran" >&2
   exit 1
 fi
+
+# The packages: built, installed, run and purged again. That changes the machine, so only as root.
+if [ -n "${PELMORA_SKIP_PACKAGE_TEST:-}" ]; then
+  echo "test-all: package install test skipped (PELMORA_SKIP_PACKAGE_TEST is set)"
+elif [ "$(id -u)" -eq 0 ]; then
+  "$PELMORA_ROOT/scripts/package-test.sh" || status=1
+else
+  echo "test-all: package install test skipped: it installs packages and needs root (scripts/package-test.sh)"
+fi
 exit "$status"

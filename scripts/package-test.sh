@@ -147,12 +147,15 @@ if [ -d /run/systemd/system ]; then
     fail "systemctl start"
   }
 else
-  # No systemd here: what the unit would run, as the unit's account.
+  # No systemd here: what the unit would run, as the unit's account and group, without privileges and unable to
+  # gain any (User=, Group=, NoNewPrivileges=, the empty CapabilityBoundingSet=).
   exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
   unit_user=$(sed -n 's/^User=//p' "$unit")
-  say "no systemd: running '$exec_start' as $unit_user"
+  unit_group=$(sed -n 's/^Group=//p' "$unit")
+  say "no systemd: running '$exec_start' as $unit_user:$unit_group"
   # shellcheck disable=SC2086 # the unit's command line, split as systemd splits it (no quotes in it)
-  runuser -u "$unit_user" -- $exec_start >"$SCRATCH/server.out" 2>"$SCRATCH/server.log" &
+  setpriv --reuid="$unit_user" --regid="$unit_group" --init-groups --no-new-privs --bounding-set=-all \
+    --inh-caps=-all $exec_start >"$SCRATCH/server.out" 2>"$SCRATCH/server.log" &
   server_pid=$!
 fi
 url="https://localhost:$port"
@@ -168,6 +171,9 @@ done
 page=$(curl -sS --fail --cacert /etc/pelmora/tls/server.crt "$url/setup/server.asp" | pelmoractl decrypt) ||
   fail "no page over TLS from $url"
 grep -qF "$DB" <<<"$page" || fail "the page does not name the database: $page"
+if [ -n "$server_pid" ]; then
+  [ "$(ps -o user= -p "$server_pid")" = pelmora ] || fail "pelmora-server runs as $(ps -o user= -p "$server_pid")"
+fi
 if curl -s -o /dev/null "http://localhost:$port/setup/server.asp"; then
   fail "pelmora-server answered plain HTTP"
 fi
@@ -200,10 +206,10 @@ set +e
 echo "$ADMIN_PASSWORD" | run_client --sign-in-check Admin >"$SCRATCH/client.out" 2>"$SCRATCH/client.err"
 status=$?
 set -e
-[ "$status" -eq 0 ] && grep -q 'signed in as Admin; the main window is up' "$SCRATCH/client.out" || {
+if [ "$status" -ne 0 ] || ! grep -q 'signed in as Admin; the main window is up' "$SCRATCH/client.out"; then
   cat "$SCRATCH/client.out" "$SCRATCH/client.err" >&2
   fail "the installed client did not sign in (status $status)"
-}
+fi
 # The sign-in reached the database the server's page names: it logged there.
 signins=$(sqlite3 "$DB" "SELECT COUNT(*) FROM T_Log WHERE OprationUser='Admin' AND OprationContent='[Admin]登录系统'") || fail "cannot read $DB"
 [ "$signins" = 1 ] || {

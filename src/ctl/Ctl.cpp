@@ -12,7 +12,9 @@ QMap<QString, Command>& commands()
         {QStringLiteral("init-db"), Ctl::initDb},  {QStringLiteral("encrypt"), Ctl::encrypt},
         {QStringLiteral("decrypt"), Ctl::decrypt}, {QStringLiteral("server-config"), Ctl::serverConfig},
         {QStringLiteral("fsck"), Ctl::fsck},       {QStringLiteral("user"), Ctl::user},
-        {QStringLiteral("dept"), Ctl::dept},       {QStringLiteral("import-users"), Ctl::importUsers}};
+        {QStringLiteral("dept"), Ctl::dept},       {QStringLiteral("import-users"), Ctl::importUsers},
+        {QStringLiteral("backup"), Ctl::backup},   {QStringLiteral("restore"), Ctl::restore},
+        {QStringLiteral("import-dir"), Ctl::importDir}};
     return map;
 }
 
@@ -32,7 +34,11 @@ void usage(QTextStream& s)
          "      list documents whose stored chunks are incomplete and chunk rows without a document\n"
          "  user add|set|lock|list --db URL ...   accounts (pelmoractl user --help)\n"
          "  dept add|list --db URL ...            departments (pelmoractl dept --help)\n"
-         "  import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)\n";
+         "  import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)\n"
+         "  backup --db URL --out FILE            a consistent copy while clients work (pelmoractl backup --help)\n"
+         "  restore --db URL --in FILE            a backup into an empty database (pelmoractl restore --help)\n"
+         "  import-dir DIR --db URL --user CODE --folder PATH\n"
+         "      a directory tree into a user's personal folders, resumable (pelmoractl import-dir --help)\n";
 }
 } // namespace
 

@@ -19,4 +19,8 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
 int user(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int dept(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int importUsers(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+// Operator work on a running installation: whole-database backup and restore, a file share brought in.
+int backup(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int restore(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 } // namespace Ctl

@@ -1,0 +1,520 @@
+#include "DatabaseBackup.h"
+
+#include "Db.h"
+#include "Schema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+// --- files -------------------------------------------------------------------------------------------------
+
+bool syncPath(const QString& path, QString* error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *error = QStringLiteral("cannot flush %1 to disk: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// A name beside target for the file being written; the file is renamed to target once it is complete.
+QString partialName(const QString& target)
+{
+    const QFileInfo fi(target);
+    return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
+           QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+}
+
+// Flushes the finished file, renames it over target and flushes the directory, so that after a crash the
+// target is either the previous file or the complete new one.
+Outcome publish(const QString& partial, const QString& target)
+{
+    QString error;
+    // A backup holds every document and the password hashes: for the operator's account only.
+    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!syncPath(partial, &error)) {
+        QFile::remove(partial);
+        return Outcome::failed(error);
+    }
+    if (::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(partial);
+        return Outcome::failed(QStringLiteral("cannot rename %1 to %2: %3").arg(partial, target, reason));
+    }
+    if (!syncPath(QFileInfo(target).absolutePath(), &error))
+        return Outcome::failed(error);
+    return Outcome::done();
+}
+
+Outcome checkOutputDirectory(const QString& outFile)
+{
+    if (outFile.isEmpty())
+        return Outcome::refused(QStringLiteral("no output file given"));
+    const QFileInfo fi(outFile);
+    if (!fi.absoluteDir().exists())
+        return Outcome::refused(QStringLiteral("the directory %1 does not exist").arg(fi.absolutePath()));
+    if (fi.isDir())
+        return Outcome::refused(QStringLiteral("%1 is a directory; give a file name").arg(outFile));
+    return Outcome::done();
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 1024 * 1024)
+        return QStringLiteral("%1 KiB").arg(double(bytes) / 1024.0, 0, 'f', 1);
+    return QStringLiteral("%1 MiB").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
+}
+
+// --- SQLite ------------------------------------------------------------------------------------------------
+
+// One native SQLite connection, closed when it goes.
+class Sqlite
+{
+public:
+    ~Sqlite() { close(); }
+    void close()
+    {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    bool open(const QString& path, int flags, QString* error)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+            *error = QStringLiteral("cannot open %1: %2").arg(path, message());
+            return false;
+        }
+        // Writers hold their lock only for one file's transaction; a copy waits for it instead of failing.
+        sqlite3_busy_timeout(m_db, 60000);
+        sqlite3_extended_result_codes(m_db, 1);
+        return true;
+    }
+    sqlite3* handle() const { return m_db; }
+    QString message() const
+    {
+        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
+    }
+    // Runs one statement with an optional text parameter; the rows' first column comes back in rows.
+    bool run(const char* sql, QString* error, QStringList* rows = nullptr, const QString& parameter = QString())
+    {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            *error = message();
+            return false;
+        }
+        if (!parameter.isNull()) {
+            const QByteArray bytes = parameter.toUtf8();
+            sqlite3_bind_text(stmt, 1, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (rows)
+                *rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) {
+            *error = message();
+            return false;
+        }
+        return true;
+    }
+    // Tables and views other than SQLite's own.
+    bool tables(QStringList* names, QString* error)
+    {
+        return run("SELECT name FROM sqlite_master WHERE type IN('table','view') AND name NOT LIKE 'sqlite_%' "
+                   "ORDER BY name",
+                   error, names);
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+bool holdsPelmoraTables(const QStringList& tables)
+{
+    for (const QString& t : tables) {
+        if (t.compare(QLatin1String("T_FileInfo"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// quick_check of an open file: "ok" or the first problems it names.
+bool quickCheck(Sqlite& db, QString* error)
+{
+    QStringList rows;
+    if (!db.run("PRAGMA quick_check", error, &rows))
+        return false;
+    if (rows != QStringList{QStringLiteral("ok")}) {
+        *error = rows.mid(0, 3).join(QStringLiteral("; "));
+        return false;
+    }
+    return true;
+}
+
+QString countDocuments(Sqlite& db)
+{
+    QString error;
+    QStringList rows;
+    if (!db.run("SELECT COUNT(*) FROM T_FileInfo", &error, &rows) || rows.isEmpty())
+        return QStringLiteral("?");
+    return rows.first();
+}
+
+Outcome backupSqlite(const DbUrl& url, const QString& outFile)
+{
+    if (!QFileInfo(url.path).isFile())
+        return Outcome::failed(QStringLiteral("there is no database file %1").arg(url.path));
+    QString error;
+    Sqlite source;
+    if (!source.open(url.path, SQLITE_OPEN_READONLY, &error))
+        return Outcome::failed(error);
+    QStringList tables;
+    if (!source.tables(&tables, &error))
+        return Outcome::failed(QStringLiteral("cannot read %1: %2").arg(url.displayText(), error));
+    if (!holdsPelmoraTables(tables))
+        return Outcome::refused(QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()));
+
+    const QString partial = partialName(outFile);
+    QFile::remove(partial);
+    // One read transaction over the whole copy: in WAL mode the clients go on writing meanwhile and the copy
+    // shows the database as it was when it began.
+    if (!source.run("VACUUM INTO ?", &error, nullptr, partial)) {
+        QFile::remove(partial);
+        return Outcome::failed(QStringLiteral("the copy of %1 failed: %2").arg(url.displayText(), error));
+    }
+    QString documents;
+    {
+        // A backup is one self-contained file: no write-ahead log beside it.
+        Sqlite copy;
+        if (!copy.open(partial, SQLITE_OPEN_READWRITE, &error) || !copy.run("PRAGMA journal_mode=DELETE", &error) ||
+            !quickCheck(copy, &error)) {
+            QFile::remove(partial);
+            return Outcome::failed(QStringLiteral("the copy of %1 does not check: %2").arg(url.displayText(), error));
+        }
+        documents = countDocuments(copy);
+    }
+    const qint64 bytes = QFileInfo(partial).size();
+    const Outcome published = publish(partial, outFile);
+    if (!published.ok())
+        return published;
+    return Outcome::done(QStringLiteral("backup of %1 written to %2 (%3 document rows, %4)")
+                             .arg(url.displayText(), outFile, documents, sizeText(bytes)));
+}
+
+Outcome restoreSqlite(const DbUrl& url, const QString& inFile)
+{
+    QString error;
+    Sqlite source;
+    if (!source.open(inFile, SQLITE_OPEN_READONLY, &error))
+        return Outcome::refused(error);
+    QStringList tables;
+    if (!source.tables(&tables, &error))
+        return Outcome::refused(QStringLiteral("%1 cannot be read as a database: %2").arg(inFile, error));
+    if (!holdsPelmoraTables(tables))
+        return Outcome::refused(QStringLiteral("%1 is not a backup of a Pelmora database").arg(inFile));
+    if (!quickCheck(source, &error))
+        return Outcome::refused(QStringLiteral("%1 is damaged: %2").arg(inFile, error));
+
+    const bool existed = QFileInfo::exists(url.path);
+    if (existed && QFileInfo(url.path).size() > 0) {
+        Sqlite target;
+        QStringList present;
+        if (!target.open(url.path, SQLITE_OPEN_READONLY, &error) || !target.tables(&present, &error))
+            return Outcome::failed(QStringLiteral("cannot read %1: %2").arg(url.displayText(), error));
+        if (!present.isEmpty()) {
+            QStringList shown = present.mid(0, 5);
+            if (present.size() > shown.size())
+                shown << QStringLiteral("...");
+            return Outcome::refused(QStringLiteral("the database %1 is not empty (it holds %2); a backup is restored "
+                                                   "only into an empty database; nothing was changed")
+                                        .arg(url.displayText(), shown.join(QStringLiteral(", "))));
+        }
+    }
+    if (!QFileInfo(url.path).absoluteDir().exists())
+        return Outcome::refused(QStringLiteral("the directory %1 does not exist").arg(QFileInfo(url.path).absolutePath()));
+
+    Sqlite target;
+    if (!target.open(url.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &error))
+        return Outcome::failed(error);
+    const auto undo = [&](const QString& reason) {
+        if (!existed) {
+            target.close();
+            QFile::remove(url.path);
+            QFile::remove(url.path + QStringLiteral("-wal"));
+            QFile::remove(url.path + QStringLiteral("-shm"));
+        }
+        return Outcome::failed(reason);
+    };
+    // The backup interface writes every page in one transaction of the target: all or nothing.
+    sqlite3_backup* copy = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+    if (!copy)
+        return undo(QStringLiteral("cannot restore into %1: %2").arg(url.displayText(), target.message()));
+    const int rc = sqlite3_backup_step(copy, -1);
+    sqlite3_backup_finish(copy);
+    if (rc != SQLITE_DONE)
+        return undo(QStringLiteral("the restore into %1 failed: %2").arg(url.displayText(), target.message()));
+    // Clients read while others write: the journal mode init-db sets.
+    if (!target.run("PRAGMA journal_mode=WAL", &error) || !quickCheck(target, &error))
+        return Outcome::failed(QStringLiteral("the restored %1 does not check: %2").arg(url.displayText(), error));
+    return Outcome::done(QStringLiteral("%1 restored into %2 (%3 document rows)")
+                             .arg(inFile, url.displayText(), countDocuments(target)));
+}
+
+// --- PostgreSQL --------------------------------------------------------------------------------------------
+
+QString quoteConnValue(const QString& value)
+{
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The connection for pg_dump and pg_restore, without the password (which goes through a password file).
+QString connInfo(const DbUrl& url)
+{
+    QStringList parts{QStringLiteral("host=") + quoteConnValue(url.host),
+                      QStringLiteral("port=") + QString::number(url.port), QStringLiteral("dbname=") + quoteConnValue(url.dbName)};
+    if (!url.user.isEmpty())
+        parts << QStringLiteral("user=") + quoteConnValue(url.user);
+    parts << url.connectOptions();
+    return parts.join(QLatin1Char(' '));
+}
+
+QString escapePassFileField(const QString& value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return out;
+}
+
+// Runs a PostgreSQL program. The URL's password reaches it in a password file readable by this account only,
+// never on the command line or in the environment (both are visible to other users of the machine).
+class PgTool
+{
+public:
+    explicit PgTool(const DbUrl& url) : m_url(url) {}
+
+    bool run(const QString& name, const QStringList& args, QString* output, QString* error)
+    {
+        const QString program = DatabaseBackup::pgProgram(name);
+        if (program.isEmpty()) {
+            *error = QStringLiteral("%1 was not found (install the PostgreSQL client programs, or set PELMORA_PG_BIN "
+                                    "to their directory)")
+                         .arg(name);
+            return false;
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("PGPASSWORD"));
+        if (!m_url.password.isEmpty()) {
+            if (!m_passFile.isOpen()) {
+                m_passFile.setFileTemplate(QDir::tempPath() + QStringLiteral("/pelmora-pgpass-XXXXXX"));
+                // QTemporaryFile creates the file with mode 0600.
+                if (!m_passFile.open()) {
+                    *error = QStringLiteral("cannot write a password file: %1").arg(m_passFile.errorString());
+                    return false;
+                }
+                m_passFile.write(QByteArrayLiteral("*:*:*:*:") + escapePassFileField(m_url.password).toUtf8() + '\n');
+                m_passFile.flush();
+            }
+            env.insert(QStringLiteral("PGPASSFILE"), m_passFile.fileName());
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProgram(program);
+        p.setArguments(args);
+        p.start();
+        if (!p.waitForStarted()) {
+            *error = QStringLiteral("cannot start %1: %2").arg(program, p.errorString());
+            return false;
+        }
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        if (output)
+            *output = QString::fromUtf8(p.readAllStandardOutput());
+        const QString messages = QString::fromUtf8(p.readAllStandardError()).trimmed();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            *error = QStringLiteral("%1 failed: %2")
+                         .arg(name, messages.isEmpty() ? QStringLiteral("exit status %1").arg(p.exitCode()) : messages);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    DbUrl m_url;
+    QTemporaryFile m_passFile;
+};
+
+Outcome backupPostgres(const DbUrl& url, const QString& outFile)
+{
+    QString error;
+    QString documents = QStringLiteral("?");
+    {
+        Db db;
+        if (!db.openReadOnly(url, &error))
+            return Outcome::failed(error);
+        if (!Schema::hasTables(db, &error))
+            return error.isEmpty() ? Outcome::refused(QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()))
+                                   : Outcome::failed(error);
+        documents = db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toString();
+    }
+    const QString partial = partialName(outFile);
+    QFile::remove(partial);
+    PgTool tool(url);
+    // One snapshot for the whole dump: the copy is consistent while clients go on writing.
+    if (!tool.run(QStringLiteral("pg_dump"),
+                  {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), partial,
+                   QStringLiteral("--dbname"), connInfo(url)},
+                  nullptr, &error)) {
+        QFile::remove(partial);
+        return Outcome::failed(error);
+    }
+    if (!tool.run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), partial}, nullptr, &error)) {
+        QFile::remove(partial);
+        return Outcome::failed(QStringLiteral("the dump of %1 cannot be read back: %2").arg(url.displayText(), error));
+    }
+    const qint64 bytes = QFileInfo(partial).size();
+    const Outcome published = publish(partial, outFile);
+    if (!published.ok())
+        return published;
+    return Outcome::done(QStringLiteral("backup of %1 written to %2 (about %3 document rows when it began, %4)")
+                             .arg(url.displayText(), outFile, documents, sizeText(bytes)));
+}
+
+Outcome restorePostgres(const DbUrl& url, const QString& inFile)
+{
+    QString error;
+    {
+        Db db;
+        if (!db.open(url, &error))
+            return Outcome::failed(error);
+        QStringList present;
+        if (!Schema::presentTables(db, &present, &error))
+            return Outcome::failed(error);
+        if (!present.isEmpty()) {
+            QStringList shown = present.mid(0, 5);
+            if (present.size() > shown.size())
+                shown << QStringLiteral("...");
+            return Outcome::refused(QStringLiteral("the database %1 is not empty (it holds %2); a backup is restored "
+                                                   "only into an empty database; nothing was changed")
+                                        .arg(url.displayText(), shown.join(QStringLiteral(", "))));
+        }
+    }
+    PgTool tool(url);
+    QString toc;
+    if (!tool.run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), inFile}, &toc, &error))
+        return Outcome::refused(QStringLiteral("%1 is not a readable PostgreSQL backup: %2").arg(inFile, error));
+    bool pelmora = false;
+    QStringList kept;
+    for (const QString& line : toc.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String(" TABLE ")) && line.contains(QLatin1String(" t_fileinfo "), Qt::CaseInsensitive))
+            pelmora = true;
+        // The comment on an extension belongs to the extension's owner (a superuser): the database's own role
+        // cannot set it, and it carries nothing of ours.
+        if (line.contains(QLatin1String(" COMMENT - EXTENSION ")))
+            continue;
+        kept << line;
+    }
+    if (!pelmora)
+        return Outcome::refused(QStringLiteral("%1 is not a backup of a Pelmora database").arg(inFile));
+    QTemporaryFile list(QDir::tempPath() + QStringLiteral("/pelmora-restore-list-XXXXXX"));
+    if (!list.open() || list.write(kept.join(QLatin1Char('\n')).toUtf8()) < 0 || !list.flush())
+        return Outcome::failed(QStringLiteral("cannot write the restore list: %1").arg(list.errorString()));
+    // One transaction: a failure part way leaves the database as empty as it was.
+    if (!tool.run(QStringLiteral("pg_restore"),
+                  {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--single-transaction"),
+                   QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"), QStringLiteral("--use-list"),
+                   list.fileName(), QStringLiteral("--dbname"), connInfo(url), inFile},
+                  nullptr, &error))
+        return Outcome::failed(QStringLiteral("nothing was restored: %1").arg(error));
+    Db db;
+    QString documents = QStringLiteral("?");
+    if (db.open(url, &error)) {
+        // A restored database has no planner statistics until autovacuum comes round. Only our tables: the
+        // database's role may not analyze the catalogues.
+        for (const QString& table : Schema::tableNames())
+            db.run(QStringLiteral("ANALYZE ") + table);
+        documents = db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toString();
+    }
+    return Outcome::done(
+        QStringLiteral("%1 restored into %2 (%3 document rows)").arg(inFile, url.displayText(), documents));
+}
+
+QString kindName(DatabaseBackup::FileKind kind)
+{
+    return kind == DatabaseBackup::FileKind::Sqlite ? QStringLiteral("an SQLite database")
+                                                    : QStringLiteral("a PostgreSQL database");
+}
+
+} // namespace
+
+namespace DatabaseBackup {
+
+FileKind fileKind(const QString& path)
+{
+    QFile f(path);
+    if (!f.exists())
+        return FileKind::Missing;
+    if (!f.open(QIODevice::ReadOnly))
+        return FileKind::Unknown;
+    const QByteArray head = f.read(16);
+    if (head == QByteArray("SQLite format 3\0", 16))
+        return FileKind::Sqlite;
+    if (head.startsWith("PGDMP"))
+        return FileKind::PgCustom;
+    return FileKind::Unknown;
+}
+
+QString pgProgram(const QString& name)
+{
+    const QString dir = qEnvironmentVariable("PELMORA_PG_BIN");
+    if (!dir.isEmpty())
+        return QStandardPaths::findExecutable(name, {dir});
+    return QStandardPaths::findExecutable(name);
+}
+
+Outcome backup(const DbUrl& url, const QString& outFile)
+{
+    const Outcome place = checkOutputDirectory(outFile);
+    if (!place.ok())
+        return place;
+    return url.kind == DbKind::Sqlite ? backupSqlite(url, outFile) : backupPostgres(url, outFile);
+}
+
+Outcome restore(const DbUrl& url, const QString& inFile)
+{
+    const FileKind kind = fileKind(inFile);
+    if (kind == FileKind::Missing)
+        return Outcome::refused(QStringLiteral("there is no file %1").arg(inFile));
+    if (kind == FileKind::Unknown)
+        return Outcome::refused(
+            QStringLiteral("%1 is not a backup made by pelmoractl backup (neither an SQLite database nor a "
+                           "PostgreSQL custom-format dump)")
+                .arg(inFile));
+    const FileKind wanted = url.kind == DbKind::Sqlite ? FileKind::Sqlite : FileKind::PgCustom;
+    if (kind != wanted)
+        return Outcome::refused(QStringLiteral("%1 is a backup of %2; it restores only into %2, not into %3")
+                                    .arg(inFile, kindName(kind), url.displayText()));
+    return url.kind == DbKind::Sqlite ? restoreSqlite(url, inFile) : restorePostgres(url, inFile);
+}
+
+} // namespace DatabaseBackup

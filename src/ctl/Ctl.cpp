@@ -9,11 +9,11 @@ using Command = std::function<int(const QStringList&, QTextStream&, QTextStream&
 QMap<QString, Command>& commands()
 {
     static QMap<QString, Command> map{
-        {QStringLiteral("init-db"), Ctl::initDb},  {QStringLiteral("encrypt"), Ctl::encrypt},
-        {QStringLiteral("decrypt"), Ctl::decrypt}, {QStringLiteral("server-config"), Ctl::serverConfig},
-        {QStringLiteral("fsck"), Ctl::fsck},       {QStringLiteral("user"), Ctl::user},
-        {QStringLiteral("dept"), Ctl::dept},       {QStringLiteral("import-users"), Ctl::importUsers},
-        {QStringLiteral("backup"), Ctl::backup},   {QStringLiteral("restore"), Ctl::restore},
+        {QStringLiteral("init-db"), Ctl::initDb},      {QStringLiteral("encrypt"), Ctl::encrypt},
+        {QStringLiteral("decrypt"), Ctl::decrypt},     {QStringLiteral("server-config"), Ctl::serverConfig},
+        {QStringLiteral("fsck"), Ctl::fsck},           {QStringLiteral("user"), Ctl::user},
+        {QStringLiteral("dept"), Ctl::dept},           {QStringLiteral("import-users"), Ctl::importUsers},
+        {QStringLiteral("backup"), Ctl::backup},       {QStringLiteral("restore"), Ctl::restore},
         {QStringLiteral("import-dir"), Ctl::importDir}};
     return map;
 }

@@ -82,33 +82,34 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
     DirectoryImport::Summary summary;
     // A line per step, flushed at once: the progress of a long run is seen as it goes, and a run that is
     // stopped shows how far it came.
-    o = import.run(directory, folder,
-                   [&](const DirectoryImport::Step& s) {
-                       const QString counter = QStringLiteral("[%1/%2] ").arg(s.index).arg(s.total);
-                       switch (s.event) {
-                       case DirectoryImport::Event::FolderFound:
-                           if (!quiet)
-                               out << "folder found:   " << s.path << "\n";
-                           break;
-                       case DirectoryImport::Event::FolderCreated:
-                           if (!quiet)
-                               out << "folder created: " << s.path << "\n";
-                           break;
-                       case DirectoryImport::Event::Imported:
-                           if (!quiet)
-                               out << counter << "imported " << s.path << " (" << sizeText(s.bytes) << ")\n";
-                           break;
-                       case DirectoryImport::Event::AlreadyIn:
-                           if (!quiet)
-                               out << counter << "already in " << s.path << "\n";
-                           break;
-                       case DirectoryImport::Event::Refused:
-                           out << counter << "refused " << s.path << ": " << s.reason << "\n";
-                           break;
-                       }
-                       out.flush();
-                   },
-                   &summary);
+    o = import.run(
+        directory, folder,
+        [&](const DirectoryImport::Step& s) {
+            const QString counter = QStringLiteral("[%1/%2] ").arg(s.index).arg(s.total);
+            switch (s.event) {
+            case DirectoryImport::Event::FolderFound:
+                if (!quiet)
+                    out << "folder found:   " << s.path << "\n";
+                break;
+            case DirectoryImport::Event::FolderCreated:
+                if (!quiet)
+                    out << "folder created: " << s.path << "\n";
+                break;
+            case DirectoryImport::Event::Imported:
+                if (!quiet)
+                    out << counter << "imported " << s.path << " (" << sizeText(s.bytes) << ")\n";
+                break;
+            case DirectoryImport::Event::AlreadyIn:
+                if (!quiet)
+                    out << counter << "already in " << s.path << "\n";
+                break;
+            case DirectoryImport::Event::Refused:
+                out << counter << "refused " << s.path << ": " << s.reason << "\n";
+                break;
+            }
+            out.flush();
+        },
+        &summary);
     const double seconds = timer.elapsed() / 1000.0;
     out << "imported " << summary.imported << " files (" << sizeText(summary.bytesImported) << "), "
         << summary.alreadyIn << " already in, " << summary.refusals.size() << " refused, of " << summary.entries

@@ -22,6 +22,7 @@ public:
     QByteArray readUntil(const QByteArray& marker);
 
     void kill() { m_process.kill(); }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
     bool waitForFinished() { return m_process.waitForFinished(); }
     QProcess::ExitStatus exitStatus() const { return m_process.exitStatus(); }
     QByteArray readAllStandardError() { return m_process.readAllStandardError(); }

@@ -108,10 +108,7 @@ public:
         return true;
     }
     sqlite3* handle() const { return m_db; }
-    QString message() const
-    {
-        return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
-    }
+    QString message() const { return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory"); }
     // Runs one statement with an optional text parameter; the rows' first column comes back in rows.
     bool run(const char* sql, QString* error, QStringList* rows = nullptr, const QString& parameter = QString())
     {
@@ -250,7 +247,8 @@ Outcome restoreSqlite(const DbUrl& url, const QString& inFile)
         }
     }
     if (!QFileInfo(url.path).absoluteDir().exists())
-        return Outcome::refused(QStringLiteral("the directory %1 does not exist").arg(QFileInfo(url.path).absolutePath()));
+        return Outcome::refused(
+            QStringLiteral("the directory %1 does not exist").arg(QFileInfo(url.path).absolutePath()));
 
     Sqlite target;
     if (!target.open(url.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &error))
@@ -292,7 +290,8 @@ QString quoteConnValue(const QString& value)
 QString connInfo(const DbUrl& url)
 {
     QStringList parts{QStringLiteral("host=") + quoteConnValue(url.host),
-                      QStringLiteral("port=") + QString::number(url.port), QStringLiteral("dbname=") + quoteConnValue(url.dbName)};
+                      QStringLiteral("port=") + QString::number(url.port),
+                      QStringLiteral("dbname=") + quoteConnValue(url.dbName)};
     if (!url.user.isEmpty())
         parts << QStringLiteral("user=") + quoteConnValue(url.user);
     parts << url.connectOptions();
@@ -373,8 +372,9 @@ Outcome backupPostgres(const DbUrl& url, const QString& outFile)
         if (!db.openReadOnly(url, &error))
             return Outcome::failed(error);
         if (!Schema::hasTables(db, &error))
-            return error.isEmpty() ? Outcome::refused(QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()))
-                                   : Outcome::failed(error);
+            return error.isEmpty()
+                       ? Outcome::refused(QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()))
+                       : Outcome::failed(error);
         documents = db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toString();
     }
     const QString partial = partialName(outFile);
@@ -382,8 +382,8 @@ Outcome backupPostgres(const DbUrl& url, const QString& outFile)
     PgTool tool(url);
     // One snapshot for the whole dump: the copy is consistent while clients go on writing.
     if (!tool.run(QStringLiteral("pg_dump"),
-                  {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"), partial,
-                   QStringLiteral("--dbname"), connInfo(url)},
+                  {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"),
+                   partial, QStringLiteral("--dbname"), connInfo(url)},
                   nullptr, &error)) {
         QFile::remove(partial);
         return Outcome::failed(error);
@@ -426,7 +426,8 @@ Outcome restorePostgres(const DbUrl& url, const QString& inFile)
     bool pelmora = false;
     QStringList kept;
     for (const QString& line : toc.split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String(" TABLE ")) && line.contains(QLatin1String(" t_fileinfo "), Qt::CaseInsensitive))
+        if (line.contains(QLatin1String(" TABLE ")) &&
+            line.contains(QLatin1String(" t_fileinfo "), Qt::CaseInsensitive))
             pelmora = true;
         // The comment on an extension belongs to the extension's owner (a superuser): the database's own role
         // cannot set it, and it carries nothing of ours.
@@ -441,9 +442,10 @@ Outcome restorePostgres(const DbUrl& url, const QString& inFile)
         return Outcome::failed(QStringLiteral("cannot write the restore list: %1").arg(list.errorString()));
     // One transaction: a failure part way leaves the database as empty as it was.
     if (!tool.run(QStringLiteral("pg_restore"),
-                  {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"), QStringLiteral("--single-transaction"),
-                   QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"), QStringLiteral("--use-list"),
-                   list.fileName(), QStringLiteral("--dbname"), connInfo(url), inFile},
+                  {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                   QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
+                   QStringLiteral("--no-password"), QStringLiteral("--use-list"), list.fileName(),
+                   QStringLiteral("--dbname"), connInfo(url), inFile},
                   nullptr, &error))
         return Outcome::failed(QStringLiteral("nothing was restored: %1").arg(error));
     Db db;

@@ -12,8 +12,10 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -51,26 +53,39 @@ void scan(const QString& top, const QString& rel, QList<ScannedDir>* dirs, int* 
     ScannedDir d;
     d.rel = rel;
     const QString abs = rel.isEmpty() ? top : top + QLatin1Char('/') + rel;
-    const QDir dir(abs);
-    if (!dir.isReadable()) {
-        d.refusal = QStringLiteral("the directory cannot be read");
+    // Listed with readdir rather than QDir: QDir leaves out names that are not UTF-8 without a word, and
+    // such a file must be reported, not lost.
+    const QByteArray absBytes = QFile::encodeName(abs);
+    DIR* dir = ::opendir(absBytes.constData());
+    if (!dir) {
+        d.refusal = QStringLiteral("the directory cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno));
         ++*entries;
         dirs->append(d);
         return;
     }
-    const QStringList names =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QList<QPair<QString, QByteArray>> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const QByteArray raw(e->d_name);
+        if (raw == "." || raw == "..")
+            continue;
+        QString name = QFile::decodeName(raw);
+        // A name that does not come back to its bytes is not UTF-8: it could not be opened again by its name.
+        if (QFile::encodeName(name) != raw && !name.contains(QChar::ReplacementCharacter))
+            name += QChar::ReplacementCharacter;
+        names.append({name, raw});
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     QStringList subdirs;
-    for (const QString& name : names) {
-        const QString path = abs + QLatin1Char('/') + name;
-        struct stat st;
+    for (const auto& [name, raw] : names) {
         if (name.contains(QChar::ReplacementCharacter)) {
             d.others.append({joined(rel, name), controlOrEncodingRefusal(name)});
             continue;
         }
-        if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
-            d.others.append({joined(rel, name), QStringLiteral("cannot be examined: ") +
-                                                    QString::fromLocal8Bit(std::strerror(errno))});
+        struct stat st;
+        if (::lstat(QByteArray(absBytes + '/' + raw).constData(), &st) != 0) {
+            d.others.append({joined(rel, name),
+                             QStringLiteral("cannot be examined: ") + QString::fromLocal8Bit(std::strerror(errno))});
             continue;
         }
         if (S_ISDIR(st.st_mode))
@@ -177,9 +192,9 @@ Outcome DirectoryImport::findFolder(const QString& path, qint64* folderId)
                         .arg(part, where));
             return Outcome::refused(QStringLiteral("there is no folder \"%1\" %2 (%3)")
                                         .arg(part, where,
-                                             names.isEmpty() ? QStringLiteral("there is none")
-                                                             : QStringLiteral("there are ") +
-                                                                   names.join(QStringLiteral(", "))));
+                                             names.isEmpty()
+                                                 ? QStringLiteral("there is none")
+                                                 : QStringLiteral("there are ") + names.join(QStringLiteral(", "))));
         }
         walked = joined(walked, table.row(found)->mc);
         candidates = table.children(found);

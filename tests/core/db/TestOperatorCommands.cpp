@@ -1,0 +1,527 @@
+#include "ContentStore.h"
+#include "CurrentUser.h"
+#include "DirectoryImport.h"
+#include "DocumentFixture.h"
+#include "FolderEditing.h"
+#include "FolderTable.h"
+#include "KilledChild.h"
+#include "Schema.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Started as "TestOperatorCommands childImportsTree" with these variables, the test binary becomes a process
+// importing a directory tree slowly: the one a test kills half-way, or the client a backup is taken beside.
+static const char kChildDb[] = "PELMORA_IMPORTDIR_CHILD_DB";
+static const char kChildTree[] = "PELMORA_IMPORTDIR_CHILD_TREE";
+static const char kChildFolder[] = "PELMORA_IMPORTDIR_CHILD_FOLDER";
+static const char kChildDelay[] = "PELMORA_IMPORTDIR_CHILD_DELAY_MS";
+
+class TestOperatorCommands : public QObject
+{
+    Q_OBJECT
+
+    TestDb m_t;
+    QTemporaryDir m_dir;
+    bool m_child = false;
+    Db m_childDb;
+    qint64 m_target = 0; // "系统管理员的文件夹/导入" of Admin
+    static constexpr const char* kTargetPath = "系统管理员的文件夹/导入";
+
+    Db& db() { return m_child ? m_childDb : m_t.db(); }
+
+    static QByteArray contentOf(int index, qint64 size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        quint32 x = 2654435761u * quint32(index + 1);
+        for (qint64 i = 0; i < size; ++i) {
+            x = x * 1103515245u + 12345u;
+            bytes[i] = char(x >> 24);
+        }
+        return bytes;
+    }
+
+    // A file share: folders top directories of ten subdirectories each, perFolder files in every
+    // subdirectory, each of its own bytes; every 50th file spans two chunks. The files' relative paths.
+    static QStringList makeTree(const QString& root, int folders, int perFolder, qint64 size)
+    {
+        QStringList files;
+        for (int k = 0; k < folders; ++k) {
+            const QString dir = QStringLiteral("部门%1/项目%2")
+                                    .arg(k / 10, 2, 10, QLatin1Char('0'))
+                                    .arg(k % 10, 2, 10, QLatin1Char('0'));
+            QDir(root).mkpath(dir);
+            for (int i = 0; i < perFolder; ++i) {
+                const int n = k * perFolder + i;
+                const QString rel = dir + QStringLiteral("/文档%1.%2")
+                                              .arg(n, 4, 10, QLatin1Char('0'))
+                                              .arg(n % 3 == 0 ? QStringLiteral("docx") : QStringLiteral("txt"));
+                const qint64 bytes =
+                    n % 50 == 49 ? ContentStore::ChunkSize + 1234 : size / 2 + (qint64(n) * 7919) % size;
+                QFile f(root + QLatin1Char('/') + rel);
+                if (!f.open(QIODevice::WriteOnly) || f.write(contentOf(n, bytes)) != bytes)
+                    return {};
+                files << rel;
+            }
+        }
+        return files;
+    }
+
+    int ctl(const QStringList& args, QByteArray* output = nullptr)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(PELMORACTL_EXE), args);
+        if (!p.waitForFinished(300000))
+            return -1;
+        if (output)
+            *output = p.readAll();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // The documents below the target folder by their path relative to it ("部门00/项目00/文档0000.docx").
+    static QHash<QString, QList<qint64>> documentsBelow(Db& db, qint64 target)
+    {
+        QHash<QString, QList<qint64>> out;
+        FolderTable table;
+        if (!table.loadAll(db, 1))
+            return out;
+        QHash<qint64, QString> pathOf;
+        pathOf.insert(target, QString());
+        for (qint64 id : table.descendants(target)) {
+            const QString parent = pathOf.value(table.row(id)->upId);
+            pathOf.insert(id, parent.isEmpty() ? table.row(id)->mc : parent + QLatin1Char('/') + table.row(id)->mc);
+        }
+        QSqlQuery q = db.exec(
+            QStringLiteral("SELECT ID, FileName, FileExtName, FileHXClass FROM T_FileInfo WHERE IsMB=0 AND IsDel=0"));
+        while (q.next()) {
+            const qint64 folder = q.value(3).toLongLong();
+            if (!pathOf.contains(folder))
+                continue;
+            const QString dir = pathOf.value(folder);
+            const QString name = q.value(1).toString() + QLatin1Char('.') + q.value(2).toString();
+            out[dir.isEmpty() ? name : dir + QLatin1Char('/') + name].append(q.value(0).toLongLong());
+        }
+        return out;
+    }
+
+    // Every document below target rebuilds into the bytes of its file under root.
+    static void verifyDocumentsMatch(Db& db, qint64 target, const QString& root,
+                                     const QHash<QString, QList<qint64>>& documents)
+    {
+        QTemporaryDir scratch;
+        QVERIFY(scratch.isValid());
+        ContentStore store(db);
+        for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+            QCOMPARE(it.value().size(), 1);
+            const QString fileName = QFileInfo(it.key()).fileName();
+            const int dot = fileName.lastIndexOf(QLatin1Char('.'));
+            const QString rebuilt = scratch.filePath(QStringLiteral("rebuilt"));
+            QString error;
+            QVERIFY2(
+                store.restoreToFile(it.value().first(), fileName.left(dot), fileName.mid(dot + 1), rebuilt, {}, &error),
+                qPrintable(it.key() + QStringLiteral(": ") + error));
+            QFile a(rebuilt);
+            QFile b(root + QLatin1Char('/') + it.key());
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QVERIFY2(a.readAll() == b.readAll(), qPrintable(it.key()));
+        }
+    }
+
+    void verifyFsckClean(const QString& url)
+    {
+        QByteArray out;
+        const int status = ctl({QStringLiteral("fsck"), QStringLiteral("--db"), url}, &out);
+        QVERIFY2(status == 0, out.constData());
+    }
+
+    QStringList importDirArgs(const QString& tree, const QString& url)
+    {
+        return {QStringLiteral("import-dir"), tree,
+                QStringLiteral("--db"),       url,
+                QStringLiteral("--user"),     QStringLiteral("admin"),
+                QStringLiteral("--folder"),   QString::fromUtf8(kTargetPath)};
+    }
+
+    qint64 count(const QString& sql) { return db().scalar(sql).toLongLong(); }
+
+    // The child importing the tree slowly, started; false when it did not start.
+    bool startChild(KilledChild* child, const QString& tree, int delayMs)
+    {
+        return child->start(QStringLiteral("childImportsTree"),
+                            {{QLatin1String(kChildDb), m_t.url().toString()},
+                             {QLatin1String(kChildTree), tree},
+                             {QLatin1String(kChildFolder), QString::number(m_target)},
+                             {QLatin1String(kChildDelay), QString::number(delayMs)}});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        m_child = KilledChild::openChildDb(kChildDb, &m_childDb, &error);
+        if (m_child) {
+            QVERIFY2(m_childDb.isOpen(), qPrintable(error));
+            return;
+        }
+        PELMORA_REQUIRE_DB(m_t);
+    }
+    void init()
+    {
+        if (m_child)
+            return;
+        QVERIFY(m_t.reset());
+        CurrentUser admin;
+        QVERIFY(DirectoryImport::loadUser(db(), QStringLiteral("Admin"), &admin).ok());
+        DirectoryImport finder(db(), admin);
+        qint64 root = 0;
+        QVERIFY(finder.findFolder(QStringLiteral("系统管理员的文件夹"), &root).ok());
+        FolderEditing::Fields fields;
+        fields.mc = QStringLiteral("导入");
+        fields.upId = root;
+        const Outcome made = FolderEditing(db(), admin).savePersonal(0, fields, &m_target);
+        QVERIFY2(made.ok(), qPrintable(made.message));
+    }
+
+    // An import killed half-way and run again ends with every file in exactly once, each folder once, and
+    // nothing half-stored at any point.
+    void importKilledHalfWayAndRunAgain()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        const QString tree = m_dir.filePath(QStringLiteral("share-killed"));
+        const QStringList files = makeTree(tree, 40, 10, 6000);
+        QCOMPARE(files.size(), 400);
+
+        KilledChild child;
+        QVERIFY(startChild(&child, tree, 5));
+        const QByteArray out = child.readUntil("[200/400]");
+        QVERIFY2(out.contains("[200/400]"), out.constData());
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const int before = documentsBelow(db(), m_target).size();
+        QVERIFY2(before >= 200 && before < 400, qPrintable(QString::number(before)));
+        DocumentFixture::verifyClean(db());
+
+        QByteArray report;
+        QCOMPARE(ctl(importDirArgs(tree, m_t.url().toString()), &report), 0);
+        QVERIFY2(report.contains(QStringLiteral("imported %1 files").arg(400 - before).toUtf8()), report.constData());
+        QVERIFY2(report.contains(QStringLiteral("%1 already in, 0 refused").arg(before).toUtf8()), report.constData());
+
+        const QHash<QString, QList<qint64>> documents = documentsBelow(db(), m_target);
+        QStringList found = documents.keys();
+        found.sort();
+        QStringList wanted = files;
+        wanted.sort();
+        QCOMPARE(found, wanted);
+        verifyDocumentsMatch(db(), m_target, tree, documents);
+        // 4 top directories with 10 subdirectories each, made once whatever the interruption.
+        FolderTable table;
+        QVERIFY(table.loadAll(db(), 1));
+        QCOMPARE(table.descendants(m_target).size(), 44);
+        verifyFsckClean(m_t.url().toString());
+
+        // A third run finds everything in.
+        QCOMPARE(ctl(importDirArgs(tree, m_t.url().toString()), &report), 0);
+        QVERIFY2(report.contains("imported 0 files"), report.constData());
+        QCOMPARE(documentsBelow(db(), m_target).size(), 400);
+    }
+
+    // What cannot come in is reported with its reason and leaves no row; the rest of the tree comes in.
+    void importReportsRefusals_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << "empty" << QByteArray("空.txt") << "the file is empty";
+        QTest::newRow("no extension") << "file" << QByteArray("README") << "no name or no extension";
+        QTest::newRow("no name") << "file" << QByteArray(".profile") << "no name or no extension";
+        QTest::newRow("colon") << "file" << QByteArray("a:b.txt") << "the name holds \":\"";
+        QTest::newRow("shortcut") << "file" << QByteArray("x.lnk.txt") << "不允许导入.lnk文件。";
+        QTest::newRow("control character") << "file" << QByteArray("a\tb.txt") << "control characters";
+        QTest::newRow("not UTF-8") << "file" << QByteArray("\xb2\xe2\xca\xd4.txt") << "not UTF-8";
+        QTest::newRow("symbolic link") << "symlink" << QByteArray("link.txt") << "symbolic link";
+        QTest::newRow("pipe") << "fifo" << QByteArray("pipe.txt") << "not a regular file";
+        QTest::newRow("unreadable") << "unreadable" << QByteArray("secret.txt") << "cannot be read";
+        QTest::newRow("folder not UTF-8") << "dir" << QByteArray("\xb2\xe2") << "not UTF-8";
+        QTest::newRow("folder with control character") << "dir" << QByteArray("a\nb") << "control characters";
+    }
+    void importReportsRefusals()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, reason);
+        if (kind == QLatin1String("unreadable") && ::geteuid() == 0)
+            QSKIP("root reads every file");
+        QTemporaryDir tree;
+        QVERIFY(tree.isValid());
+        QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("子目录")));
+        QFile good(tree.filePath(QStringLiteral("子目录/好.txt")));
+        QVERIFY(good.open(QIODevice::WriteOnly) && good.write("good") == 4);
+        good.close();
+        const QByteArray path = QFile::encodeName(tree.path()) + QByteArray("/子目录/") + name;
+        // QTemporaryDir cannot see names that are not UTF-8: they go by their bytes.
+        struct Remove
+        {
+            QByteArray path;
+            ~Remove()
+            {
+                ::unlink(QByteArray(path + "/inside.txt").constData());
+                ::rmdir(path.constData());
+                ::unlink(path.constData());
+            }
+        } remove{path};
+        if (kind == QLatin1String("dir")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0);
+            const int fd = ::open(QByteArray(path + "/inside.txt").constData(), O_CREAT | O_WRONLY, 0600);
+            QVERIFY(fd >= 0 && ::write(fd, "in", 2) == 2);
+            ::close(fd);
+        } else if (kind == QLatin1String("symlink")) {
+            QVERIFY(::symlink("好.txt", path.constData()) == 0);
+        } else if (kind == QLatin1String("fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        } else {
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, kind == QLatin1String("unreadable") ? 0 : 0600);
+            QVERIFY(fd >= 0);
+            if (kind != QLatin1String("empty"))
+                QVERIFY(::write(fd, "data", 4) == 4);
+            ::close(fd);
+        }
+
+        QByteArray report;
+        QCOMPARE(ctl(importDirArgs(tree.path(), m_t.url().toString()), &report), 1);
+        QVERIFY2(report.contains("imported 1 files") && report.contains("1 refused"), report.constData());
+        // The report's closing list names the entry with its reason.
+        const QByteArray list = report.mid(report.indexOf("\nrefused:\n"));
+        QVERIFY2(list.contains(reason.toUtf8()), report.constData());
+        const QHash<QString, QList<qint64>> documents = documentsBelow(db(), m_target);
+        QCOMPARE(documents.keys(), QStringList{QStringLiteral("子目录/好.txt")});
+        // A refused directory becomes no folder: only 子目录 is there.
+        FolderTable table;
+        QVERIFY(table.loadAll(db(), 1));
+        QCOMPARE(table.descendants(m_target).size(), 1);
+        DocumentFixture::verifyClean(db());
+    }
+
+    // A wrong account, folder or directory stops the command before anything is stored.
+    void importRefusesWrongTarget_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("directoryExists");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown account") << "nobody" << QString::fromUtf8(kTargetPath) << true
+                                         << "there is no account \"nobody\"";
+        QTest::newRow("folder of another account") << "system" << QString::fromUtf8(kTargetPath) << true
+                                                   << "there is no folder \"系统管理员的文件夹\" among system's top";
+        QTest::newRow("missing subfolder")
+            << "Admin"
+            << "系统管理员的文件夹/没有" << true << "there is no folder \"没有\" in \"系统管理员的文件夹\"";
+        QTest::newRow("empty path") << "Admin"
+                                    << "/" << true << "the folder path is empty";
+        QTest::newRow("missing directory")
+            << "Admin" << QString::fromUtf8(kTargetPath) << false << "is not a directory";
+    }
+    void importRefusesWrongTarget()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QFETCH(QString, user);
+        QFETCH(QString, folder);
+        QFETCH(bool, directoryExists);
+        QFETCH(QString, message);
+        QTemporaryDir tree;
+        QVERIFY(makeTree(tree.path(), 1, 3, 100).size() == 3);
+        const qint64 folders = count(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class"));
+        const QString dir = directoryExists ? tree.path() : tree.filePath(QStringLiteral("missing"));
+        QByteArray report;
+        const int status = ctl({QStringLiteral("import-dir"), dir, QStringLiteral("--db"), m_t.url().toString(),
+                                QStringLiteral("--user"), user, QStringLiteral("--folder"), folder},
+                               &report);
+        QVERIFY2(report.contains(message.toUtf8()), report.constData());
+        QCOMPARE(status, 2);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class")), folders);
+    }
+
+    // A backup taken while another process imports restores into an empty database as the state of one
+    // moment: content checks clean, and every document rebuilds into the bytes of its file.
+    void backupWhileImportingRestores()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        const QString tree = m_dir.filePath(QStringLiteral("share-backup"));
+        const QStringList files = makeTree(tree, 30, 10, 40000);
+        QCOMPARE(files.size(), 300);
+
+        KilledChild child;
+        QVERIFY(startChild(&child, tree, 40));
+        const QByteArray progress = child.readUntil("[30/300]");
+        QVERIFY2(progress.contains("[30/300]"), progress.constData());
+        const QString backup = m_dir.filePath(TestDb::backend() + QStringLiteral(".backup"));
+        QByteArray out;
+        const int status = ctl(
+            {QStringLiteral("backup"), QStringLiteral("--db"), m_t.url().toString(), QStringLiteral("--out"), backup},
+            &out);
+        QVERIFY2(status == 0, out.constData());
+        // The importing process was still at work when the copy was done.
+        QVERIFY(child.isRunning());
+        QVERIFY(QFile::exists(backup));
+        QCOMPARE(QFile::permissions(backup) & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                 QFileDevice::Permissions());
+        child.kill();
+        child.waitForFinished();
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        TestDb restored;
+        QString error;
+        QVERIFY2(restored.create(&error, false), qPrintable(error));
+        restored.db().close();
+        QVERIFY2(ctl({QStringLiteral("restore"), QStringLiteral("--db"), restored.url().toString(),
+                      QStringLiteral("--in"), backup},
+                     &out) == 0,
+                 out.constData());
+        QVERIFY2(out.contains("content check: no problems"), out.constData());
+        verifyFsckClean(restored.url().toString());
+        {
+            Db copy;
+            QVERIFY(copy.open(restored.url()));
+            const QHash<QString, QList<qint64>> documents = documentsBelow(copy, m_target);
+            QVERIFY2(documents.size() >= 30 && documents.size() < 300, qPrintable(QString::number(documents.size())));
+            verifyDocumentsMatch(copy, m_target, tree, documents);
+        }
+        // The restored database takes new documents: its keys go on after the restored rows.
+        QVERIFY2(ctl(importDirArgs(tree, restored.url().toString()), &out) == 0, out.constData());
+        Db again;
+        QVERIFY(again.open(restored.url()));
+        QCOMPARE(documentsBelow(again, m_target).size(), 300);
+        verifyDocumentsMatch(again, m_target, tree, documentsBelow(again, m_target));
+    }
+
+    // A restore goes only into an empty database of the backup's kind; a refusal changes nothing.
+    void restoreRefuses_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("emptyTarget");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("target holds tables") << "backup" << false << "is not empty";
+        QTest::newRow("not a backup") << "text" << true << "is not a backup made by pelmoractl backup";
+        QTest::newRow("other kind of database") << "other" << true << "restores only into";
+        QTest::newRow("missing file") << "missing" << true << "there is no file";
+        QTest::newRow("database of something else") << "foreign" << true << "is not a backup of a Pelmora database";
+    }
+    void restoreRefuses()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QFETCH(QString, input);
+        QFETCH(bool, emptyTarget);
+        QFETCH(QString, message);
+        const bool pg = TestDb::isPostgres();
+        QString file = m_dir.filePath(QStringLiteral("input-") + input);
+        QFile::remove(file);
+        QByteArray out;
+        if (input == QLatin1String("backup")) {
+            QVERIFY2(ctl({QStringLiteral("backup"), QStringLiteral("--db"), m_t.url().toString(),
+                          QStringLiteral("--out"), file},
+                         &out) == 0,
+                     out.constData());
+        } else if (input == QLatin1String("text")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a backup\n") > 0);
+        } else if (input == QLatin1String("other")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pg ? QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0') : QByteArray("PGDMP\1\16\0"));
+        } else if (input == QLatin1String("foreign")) {
+            // A database that holds other tables than ours.
+            TestDb other;
+            QString error;
+            QVERIFY2(other.create(&error, false), qPrintable(error));
+            QVERIFY(other.db().run(QStringLiteral("CREATE TABLE notes (id INTEGER, body TEXT)")));
+            other.db().close();
+            QVERIFY2(ctl({QStringLiteral("backup"), QStringLiteral("--db"), other.url().toString(),
+                          QStringLiteral("--out"), file},
+                         &out) == 1,
+                     out.constData());
+            QVERIFY2(out.contains("holds no Pelmora tables"), out.constData());
+            // Backup refuses it; a copy made by other means is refused by restore.
+            if (pg) {
+                QProcess dump;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("PGPASSWORD"), other.url().password);
+                dump.setProcessEnvironment(env);
+                dump.start(QStringLiteral("pg_dump"),
+                           {QStringLiteral("--format=custom"), QStringLiteral("--file"), file, QStringLiteral("-h"),
+                            other.url().host, QStringLiteral("-p"), QString::number(other.url().port),
+                            QStringLiteral("-U"), other.url().user, other.url().dbName});
+                QVERIFY(dump.waitForFinished(60000) && dump.exitCode() == 0);
+            } else {
+                QVERIFY(QFile::copy(other.url().path, file));
+            }
+        }
+
+        TestDb target;
+        QString error;
+        QVERIFY2(target.create(&error, !emptyTarget), qPrintable(error));
+        QStringList tablesBefore;
+        QVERIFY(Schema::presentTables(target.db(), &tablesBefore));
+        const qint64 rowsBefore =
+            emptyTarget ? 0 : target.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_User")).toLongLong();
+        const QString url = target.url().toString();
+        target.db().close();
+
+        QCOMPARE(ctl({QStringLiteral("restore"), QStringLiteral("--db"), url, QStringLiteral("--in"), file}, &out), 1);
+        QVERIFY2(out.contains(message.toUtf8()), out.constData());
+        Db after;
+        QVERIFY(after.open(target.url()));
+        QStringList tablesAfter;
+        QVERIFY(Schema::presentTables(after, &tablesAfter));
+        QCOMPARE(tablesAfter, tablesBefore);
+        if (!emptyTarget)
+            QCOMPARE(after.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User")).toLongLong(), rowsBefore);
+    }
+
+    void childImportsTree()
+    {
+        if (!m_child)
+            QSKIP("helper of the import tests, runs only in their child process");
+        CurrentUser admin;
+        QVERIFY(DirectoryImport::loadUser(db(), QStringLiteral("Admin"), &admin).ok());
+        const int delay = qEnvironmentVariableIntValue(kChildDelay);
+        QTextStream out(stdout);
+        DirectoryImport::Summary summary;
+        const Outcome o = DirectoryImport(db(), admin)
+                              .run(
+                                  qEnvironmentVariable(kChildTree), qEnvironmentVariable(kChildFolder).toLongLong(),
+                                  [&](const DirectoryImport::Step& s) {
+                                      if (s.event == DirectoryImport::Event::Imported) {
+                                          out << "[" << s.index << "/" << s.total << "] imported " << s.path
+                                              << Qt::endl;
+                                          QThread::msleep(delay);
+                                      }
+                                  },
+                                  &summary);
+        QVERIFY2(o.ok(), qPrintable(o.message));
+        out << "imported " << summary.imported << Qt::endl;
+    }
+};
+
+PELMORA_TEST_MAIN(TestOperatorCommands)
+#include "TestOperatorCommands.moc"

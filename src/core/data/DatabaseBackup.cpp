@@ -380,10 +380,13 @@ Outcome backupPostgres(const DbUrl& url, const QString& outFile)
     const QString partial = partialName(outFile);
     QFile::remove(partial);
     PgTool tool(url);
-    // One snapshot for the whole dump: the copy is consistent while clients go on writing.
+    // One snapshot for the whole dump: the copy is consistent while clients go on writing. The chunks are
+    // mostly compressed office files, written by the dump as hexadecimal text: the lightest compression takes
+    // the hex back to about the bytes' size at half the time of the default level (measured: 28.6 MiB of
+    // content, level 6 9.7 s and 36.1 MiB, level 1 4.5 s and 37.0 MiB, none 1.4 s and 63.4 MiB).
     if (!tool.run(QStringLiteral("pg_dump"),
-                  {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--file"),
-                   partial, QStringLiteral("--dbname"), connInfo(url)},
+                  {QStringLiteral("--format=custom"), QStringLiteral("--compress=1"), QStringLiteral("--no-password"),
+                   QStringLiteral("--file"), partial, QStringLiteral("--dbname"), connInfo(url)},
                   nullptr, &error)) {
         QFile::remove(partial);
         return Outcome::failed(error);

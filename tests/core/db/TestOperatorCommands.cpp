@@ -407,11 +407,21 @@ private Q_SLOTS:
             verifyDocumentsMatch(copy, m_target, tree, documents);
         }
         // The restored database takes new documents: its keys go on after the restored rows.
-        QVERIFY2(ctl(importDirArgs(tree, restored.url().toString()), &out) == 0, out.constData());
+        const QString more = m_dir.filePath(QStringLiteral("share-more"));
+        QVERIFY(QDir().mkpath(more + QStringLiteral("/新增")));
+        QFile added(more + QStringLiteral("/新增/新文件.txt"));
+        QVERIFY(added.open(QIODevice::WriteOnly) && added.write(contentOf(9999, 5000)) == 5000);
+        added.close();
+        QVERIFY2(ctl(importDirArgs(more, restored.url().toString()), &out) == 0, out.constData());
+        QVERIFY2(out.contains("imported 1 files"), out.constData());
         Db again;
         QVERIFY(again.open(restored.url()));
-        QCOMPARE(documentsBelow(again, m_target).size(), 300);
-        verifyDocumentsMatch(again, m_target, tree, documentsBelow(again, m_target));
+        QCOMPARE(again.scalar(QStringLiteral("SELECT COUNT(DISTINCT ID) FROM T_FileInfo")).toLongLong(),
+                 again.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toLongLong());
+        const QHash<QString, QList<qint64>> all = documentsBelow(again, m_target);
+        QVERIFY(all.contains(QStringLiteral("新增/新文件.txt")));
+        verifyDocumentsMatch(again, m_target, more,
+                             {{QStringLiteral("新增/新文件.txt"), all.value(QStringLiteral("新增/新文件.txt"))}});
     }
 
     // A restore goes only into an empty database of the backup's kind; a refusal changes nothing.

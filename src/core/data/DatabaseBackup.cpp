@@ -502,7 +502,20 @@ Outcome backup(const DbUrl& url, const QString& outFile)
     const Outcome place = checkOutputDirectory(outFile);
     if (!place.ok())
         return place;
-    return url.kind == DbKind::Sqlite ? backupSqlite(url, outFile) : backupPostgres(url, outFile);
+    if (url.kind == DbKind::Sqlite) {
+        // Renamed over the live file, the copy would pull the database away from under its clients.
+        const QString database = QFileInfo(url.path).absoluteFilePath();
+        const QString target = QFileInfo(outFile).absoluteFilePath();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+            const QString file = database + suffix;
+            if (target == file || (QFileInfo::exists(target) &&
+                                   QFileInfo(target).canonicalFilePath() == QFileInfo(file).canonicalFilePath()))
+                return Outcome::refused(
+                    QStringLiteral("%1 is the database's own file; write the backup elsewhere").arg(outFile));
+        }
+        return backupSqlite(url, outFile);
+    }
+    return backupPostgres(url, outFile);
 }
 
 Outcome restore(const DbUrl& url, const QString& inFile)

@@ -424,6 +424,43 @@ private Q_SLOTS:
                              {{QStringLiteral("新增/新文件.txt"), all.value(QStringLiteral("新增/新文件.txt"))}});
     }
 
+    // A backup that cannot be written where asked, or of something that is not our database, is refused and
+    // leaves the database and any earlier file alone.
+    void backupRefuses_data()
+    {
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing directory") << "missing/dir/backup"
+                                           << "does not exist";
+        QTest::newRow("a directory") << "."
+                                     << "is a directory";
+        QTest::newRow("the database file itself") << "DATABASE"
+                                                  << "the database's own file";
+    }
+    void backupRefuses()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QFETCH(QString, out);
+        QFETCH(QString, message);
+        if (out == QLatin1String("DATABASE")) {
+            if (TestDb::isPostgres())
+                QSKIP("a PostgreSQL database has no file of its own here");
+            out = m_t.url().path;
+        } else {
+            out = m_dir.filePath(out);
+        }
+        const qint64 users = count(QStringLiteral("SELECT COUNT(*) FROM T_User"));
+        QByteArray report;
+        QCOMPARE(
+            ctl({QStringLiteral("backup"), QStringLiteral("--db"), m_t.url().toString(), QStringLiteral("--out"), out},
+                &report),
+            1);
+        QVERIFY2(report.contains(message.toUtf8()), report.constData());
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_User")), users);
+        DocumentFixture::verifyClean(db());
+    }
+
     // A restore goes only into an empty database of the backup's kind; a refusal changes nothing.
     void restoreRefuses_data()
     {

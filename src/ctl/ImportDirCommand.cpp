@@ -19,12 +19,13 @@ QString sizeText(qint64 bytes)
 
 void help(QTextStream& out)
 {
-    out << "usage: pelmoractl import-dir DIR --db URL --user CODE --folder PATH [--quiet]\n"
+    out << "usage: pelmoractl import-dir DIR --db URL --user CODE --folder PATH [--quiet] [--check-content]\n"
            "  brings the files under DIR into the personal folders of account CODE, below the folder PATH of\n"
            "  its personal tree (folder names from one of its top folders down, such as \"张三的文件夹/工作文档\").\n"
            "  Each subdirectory becomes a folder of the same name (made when missing), each file a document,\n"
            "  stored in one transaction of its own, in CODE's name, as the client's import stores it. Run again\n"
-           "  after an interruption, it skips the files already in (same folder, name and size). One line per\n"
+           "  after an interruption, it skips the files already in (same folder, name and size; with\n"
+           "  --check-content also the same bytes, read back and compared). One line per\n"
            "  file on standard output (--quiet: only refusals), then the refused entries with the reason.\n"
            "  Exit status 0 everything in, 1 some entries refused, 2 bad usage, an unknown account or folder,\n"
            "  or a database that stopped answering (run again to go on).\n";
@@ -42,7 +43,7 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
         directory = options.takeFirst();
     CtlOptions opts;
     if (!opts.parse(options, {QStringLiteral("db"), QStringLiteral("user"), QStringLiteral("folder")},
-                    {QStringLiteral("help"), QStringLiteral("quiet")})) {
+                    {QStringLiteral("help"), QStringLiteral("quiet"), QStringLiteral("check-content")})) {
         err << "pelmoractl import-dir: " << opts.error() << "\n";
         return 2;
     }
@@ -69,6 +70,7 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
         return 2;
     }
     DirectoryImport import(db, user);
+    import.setCheckContent(opts.flag(QStringLiteral("check-content")));
     qint64 folder = 0;
     o = import.findFolder(opts.value(QStringLiteral("folder")), &folder);
     if (!o.ok()) {

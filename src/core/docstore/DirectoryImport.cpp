@@ -1,10 +1,12 @@
 #include "DirectoryImport.h"
 
+#include "ContentStore.h"
 #include "Db.h"
 #include "DocumentImport.h"
 #include "FolderEditing.h"
 #include "FolderTable.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -233,6 +235,41 @@ QString DirectoryImport::folderNameRefusal(const QString& name)
     return QString();
 }
 
+bool DirectoryImport::sameContent(qint64 id, const QString& name, const QString& ext, const QString& path, bool* same,
+                                  QString* error)
+{
+    *same = false;
+    if (!m_scratch) {
+        m_scratch = std::make_unique<QTemporaryDir>();
+        if (!m_scratch->isValid()) {
+            *error = QStringLiteral("no temporary directory: ") + m_scratch->errorString();
+            m_scratch.reset();
+            return false;
+        }
+    }
+    // The stored document is rebuilt as the client would open it, and both are hashed.
+    const QString rebuilt = m_scratch->filePath(QStringLiteral("stored"));
+    if (!ContentStore(m_db).restoreToFile(id, name, ext, rebuilt, {}, error))
+        return false;
+    const auto hash = [](const QString& file, QByteArray* out) {
+        QFile f(file);
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        if (!f.open(QIODevice::ReadOnly) || !h.addData(&f))
+            return false;
+        *out = h.result();
+        return true;
+    };
+    QByteArray stored;
+    QByteArray onDisk;
+    if (!hash(rebuilt, &stored) || !hash(path, &onDisk)) {
+        *error = QStringLiteral("the file or its rebuilt copy cannot be read");
+        return false;
+    }
+    QFile::remove(rebuilt);
+    *same = stored == onDisk;
+    return true;
+}
+
 Outcome DirectoryImport::run(const QString& directory, qint64 folderId, const Listener& listener, Summary* summary)
 {
     *summary = Summary();
@@ -329,14 +366,15 @@ Outcome DirectoryImport::run(const QString& directory, qint64 folderId, const Li
         }
 
         // The documents already in the folder; one read per folder.
-        QSet<QString> present;
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, FileSize FROM T_FileInfo WHERE "
-                                               "FileHXClass=? AND IsDel=0 AND IsMB=0 AND UpID=0"),
+        QHash<QString, QList<qint64>> present;
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, FileSize, ID FROM T_FileInfo WHERE "
+                                               "FileHXClass=? AND IsDel=0 AND IsMB=0 AND UpID=0 ORDER BY ID"),
                                 {folder});
         if (!q.isActive())
             return Outcome::failed(m_db.lastError());
         while (q.next())
-            present.insert(documentKey(q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong()));
+            present[documentKey(q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong())].append(
+                q.value(3).toLongLong());
         q.finish();
 
         for (const Refusal& other : d.others) {
@@ -364,9 +402,27 @@ Outcome DirectoryImport::run(const QString& directory, qint64 folderId, const Li
             DocumentImport::splitName(fileName, &name, &ext);
             const QString key = documentKey(name, ext, size);
             if (present.contains(key)) {
-                ++summary->alreadyIn;
-                report(Event::AlreadyIn, rel, QString(), size);
-                continue;
+                bool same = !m_checkContent;
+                QString compareError;
+                for (qint64 id : present.value(key)) {
+                    if (same || !sameContent(id, name, ext, path, &same, &compareError))
+                        break;
+                }
+                if (!compareError.isEmpty()) {
+                    if (databaseGone())
+                        return Outcome::failed(QStringLiteral("the database stopped answering at %1: %2; what is in "
+                                                              "stays in, run the command again to go on")
+                                                   .arg(rel, compareError));
+                    report(Event::Refused, rel,
+                           QStringLiteral("the document of the same name and size could not be compared: ") +
+                               compareError);
+                    continue;
+                }
+                if (same) {
+                    ++summary->alreadyIn;
+                    report(Event::AlreadyIn, rel, QString(), size);
+                    continue;
+                }
             }
             QFile probe(path);
             if (!probe.open(QIODevice::ReadOnly)) {
@@ -377,7 +433,7 @@ Outcome DirectoryImport::run(const QString& directory, qint64 folderId, const Li
             const DocumentImport::Result r = import.importFile(path, target);
             switch (r.status) {
             case DocumentImport::Status::Imported:
-                present.insert(key);
+                present[key].append(r.id);
                 ++summary->imported;
                 summary->bytesImported += size;
                 report(Event::Imported, rel, QString(), size);

@@ -5,7 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 class Db;
 
@@ -13,8 +15,8 @@ class Db;
 // a personal folder of the same name below the target folder, every file a document, each file through the
 // client's own import (DocumentImport) in one transaction of its own. Running it again goes on where an
 // interrupted run stopped: a file whose document is already in its folder (same name, extension and size, not
-// deleted) is skipped, folders already there are used again. What cannot come in is reported with the reason
-// and the rest goes on.
+// deleted; with setCheckContent the same bytes as well) is skipped, folders already there are used again. What cannot
+// come in is reported with the reason and the rest goes on.
 class DirectoryImport
 {
 public:
@@ -75,7 +77,17 @@ public:
     // a run again goes on from there).
     Outcome run(const QString& directory, qint64 folderId, const Listener& listener, Summary* summary);
 
+    // A file whose name and size match a document of its folder counts as in only when the stored content is
+    // the file's too (rebuilt and compared by SHA-256): slower, for a share whose files may have changed
+    // without changing size since an earlier run. A file that differs comes in as a new document.
+    void setCheckContent(bool check) { m_checkContent = check; }
+
 private:
+    bool sameContent(qint64 id, const QString& name, const QString& ext, const QString& path, bool* same,
+                     QString* error);
+
     Db& m_db;
     CurrentUser m_user;
+    bool m_checkContent = false;
+    std::unique_ptr<QTemporaryDir> m_scratch;
 };

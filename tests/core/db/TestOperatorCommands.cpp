@@ -241,6 +241,50 @@ private Q_SLOTS:
         QCOMPARE(documentsBelow(db(), m_target).size(), 400);
     }
 
+    // A file changed since the earlier run without changing size counts as in by name and size; asked to
+    // compare content, the run brings the changed bytes in as a new document and leaves the old one.
+    void rerunComparesContentWhenAsked_data()
+    {
+        QTest::addColumn<bool>("checkContent");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("rowsOfChanged");
+        QTest::newRow("name and size") << false << "imported 0 files (0 bytes), 3 already in" << 1;
+        QTest::newRow("content compared") << true << "imported 1 files (5.8 KiB), 2 already in" << 2;
+    }
+    void rerunComparesContentWhenAsked()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QFETCH(bool, checkContent);
+        QFETCH(QString, summary);
+        QFETCH(int, rowsOfChanged);
+        QTemporaryDir tree;
+        const QStringList files = makeTree(tree.path(), 1, 3, 4000);
+        QCOMPARE(files.size(), 3);
+        QByteArray report;
+        QCOMPARE(ctl(importDirArgs(tree.path(), m_t.url().toString()), &report), 0);
+        // The same size, other bytes.
+        QFile changed(tree.filePath(files.at(1)));
+        QVERIFY(changed.open(QIODevice::ReadWrite));
+        QByteArray bytes = changed.readAll();
+        bytes[bytes.size() / 2] = char(~bytes.at(bytes.size() / 2));
+        QVERIFY(changed.seek(0) && changed.write(bytes) == bytes.size());
+        changed.close();
+
+        QStringList args = importDirArgs(tree.path(), m_t.url().toString());
+        if (checkContent)
+            args << QStringLiteral("--check-content");
+        QCOMPARE(ctl(args, &report), 0);
+        QVERIFY2(report.contains(summary.toUtf8()), report.constData());
+        QHash<QString, QList<qint64>> documents = documentsBelow(db(), m_target);
+        QCOMPARE(documents.value(files.at(1)).size(), rowsOfChanged);
+        // The newest document of the name holds the file as it is now.
+        documents[files.at(1)] = {documents.value(files.at(1)).last()};
+        if (checkContent)
+            verifyDocumentsMatch(db(), m_target, tree.path(), documents);
+        DocumentFixture::verifyClean(db());
+    }
+
     // What cannot come in is reported with its reason and leaves no row; the rest of the tree comes in.
     void importReportsRefusals_data()
     {

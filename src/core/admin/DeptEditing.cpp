@@ -5,6 +5,7 @@
 #include "FolderTable.h"
 #include "OperationLog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlQuery>
 
@@ -37,7 +38,7 @@ Outcome DeptEditing::load(qint64 id, Fields* fields)
     if (!q.isActive())
         return Outcome::failed(m_db.lastError());
     if (!q.next())
-        return Outcome::refused(QStringLiteral("记录不存在。"));
+        return Outcome::refused(QCoreApplication::translate("DeptEditing", "记录不存在。"));
     fields->mc = q.value(0).toString();
     fields->upId = q.value(1).toLongLong();
     fields->deptMs = q.value(2).toString();
@@ -50,14 +51,14 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
 {
     int px = 0;
     if (!parseSort(fields.px, &px))
-        return Outcome::refused(QStringLiteral("排序必须为数字。"));
+        return Outcome::refused(QCoreApplication::translate("DeptEditing", "排序必须为数字。"));
     const QString name = fields.mc.trimmed();
     if (name.isEmpty())
-        return Outcome::refused(QStringLiteral("部门名称不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("DeptEditing", "部门名称不能为空。"));
     if (name.size() > 25)
-        return Outcome::refused(QStringLiteral("部门名称不能超过25个字符。"));
+        return Outcome::refused(QCoreApplication::translate("DeptEditing", "部门名称不能超过25个字符。"));
     if (saveId != 0 && fields.upId == saveId)
-        return Outcome::refused(QStringLiteral("上级分类不能为本身。"));
+        return Outcome::refused(QCoreApplication::translate("DeptEditing", "上级分类不能为本身。"));
 
     // The table is locked against other writers first, so that two moves cannot both pass the check below.
     AdminTransaction tx(m_db);
@@ -68,7 +69,7 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     if (!tree.loadAll(m_db, kDeptKind, &error))
         return tx.finish(Outcome::failed(error));
     if (fields.upId != 0 && !tree.contains(fields.upId))
-        return tx.finish(Outcome::refused(QStringLiteral("上级部门不存在。")));
+        return tx.finish(Outcome::refused(QCoreApplication::translate("DeptEditing", "上级部门不存在。")));
     const QVariantList values{name,
                               fields.upId,
                               text(fields.deptMs.trimmed()),
@@ -88,13 +89,15 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
             return tx.finish(Outcome::failed(QString()));
         if (newId)
             *newId = id;
-        return tx.finish(Outcome::done(QStringLiteral("新增成功。")));
+        return tx.finish(Outcome::done(QCoreApplication::translate("DeptEditing", "新增成功。")));
     }
     if (!tree.contains(saveId))
-        return tx.finish(Outcome{Outcome::Kind::Refused, QStringLiteral("记录不存在。"), Outcome::Icon::Plain});
+        return tx.finish(Outcome{Outcome::Kind::Refused, QCoreApplication::translate("DeptEditing", "记录不存在。"),
+                                 Outcome::Icon::Plain});
     // The tree routines follow UpID downwards and expect no loop.
     if (fields.upId != 0 && tree.chain(fields.upId).contains(saveId))
-        return tx.finish(Outcome::refused(QStringLiteral("上级部门不能为本部门的下级部门。")));
+        return tx.finish(
+            Outcome::refused(QCoreApplication::translate("DeptEditing", "上级部门不能为本部门的下级部门。")));
     QVariantList assign = values;
     assign << saveId;
     if (!m_db.run(QStringLiteral("UPDATE T_Dept SET MC=?,UpID=?,Dept_ms=?,Memo=?,px=?,addtime=? WHERE ID=?"), assign))
@@ -102,7 +105,7 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     if (!OperationLog::AddLog(m_db, m_user.usercode,
                               QStringLiteral("[%1]修改部门[%2]的信息。").arg(m_user.usercode, name)))
         return tx.finish(Outcome::failed(QString()));
-    return tx.finish(Outcome::done(QStringLiteral("保存成功。")));
+    return tx.finish(Outcome::done(QCoreApplication::translate("DeptEditing", "保存成功。")));
 }
 
 Outcome DeptEditing::remove(qint64 id)
@@ -118,19 +121,19 @@ Outcome DeptEditing::remove(qint64 id)
     if (!ok)
         return tx.finish(Outcome::failed(QString()));
     if (children > 0)
-        return tx.finish(Outcome::refused(QStringLiteral("该分类下有子类。不允许删除。")));
+        return tx.finish(Outcome::refused(QCoreApplication::translate("DeptEditing", "该分类下有子类。不允许删除。")));
     // Users who list the department only as a further department do not hold it back.
     const qint64 users =
         m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE Dept_ID=?"), {id}, &ok).toLongLong();
     if (!ok)
         return tx.finish(Outcome::failed(QString()));
     if (users > 0)
-        return tx.finish(Outcome::refused(QStringLiteral("该分类下有用户。不允许删除。")));
+        return tx.finish(Outcome::refused(QCoreApplication::translate("DeptEditing", "该分类下有用户。不允许删除。")));
     const QString name = m_db.scalar(QStringLiteral("SELECT MC FROM T_Dept WHERE ID=?"), {id}).toString();
     if (!m_db.run(QStringLiteral("DELETE FROM T_Dept WHERE ID=?"), {id}) ||
         !OperationLog::AddLog(m_db, m_user.usercode, QStringLiteral("[%1]删除部门[%2]。").arg(m_user.usercode, name)))
         return tx.finish(Outcome::failed(QString()));
-    return tx.finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
+    return tx.finish(Outcome::done(QCoreApplication::translate("DeptEditing", "执行成功。"), Outcome::Icon::Question));
 }
 
 Outcome DeptEditing::ensurePath(const QString& path, qint64* id, int* created)
@@ -140,7 +143,7 @@ Outcome DeptEditing::ensurePath(const QString& path, qint64* id, int* created)
     for (const QString& raw : names) {
         const QString name = raw.trimmed();
         if (name.isEmpty())
-            return Outcome::refused(QStringLiteral("部门路径错误：") + path);
+            return Outcome::refused(QCoreApplication::translate("DeptEditing", "部门路径错误：") + path);
         bool ok = false;
         const QVariant found =
             m_db.scalar(QStringLiteral("SELECT MIN(ID) FROM T_Dept WHERE UpID=? AND MC=?"), {parent, name}, &ok);

@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "Outcome.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 class Db;
@@ -23,7 +24,7 @@ public:
 
     DeptEditing(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
 
-    static QString deleteQuestion() { return QStringLiteral("确定删除吗？"); }
+    static QString deleteQuestion() { return QCoreApplication::translate("DeptEditing", "确定删除吗？"); }
 
     // The row's fields; refused with "记录不存在。" when it is gone.
     Outcome load(qint64 id, Fields* fields);

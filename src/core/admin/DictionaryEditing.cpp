@@ -5,6 +5,7 @@
 #include "DeptEditing.h"
 #include "ParentTree.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -27,36 +28,38 @@ DictionaryEditing::Texts DictionaryEditing::texts(Kind kind)
     Texts t;
     switch (kind) {
     case Kind::FunctionRights:
-        return {QStringLiteral("frmSysPurview"),
-                QStringLiteral("功能权限"),
-                QStringLiteral("T_Purview"),
-                QStringLiteral("功能权限结构"),
-                QStringLiteral("权限名称"),
-                QStringLiteral("上级分类"),
-                QStringLiteral("新增功能权限"),
-                QStringLiteral("修改功能权限信息"),
-                QStringLiteral("功能权限名称不能为空。"),
-                QStringLiteral("确定删除此权限吗？"),
-                QStringLiteral("当前权限下存在子权限。请先删除子权限后再删除此权限。")};
+        return {
+            QStringLiteral("frmSysPurview"),
+            QCoreApplication::translate("DictionaryEditing", "功能权限"),
+            QStringLiteral("T_Purview"),
+            QCoreApplication::translate("DictionaryEditing", "功能权限结构"),
+            QCoreApplication::translate("DictionaryEditing", "权限名称"),
+            QCoreApplication::translate("DictionaryEditing", "上级分类"),
+            QCoreApplication::translate("DictionaryEditing", "新增功能权限"),
+            QCoreApplication::translate("DictionaryEditing", "修改功能权限信息"),
+            QCoreApplication::translate("DictionaryEditing", "功能权限名称不能为空。"),
+            QCoreApplication::translate("DictionaryEditing", "确定删除此权限吗？"),
+            QCoreApplication::translate("DictionaryEditing", "当前权限下存在子权限。请先删除子权限后再删除此权限。")};
     case Kind::UserDictionary:
         t.windowName = QStringLiteral("frmParameter");
-        t.caption = QStringLiteral("参数设置");
+        t.caption = QCoreApplication::translate("DictionaryEditing", "参数设置");
         t.table = QStringLiteral("T_DataDictionary");
         break;
     case Kind::SystemDictionary:
         t.windowName = QStringLiteral("frmSysParameter");
-        t.caption = QStringLiteral("系统参数");
+        t.caption = QCoreApplication::translate("DictionaryEditing", "系统参数");
         t.table = QStringLiteral("T_SysDataDictionary");
         break;
     }
-    t.rootText = QStringLiteral("参数结构");
-    t.nameLabel = QStringLiteral("参数名称");
-    t.parentLabel = QStringLiteral("上级参数");
-    t.newCaption = QStringLiteral("新增参数");
-    t.editCaption = QStringLiteral("修改参数信息");
-    t.emptyName = QStringLiteral("参数名称不能为空。");
-    t.deleteQuestion = QStringLiteral("确定删除此参数吗？");
-    t.hasChildren = QStringLiteral("当前参数下存在子参数。请先删除子参数后再删除此参数。");
+    t.rootText = QCoreApplication::translate("DictionaryEditing", "参数结构");
+    t.nameLabel = QCoreApplication::translate("DictionaryEditing", "参数名称");
+    t.parentLabel = QCoreApplication::translate("DictionaryEditing", "上级参数");
+    t.newCaption = QCoreApplication::translate("DictionaryEditing", "新增参数");
+    t.editCaption = QCoreApplication::translate("DictionaryEditing", "修改参数信息");
+    t.emptyName = QCoreApplication::translate("DictionaryEditing", "参数名称不能为空。");
+    t.deleteQuestion = QCoreApplication::translate("DictionaryEditing", "确定删除此参数吗？");
+    t.hasChildren =
+        QCoreApplication::translate("DictionaryEditing", "当前参数下存在子参数。请先删除子参数后再删除此参数。");
     return t;
 }
 
@@ -105,7 +108,7 @@ Outcome DictionaryEditing::load(qint64 id, Entry* entry)
     if (!q.isActive())
         return Outcome::failed(m_db.lastError());
     if (!q.next())
-        return Outcome::refused(QStringLiteral("记录不存在。"));
+        return Outcome::refused(QCoreApplication::translate("DictionaryEditing", "记录不存在。"));
     entry->mc = q.value(0).toString();
     entry->memo = q.value(1).toString();
     entry->upId = q.value(2).toLongLong();
@@ -124,12 +127,13 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
         bool ok = false;
         px = entry.px.trimmed().toInt(&ok);
         if (!ok)
-            return Outcome::refused(QStringLiteral("排序必须为数值。值越大越靠前。"));
+            return Outcome::refused(QCoreApplication::translate("DictionaryEditing", "排序必须为数值。值越大越靠前。"));
     }
     if (name.size() > kMaxName || entry.memo.trimmed().size() > kMaxMemo)
-        return Outcome::refused(QStringLiteral("名称不能超过25个字符，描述不能超过100个字符。"));
+        return Outcome::refused(
+            QCoreApplication::translate("DictionaryEditing", "名称不能超过25个字符，描述不能超过100个字符。"));
     if (saveId != 0 && entry.upId == saveId)
-        return Outcome::refused(QStringLiteral("上级分类不能为本身。"));
+        return Outcome::refused(QCoreApplication::translate("DictionaryEditing", "上级分类不能为本身。"));
 
     AdminTransaction tx(m_db);
     if (!tx.begin())
@@ -147,14 +151,15 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
         up.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
     q.finish();
     if (entry.upId != 0 && !up.contains(entry.upId))
-        return finish(Outcome::refused(QStringLiteral("上级分类不存在。")));
+        return finish(Outcome::refused(QCoreApplication::translate("DictionaryEditing", "上级分类不存在。")));
     if (saveId != 0) {
         if (!up.contains(saveId))
-            return finish(Outcome::refused(QStringLiteral("记录不存在。")));
+            return finish(Outcome::refused(QCoreApplication::translate("DictionaryEditing", "记录不存在。")));
         QSet<qint64> seen;
         for (qint64 a = entry.upId; a != 0 && !seen.contains(a); a = up.value(a, 0)) {
             if (a == saveId)
-                return finish(Outcome::refused(QStringLiteral("上级分类不能为本身的下级。")));
+                return finish(
+                    Outcome::refused(QCoreApplication::translate("DictionaryEditing", "上级分类不能为本身的下级。")));
             seen.insert(a);
         }
     }
@@ -169,7 +174,8 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
             return finish(Outcome::failed(QString()));
         if (newId)
             *newId = id;
-        return finish(Outcome::done(QStringLiteral("新增成功。"), Outcome::Icon::Plain));
+        return finish(
+            Outcome::done(QCoreApplication::translate("DictionaryEditing", "新增成功。"), Outcome::Icon::Plain));
     }
     QString sql = QStringLiteral("UPDATE ") + t.table + QStringLiteral(" SET Mc=?,MemoValue=?,UpID=?,addtime=?");
     QVariantList values{name, text(entry.memo.trimmed()), entry.upId, now};
@@ -180,7 +186,7 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
     values << saveId;
     if (!m_db.run(sql + QStringLiteral(" WHERE ID=?"), values))
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("修改成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("DictionaryEditing", "修改成功。"), Outcome::Icon::Plain));
 }
 
 Outcome DictionaryEditing::remove(qint64 id)
@@ -200,14 +206,14 @@ Outcome DictionaryEditing::remove(qint64 id)
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
     if (!q.next())
-        return finish(Outcome::refused(QStringLiteral("记录不存在。")));
+        return finish(Outcome::refused(QCoreApplication::translate("DictionaryEditing", "记录不存在。")));
     const qint64 upId = q.value(0).toLongLong();
     const bool owner = q.value(1).toLongLong() != 0;
     q.finish();
     // Top-level dictionary entries are the categories other programs look up; entries marked Isowner are
     // kept too, and the user is told so rather than shown a success.
     if (m_kind != Kind::FunctionRights && (upId == 0 || owner))
-        return finish(Outcome::refused(QStringLiteral("此参数不允许删除。")));
+        return finish(Outcome::refused(QCoreApplication::translate("DictionaryEditing", "此参数不允许删除。")));
     bool ok = false;
     const qint64 children =
         m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + t.table + QStringLiteral(" WHERE UpID=?"), {id}, &ok)
@@ -220,5 +226,5 @@ Outcome DictionaryEditing::remove(qint64 id)
                         (userDictionary ? QStringLiteral(" AND Isowner=0") : QString());
     if (!m_db.run(sql, {id}))
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("删除成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("DictionaryEditing", "删除成功。"), Outcome::Icon::Plain));
 }

@@ -5,6 +5,7 @@
 #include "FolderTrees.h"
 #include "OperationLog.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 Outcome LockedDocuments::checkManager()
@@ -15,7 +16,7 @@ Outcome LockedDocuments::checkManager()
     if (!ok)
         return Outcome::failed(m_db.lastError());
     if (flag.isNull() || flag.toLongLong() == 0)
-        return Outcome::refused(QStringLiteral("您没有管理锁定文档的权限。"));
+        return Outcome::refused(QCoreApplication::translate("LockedDocuments", "您没有管理锁定文档的权限。"));
     return Outcome::done();
 }
 
@@ -65,7 +66,8 @@ Outcome LockedDocuments::release(qint64 fileId, const QString& holder)
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
     if (!q.next() || q.value(2).toString().compare(holder, Qt::CaseInsensitive) != 0)
-        return finish(Outcome::refused(QStringLiteral("该文档的锁定已经改变，请刷新列表。")));
+        return finish(
+            Outcome::refused(QCoreApplication::translate("LockedDocuments", "该文档的锁定已经改变，请刷新列表。")));
     const QString name = q.value(0).toString() + QLatin1Char('.') + q.value(1).toString();
     const QString stored = q.value(2).toString();
     q.finish();
@@ -86,5 +88,6 @@ Outcome LockedDocuments::release(qint64 fileId, const QString& holder)
                   now});
     if (!ok)
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("解除锁定成功。"), Outcome::Icon::Plain));
+    return finish(
+        Outcome::done(QCoreApplication::translate("LockedDocuments", "解除锁定成功。"), Outcome::Icon::Plain));
 }

@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "Outcome.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -29,7 +30,10 @@ public:
 
     // Only managers (IsManager not 0, read afresh) may list and release.
     Outcome list(QList<Row>* rows);
-    static QString releaseQuestion() { return QStringLiteral("确定解除选中文档的锁定吗？"); }
+    static QString releaseQuestion()
+    {
+        return QCoreApplication::translate("LockedDocuments", "确定解除选中文档的锁定吗？");
+    }
     // Releases the user lock of the document when it is still held by holder (as listed); a folder lock on the
     // row stays. Refused when the lock changed meanwhile.
     Outcome release(qint64 fileId, const QString& holder);

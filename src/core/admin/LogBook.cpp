@@ -4,6 +4,8 @@
 #include "PagedQuery.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
+
 bool LogBook::load(int page, QString* error)
 {
     QString where;
@@ -33,7 +35,10 @@ bool LogBook::load(int page, QString* error)
 
 QString LogBook::statusText() const
 {
-    return QStringLiteral("当前第%1/%2页，共有%3条记录。").arg(m_page).arg(m_pageCount).arg(m_recordCount);
+    return QCoreApplication::translate("LogBook", "当前第%1/%2页，共有%3条记录。")
+        .arg(m_page)
+        .arg(m_pageCount)
+        .arg(m_recordCount);
 }
 
 Outcome LogBook::deleteLines(const IdList& ids)

@@ -2,6 +2,7 @@
 
 #include "Outcome.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -39,8 +40,8 @@ public:
     // "当前第" + page + "/" + pages + "页，共有" + count + "条记录。"
     QString statusText() const;
 
-    static QString deleteQuestion() { return QStringLiteral("确定删除选中的日志吗？"); }
-    static QString clearQuestion() { return QStringLiteral("确定清空日志吗？"); }
+    static QString deleteQuestion() { return QCoreApplication::translate("LogBook", "确定删除选中的日志吗？"); }
+    static QString clearQuestion() { return QCoreApplication::translate("LogBook", "确定清空日志吗？"); }
     // Deletes the listed lines (and nothing when the list is empty).
     Outcome deleteLines(const IdList& ids);
     // Deletes every line, whatever the search shows.

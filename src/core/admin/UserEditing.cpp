@@ -11,6 +11,7 @@
 #include "RightsStrings.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
@@ -21,8 +22,8 @@ namespace {
 
 constexpr int kMaxFieldLength = 20;
 
-const QString kGone = QStringLiteral("此帐号已不存在！");
-const QString kDuplicate = QStringLiteral("此帐号已存在，违反帐号唯一原则！");
+const QString kGone = QCoreApplication::translate("UserEditing", "此帐号已不存在！");
+const QString kDuplicate = QCoreApplication::translate("UserEditing", "此帐号已存在，违反帐号唯一原则！");
 
 QVariant text(const QString& value)
 {
@@ -68,7 +69,7 @@ bool UserEditing::loadRightsTree(Db& db, const QString& userqx, TreeNode* root, 
         return false;
     *root = TreeNode();
     root->key = QStringLiteral("Root");
-    root->text = QStringLiteral("功能权限结构");
+    root->text = QCoreApplication::translate("UserEditing", "功能权限结构");
     root->checked = userqx.contains(QLatin1String(",Root,"));
     root->expanded = true;
     tree.build(root, [&userqx](TreeNode& n, const ParentTree::Row& r, int) {
@@ -86,7 +87,7 @@ bool UserEditing::loadPublicFolderChoices(Db& db, TreeNode* root, QString* error
         return false;
     *root = TreeNode();
     root->key = QStringLiteral("Root");
-    root->text = QStringLiteral("公共文件夹");
+    root->text = QCoreApplication::translate("UserEditing", "公共文件夹");
     root->image = root->selectedImage = 5;
     root->expanded = true;
     QSet<qint64> placed; // a loop in UpID is not followed
@@ -148,13 +149,13 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     // Editing with an empty password box keeps the stored password; a typed one must leave something behind.
     const bool keepPassword = saveId != 0 && typedPassword.isEmpty();
     if (name.isEmpty() || (saveId == 0 && account.isEmpty()) || (!keepPassword && password.isEmpty()))
-        return Outcome::refused(QStringLiteral("姓名、帐号和密码均不能为空，请重新输入。"));
+        return Outcome::refused(QCoreApplication::translate("UserEditing", "姓名、帐号和密码均不能为空，请重新输入。"));
     int px = 0;
     if (!DeptEditing::parseSort(fields.px, &px))
-        return Outcome::refused(QStringLiteral("排序号错误，必须为数值。"));
+        return Outcome::refused(QCoreApplication::translate("UserEditing", "排序号错误，必须为数值。"));
     if (name.size() > kMaxFieldLength || account.size() > kMaxFieldLength ||
         fields.zw.trimmed().size() > kMaxFieldLength)
-        return Outcome::refused(QStringLiteral("姓名、帐号和职务均不能超过20个字符。"));
+        return Outcome::refused(QCoreApplication::translate("UserEditing", "姓名、帐号和职务均不能超过20个字符。"));
     // The typed password is reduced as the sign-in reduces it; what remains must pass the sign-in's rule.
     if (!keepPassword && !PasswordIsAcceptable(password))
         return Outcome::refused(PasswordRefusalText());
@@ -163,7 +164,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         jsbm = fields.jsbm->trimmed();
         IdList ids;
         if (!jsbm.isEmpty() && jsbm != QLatin1String("0") && !IdList::parse(jsbm.mid(1).chopped(1), &ids))
-            return Outcome::refused(QStringLiteral("兼属部门错误。"));
+            return Outcome::refused(QCoreApplication::translate("UserEditing", "兼属部门错误。"));
     }
     QString passwordHash;
     if (!keepPassword) {
@@ -197,7 +198,8 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
 
     bool ok = false;
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {fields.deptId}, &ok).toLongLong() == 0)
-        return finish(ok ? Outcome::refused(QStringLiteral("任职部门不存在。")) : Outcome::failed(QString()));
+        return finish(ok ? Outcome::refused(QCoreApplication::translate("UserEditing", "任职部门不存在。"))
+                         : Outcome::failed(QString()));
 
     // Personal root folder: "自动新建" makes a new one on every save that chooses it.
     std::optional<QString> hxfwqx;
@@ -273,7 +275,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
                           QStringLiteral("=? WHERE ID=?"),
                       values))
             return finish(Outcome::failed(QString()));
-        return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
+        return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Plain));
     }
     if (!OperationLog::AddLog(m_db, m_user.usercode,
                               QStringLiteral("[%1]新增用户[%2]。").arg(m_user.usercode, account)))
@@ -292,7 +294,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     }
     if (newId)
         *newId = id;
-    return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Plain));
 }
 
 Outcome UserEditing::remove(qint64 id)
@@ -311,18 +313,18 @@ Outcome UserEditing::remove(qint64 id)
     const QString account = q.value(0).toString();
     q.finish();
     if (isAdmin(account))
-        return finish(Outcome::refused(QStringLiteral("Admin帐号不允许删除。")));
+        return finish(Outcome::refused(QCoreApplication::translate("UserEditing", "Admin帐号不允许删除。")));
     if (!m_db.run(QStringLiteral("DELETE FROM T_User WHERE ID=? AND ZH<>'Admin'"), {id}) ||
         !OperationLog::AddLog(m_db, m_user.usercode,
                               QStringLiteral("[%1]删除用户[%2]。").arg(m_user.usercode, account)))
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Question));
+    return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Question));
 }
 
 Outcome UserEditing::setLeft(const QString& account, bool locked)
 {
     if (locked && isAdmin(account))
-        return Outcome::refused(QStringLiteral("Admin帐号不能设为离职。"));
+        return Outcome::refused(QCoreApplication::translate("UserEditing", "Admin帐号不能设为离职。"));
     AdminTransaction tx(m_db);
     if (!tx.begin())
         return Outcome::failed(m_db.lastError());
@@ -338,5 +340,5 @@ Outcome UserEditing::setLeft(const QString& account, bool locked)
     if (!m_db.run(QStringLiteral("UPDATE T_User SET IsUse=? WHERE ZH=?"), {locked ? 1 : 0, stored}) ||
         !OperationLog::AddLog(m_db, m_user.usercode, phrase.arg(m_user.usercode, stored)))
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Plain));
 }

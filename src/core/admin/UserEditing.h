@@ -4,6 +4,7 @@
 #include "Outcome.h"
 #include "TreeNode.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,8 +49,8 @@ public:
 
     UserEditing(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
 
-    static QString deleteQuestion() { return QStringLiteral("确定删除吗？"); }
-    static QString autoFolderText() { return QStringLiteral("自动新建"); }
+    static QString deleteQuestion() { return QCoreApplication::translate("UserEditing", "确定删除吗？"); }
+    static QString autoFolderText() { return QCoreApplication::translate("UserEditing", "自动新建"); }
 
     // The row's fields; the password box stays empty. Refused with "此帐号已不存在！" when the row is gone.
     Outcome load(qint64 id, Fields* fields);

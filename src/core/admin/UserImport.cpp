@@ -7,6 +7,7 @@
 
 #include "PasswordHash.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSqlQuery>
@@ -205,16 +206,16 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
         const QString account = KeepLettersDigits(r.account);
         const QString key = account.toLower();
         if (seen.contains(key) && !key.isEmpty()) {
-            refuse(QStringLiteral("帐号在文件中重复。"));
+            refuse(QCoreApplication::translate("UserImport", "帐号在文件中重复。"));
             continue;
         }
         seen.insert(key);
         if (r.manager != QLatin1String("0") && r.manager != QLatin1String("1") && !r.manager.isEmpty()) {
-            refuse(QStringLiteral("manager必须为0或1。"));
+            refuse(QCoreApplication::translate("UserImport", "manager必须为0或1。"));
             continue;
         }
         if (r.department.isEmpty()) {
-            refuse(QStringLiteral("部门不能为空。"));
+            refuse(QCoreApplication::translate("UserImport", "部门不能为空。"));
             continue;
         }
         if (!r.email.isEmpty())

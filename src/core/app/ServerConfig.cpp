@@ -2,6 +2,8 @@
 
 #include "DbUrl.h"
 
+#include <QCoreApplication>
+
 namespace {
 const QString kSqlite = QStringLiteral("sqlite");
 }
@@ -10,14 +12,14 @@ bool ServerConfig::fromFields(const QStringList& fields, const QString& webServe
 {
     if (fields.size() != 9) {
         if (error)
-            *error = QStringLiteral("服务器数据应有9项，实有%1项。").arg(fields.size());
+            *error = QCoreApplication::translate("ServerConfig", "服务器数据应有9项，实有%1项。").arg(fields.size());
         return false;
     }
     bool ok = false;
     const short split = fields.at(5).trimmed().toShort(&ok);
     if (!ok) {
         if (error)
-            *error = QStringLiteral("服务器数据的第6项（消息检查间隔）不是数字。");
+            *error = QCoreApplication::translate("ServerConfig", "服务器数据的第6项（消息检查间隔）不是数字。");
         return false;
     }
     ServerConfig c;
@@ -59,7 +61,7 @@ bool ServerConfig::toDbUrl(DbUrl* out, QString* error) const
     const QString server = DataServer.trimmed();
     if (server.compare(kSqlite, Qt::CaseInsensitive) == 0) {
         if (DataBase.trimmed().isEmpty())
-            return fail(QStringLiteral("服务器数据没有给出SQLite数据库文件。"));
+            return fail(QCoreApplication::translate("ServerConfig", "服务器数据没有给出SQLite数据库文件。"));
         *out = DbUrl::sqlite(DataBase.trimmed());
         return true;
     }
@@ -69,12 +71,14 @@ bool ServerConfig::toDbUrl(DbUrl* out, QString* error) const
     if (host.startsWith(QLatin1Char('['))) {
         const int close = host.indexOf(QLatin1Char(']'));
         if (close < 0)
-            return fail(QStringLiteral("服务器数据中的数据库服务器地址无效：%1").arg(server));
+            return fail(
+                QCoreApplication::translate("ServerConfig", "服务器数据中的数据库服务器地址无效：%1").arg(server));
         const QString rest = host.mid(close + 1);
         host = host.mid(1, close - 1);
         if (!rest.isEmpty()) {
             if (!rest.startsWith(QLatin1Char(':')))
-                return fail(QStringLiteral("服务器数据中的数据库服务器地址无效：%1").arg(server));
+                return fail(
+                    QCoreApplication::translate("ServerConfig", "服务器数据中的数据库服务器地址无效：%1").arg(server));
             portText = rest.mid(1);
         }
     } else if (host.count(QLatin1Char(':')) == 1) {
@@ -85,12 +89,12 @@ bool ServerConfig::toDbUrl(DbUrl* out, QString* error) const
         bool ok = false;
         port = portText.toInt(&ok);
         if (!ok || port < 1 || port > 65535)
-            return fail(QStringLiteral("服务器数据中的数据库端口无效：%1").arg(portText));
+            return fail(QCoreApplication::translate("ServerConfig", "服务器数据中的数据库端口无效：%1").arg(portText));
     }
     if (host.isEmpty() || host.contains(QLatin1Char(' ')) || host.contains(QLatin1Char('/')))
-        return fail(QStringLiteral("服务器数据中的数据库服务器地址无效：%1").arg(server));
+        return fail(QCoreApplication::translate("ServerConfig", "服务器数据中的数据库服务器地址无效：%1").arg(server));
     if (DataUser.isEmpty() || DataBase.isEmpty())
-        return fail(QStringLiteral("服务器数据没有给出数据库用户名或数据库名。"));
+        return fail(QCoreApplication::translate("ServerConfig", "服务器数据没有给出数据库用户名或数据库名。"));
     *out = DbUrl::postgres(host, port, DataUser, DataPwd, DataBase);
     return true;
 }

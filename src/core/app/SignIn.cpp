@@ -5,6 +5,7 @@
 #include "PasswordHash.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace SignIn {
@@ -25,7 +26,7 @@ Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPa
     const QString account = typedAccount.trimmed();
     const QString password = KeepLettersDigits(typedPassword);
     if (account.isEmpty() || password.isEmpty())
-        return Outcome::refused(QStringLiteral("帐号与密码不能为空！"));
+        return Outcome::refused(QCoreApplication::translate("SignIn", "帐号与密码不能为空！"));
 
     QSqlQuery q =
         db.exec(QStringLiteral("SELECT T_User.ID AS id, T_User.ZH AS usercode, T_User.UserQX, T_User.HxFwQX,"
@@ -36,10 +37,10 @@ Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPa
     if (!q.isActive())
         return Outcome::failed(db.lastError());
     if (!q.next())
-        return Outcome::refused(QStringLiteral("密码错误！"));
+        return Outcome::refused(QCoreApplication::translate("SignIn", "密码错误！"));
     const QString stored = q.value(QStringLiteral("pwd")).toString();
     if (!PasswordHash::verify(password, stored))
-        return Outcome::refused(QStringLiteral("密码错误！"));
+        return Outcome::refused(QCoreApplication::translate("SignIn", "密码错误！"));
 
     CurrentUser u;
     u.id = q.value(QStringLiteral("id")).toInt();
@@ -67,7 +68,7 @@ Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPa
     if (locked) {
         OperationLog::AddLog(db, u.usercode,
                              QStringLiteral("[") + u.usercode + QStringLiteral("]登录，帐户已锁定，不允许登录。"));
-        return Outcome::refused(QStringLiteral("对不起，此帐户已被锁定！请与系统管理员联系。"));
+        return Outcome::refused(QCoreApplication::translate("SignIn", "对不起，此帐户已被锁定！请与系统管理员联系。"));
     }
     return Outcome::done();
 }
@@ -99,32 +100,31 @@ Totals documentTotals(Db& db, const QString& usercode)
 
 QString totalsText(const Totals& t)
 {
-    return QStringLiteral("  我的文档总计:") + QString::number(t.ownCount) + QStringLiteral("份/") +
-           SizeText(t.ownSize) + QStringLiteral("   所有文档总计:") + QString::number(t.allCount) +
-           QStringLiteral("份/") + SizeText(t.allSize);
+    return QCoreApplication::translate("SignIn", "  我的文档总计:%1份/%2   所有文档总计:%3份/%4")
+        .arg(QString::number(t.ownCount), SizeText(t.ownSize), QString::number(t.allCount), SizeText(t.allSize));
 }
 
 QString userText(const CurrentUser& user)
 {
-    return QStringLiteral("当前用户：") + user.xm + QStringLiteral("(") + user.usercode + QStringLiteral(")") +
-           QStringLiteral("  所在部门：") + user.bmmc;
+    return QCoreApplication::translate("SignIn", "当前用户：%1(%2)  所在部门：%3")
+        .arg(user.xm, user.usercode, user.bmmc);
 }
 
 Outcome changePassword(Db& db, CurrentUser* user, const QString& oldPassword, const QString& newPassword,
                        const QString& repeated)
 {
     if (oldPassword.trimmed().isEmpty() || newPassword.trimmed().isEmpty() || repeated.trimmed().isEmpty())
-        return Outcome::refused(QStringLiteral("密码不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("SignIn", "密码不能为空。"));
     if (oldPassword != user->pwd)
-        return Outcome::refused(QStringLiteral("原始密码错误，请重新输入。"));
+        return Outcome::refused(QCoreApplication::translate("SignIn", "原始密码错误，请重新输入。"));
     if (newPassword.trimmed() != repeated.trimmed())
-        return Outcome::refused(QStringLiteral("两次密码输入不匹配。"));
+        return Outcome::refused(QCoreApplication::translate("SignIn", "两次密码输入不匹配。"));
     const QString fresh = newPassword.trimmed();
     const QString hash = PasswordHash::hash(fresh);
     if (hash.isEmpty() || !db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ZH=?"), {hash, user->usercode}))
         return Outcome::failed(db.lastError().isEmpty() ? QStringLiteral("cannot store the password") : db.lastError());
     user->pwd = fresh;
-    return Outcome::done(QStringLiteral("密码修改成功。"), Outcome::Icon::Question);
+    return Outcome::done(QCoreApplication::translate("SignIn", "密码修改成功。"), Outcome::Icon::Question);
 }
 
 } // namespace SignIn

@@ -5,6 +5,7 @@
 #include "NotificationTexts.h"
 #include "OperationLog.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -85,7 +86,8 @@ Outcome CollabCommands::share(const QString& idText, const QList<ShareTarget>& t
     IdList ids;
     if (!IdList::parse(idText, &ids))
         return Outcome::failed(notIds(idText));
-    const Outcome done = Outcome::done(QStringLiteral("共享成功。"), Outcome::Icon::Plain);
+    const Outcome done =
+        Outcome::done(QCoreApplication::translate("CollabCommands", "共享成功。"), Outcome::Icon::Plain);
     if (targets.isEmpty())
         return done;
     QString error;
@@ -133,7 +135,8 @@ Outcome CollabCommands::remind(const QString& idText, const QList<ReminderLine>&
     IdList ids;
     if (!IdList::parse(idText, &ids))
         return Outcome::failed(notIds(idText));
-    const Outcome done = Outcome::done(QStringLiteral("提醒设置成功。"), Outcome::Icon::Plain);
+    const Outcome done =
+        Outcome::done(QCoreApplication::translate("CollabCommands", "提醒设置成功。"), Outcome::Icon::Plain);
     if (lines.isEmpty() || ids.isEmpty())
         return done;
     QList<QDateTime> dueTimes;
@@ -195,7 +198,8 @@ Outcome CollabCommands::place(const QString& idText, const QList<qint64>& folder
     IdList ids;
     if (!IdList::parse(idText, &ids))
         return Outcome::failed(notIds(idText));
-    const Outcome done = Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain);
+    const Outcome done =
+        Outcome::done(QCoreApplication::translate("CollabCommands", "执行成功。"), Outcome::Icon::Plain);
     if (folderIds.isEmpty() || ids.isEmpty())
         return done;
     QString error;

@@ -5,41 +5,46 @@
 #include "PagedQuery.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 QString MessageCentre::Row::typeText() const
 {
-    return timed ? QStringLiteral("定时提醒") : QStringLiteral("即时提醒");
+    return timed ? QCoreApplication::translate("MessageCentre", "定时提醒")
+                 : QCoreApplication::translate("MessageCentre", "即时提醒");
 }
 
 QString MessageCentre::Page::statusText() const
 {
-    return QStringLiteral("当前第%1/%2页，共有%3条记录。").arg(page).arg(pageCount).arg(recordCount);
+    return QCoreApplication::translate("MessageCentre", "当前第%1/%2页，共有%3条记录。")
+        .arg(page)
+        .arg(pageCount)
+        .arg(recordCount);
 }
 
 QString MessageCentre::deleteQuestion()
 {
-    return QStringLiteral("确定删除选中的消息吗？");
+    return QCoreApplication::translate("MessageCentre", "确定删除选中的消息吗？");
 }
 
 QString MessageCentre::clearQuestion()
 {
-    return QStringLiteral("确定清空消息记录吗？");
+    return QCoreApplication::translate("MessageCentre", "确定清空消息记录吗？");
 }
 
 QString MessageCentre::jumpQuestion()
 {
-    return QStringLiteral("请输入您要跳转到的页数");
+    return QCoreApplication::translate("MessageCentre", "请输入您要跳转到的页数");
 }
 
 QString MessageCentre::loadingStatus()
 {
-    return QStringLiteral("正在加载,请稍候...");
+    return QCoreApplication::translate("MessageCentre", "正在加载,请稍候...");
 }
 
 QString MessageCentre::finishedStatus()
 {
-    return QStringLiteral("完成");
+    return QCoreApplication::translate("MessageCentre", "完成");
 }
 
 bool MessageCentre::load(int page, const QString& search, Page* out, QString* error)

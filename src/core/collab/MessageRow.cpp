@@ -1,12 +1,14 @@
 #include "MessageRow.h"
 
+#include <QCoreApplication>
+
 namespace {
 constexpr int kPopupLength = 90;
 }
 
 QString MessageRow::moduleName() const
 {
-    return appId == QLatin1String("0") ? QStringLiteral("文档管理") : appId;
+    return appId == QLatin1String("0") ? QCoreApplication::translate("MessageRow", "文档管理") : appId;
 }
 
 QString MessageRow::summary() const

@@ -6,6 +6,7 @@
 #include "Rights.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
 #include <functional>
@@ -113,9 +114,11 @@ QList<qint64> topsInOrder(const FolderTable& table, const QList<qint64>& ids)
 
 bool addSpecialNodes(Db& db, const CurrentUser& user, TreeNode* root, QString* error)
 {
-    TreeNode shares = makeNode(QStringLiteral("MYGX"), QStringLiteral("我的共享"), 12, 12);
-    shares.children << makeNode(QStringLiteral("WGXGBR"), QStringLiteral("我共享给别人"), 6, 6);
-    TreeNode sharedWithMe = makeNode(QStringLiteral("BRGXGW"), QStringLiteral("别人共享给我"), 8, 8);
+    TreeNode shares = makeNode(QStringLiteral("MYGX"), QCoreApplication::translate("FolderTrees", "我的共享"), 12, 12);
+    shares.children << makeNode(QStringLiteral("WGXGBR"), QCoreApplication::translate("FolderTrees", "我共享给别人"), 6,
+                                6);
+    TreeNode sharedWithMe =
+        makeNode(QStringLiteral("BRGXGW"), QCoreApplication::translate("FolderTrees", "别人共享给我"), 8, 8);
     QSqlQuery q = db.exec(QStringLiteral("SELECT ZH, XM FROM T_User WHERE ZH <> ? AND ZH IN (SELECT Creator FROM "
                                          "T_FileInfo WHERE ID IN (SELECT FileID FROM T_FileShare WHERE UserCode = ?))"
                                          " ORDER BY ID"),
@@ -132,8 +135,9 @@ bool addSpecialNodes(Db& db, const CurrentUser& user, TreeNode* root, QString* e
     }
     shares.children << std::move(sharedWithMe);
     root->children << std::move(shares);
-    root->children << makeNode(QStringLiteral("MYTXWD"), QStringLiteral("我的提醒文档"), 11, 11);
-    root->children << makeNode(QStringLiteral("HSZ"), QStringLiteral("回收站"), 1, 1);
+    root->children << makeNode(QStringLiteral("MYTXWD"), QCoreApplication::translate("FolderTrees", "我的提醒文档"), 11,
+                               11);
+    root->children << makeNode(QStringLiteral("HSZ"), QCoreApplication::translate("FolderTrees", "回收站"), 1, 1);
     return true;
 }
 
@@ -199,7 +203,7 @@ bool LoadFolderTree(Db& db, int kind, const CurrentUser& user, bool specialNodes
     root->expanded = true;
     FolderTable table;
     if (kind == 1) {
-        root->text = QStringLiteral("我的文件夹");
+        root->text = QCoreApplication::translate("FolderTrees", "我的文件夹");
         root->image = root->selectedImage = 9;
         // HxFwQX names the root folder; anything that is not an id list names none.
         const QList<qint64> ids = parseIds(user.hxfwqx);
@@ -213,7 +217,7 @@ bool LoadFolderTree(Db& db, int kind, const CurrentUser& user, bool specialNodes
         return true;
     }
     if (kind == 2) {
-        root->text = QStringLiteral("公共文件夹");
+        root->text = QCoreApplication::translate("FolderTrees", "公共文件夹");
         root->image = root->selectedImage = 5;
         QString zxfwqx;
         QSqlQuery q = db.exec(QStringLiteral("SELECT ZxFwQX FROM T_User WHERE ZH = ?"), {user.usercode});
@@ -242,7 +246,7 @@ bool LoadFolderTree(Db& db, int kind, const CurrentUser& user, bool specialNodes
 
 bool LoadDeptCheckTree(Db& db, const QString& tickedList, const QString& table, TreeNode* root, QString* error)
 {
-    *root = makeNode(QStringLiteral("Root"), QStringLiteral("部门列表"), 1, 1);
+    *root = makeNode(QStringLiteral("Root"), QCoreApplication::translate("FolderTrees", "部门列表"), 1, 1);
     root->expanded = true;
     int kind = 0;
     for (int k = 1; k <= 3; ++k) {
@@ -276,7 +280,7 @@ bool LoadDeptCheckTree(Db& db, const QString& tickedList, const QString& table, 
 
 bool LoadMemberTree(Db& db, TreeNode* root, QString* error)
 {
-    *root = makeNode(QStringLiteral("Root"), QStringLiteral("组织架构"), 1, 1);
+    *root = makeNode(QStringLiteral("Root"), QCoreApplication::translate("FolderTrees", "组织架构"), 1, 1);
     root->expanded = true;
     FolderTable depts;
     if (!depts.loadAll(db, 3, error))

@@ -1,5 +1,7 @@
 #include "RightsStrings.h"
 
+#include <QCoreApplication>
+
 namespace RightsStrings {
 
 namespace {
@@ -58,6 +60,19 @@ QString FolderRightColumns()
     return QStringLiteral("根,") + rightNames().join(QLatin1Char(','));
 }
 
+QStringList FolderRightCaptions()
+{
+    static const char* const captions[] = {
+        QT_TRANSLATE_NOOP("RightsStrings", "根"),           QT_TRANSLATE_NOOP("RightsStrings", "读取"),
+        QT_TRANSLATE_NOOP("RightsStrings", "写入"),         QT_TRANSLATE_NOOP("RightsStrings", "浏览别人文档"),
+        QT_TRANSLATE_NOOP("RightsStrings", "子文件夹继承"), QT_TRANSLATE_NOOP("RightsStrings", "成员管理"),
+        QT_TRANSLATE_NOOP("RightsStrings", "解锁锁定")};
+    QStringList list;
+    for (const char* caption : captions)
+        list << QCoreApplication::translate("RightsStrings", caption);
+    return list;
+}
+
 int FolderRightIndex(const QString& name)
 {
     return rightNames().indexOf(name);
@@ -84,7 +99,7 @@ QString CheckFolderRights(const QString& zxfwqx)
     for (const QString& raw : rawEntries(zxfwqx)) {
         FolderRightEntry e;
         if (!parseEntry(raw, &e))
-            return QStringLiteral("公共文件夹权限项“%1”格式不正确。").arg(raw);
+            return QCoreApplication::translate("RightsStrings", "公共文件夹权限项“%1”格式不正确。").arg(raw);
     }
     return QString();
 }

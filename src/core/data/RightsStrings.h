@@ -24,6 +24,8 @@ struct FolderRightEntry
 // "根,读取,写入,浏览别人文档,子文件夹继承,成员管理,解锁锁定": the root flag and the six rights, as the
 // editing grids title their check columns.
 QString FolderRightColumns();
+// The same columns as the windows show them, in the interface's language.
+QStringList FolderRightCaptions();
 // Position of a right name among the six rights (读取 0 ... 解锁锁定 5); -1 for anything else, "根" included.
 int FolderRightIndex(const QString& name);
 

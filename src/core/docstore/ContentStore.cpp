@@ -9,6 +9,7 @@
 #include "WorkingPath.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QSet>
@@ -70,7 +71,7 @@ bool ContentStore::storeFile(qint64 fileId, const QString& name, const QString& 
         *storedBytes = 0;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("无法读取 %1：%2").arg(path, in.errorString()));
+        return fail(error, QCoreApplication::translate("ContentStore", "无法读取 %1：%2").arg(path, in.errorString()));
     return storeStream(fileId, name, ext, in, in.size(), progress, storedBytes, error, cancelled);
 }
 
@@ -88,7 +89,8 @@ bool ContentStore::storeStream(qint64 fileId, const QString& name, const QString
     }
     QSqlQuery q(m_db.handle());
     if (!pg && !q.prepare(QLatin1String(kInsertSql)))
-        return fail(error, QStringLiteral("无法保存文档内容：%1").arg(q.lastError().text()));
+        return fail(error,
+                    QCoreApplication::translate("ContentStore", "无法保存文档内容：%1").arg(q.lastError().text()));
 
     const qint64 total = chunkCount(totalBytes);
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
@@ -96,7 +98,7 @@ bool ContentStore::storeStream(qint64 fileId, const QString& name, const QString
     for (qint64 index = 0;; ++index) {
         const qint64 n = readChunk(in, buffer);
         if (n < 0)
-            return fail(error, QStringLiteral("无法读取文件：%1").arg(in.errorString()));
+            return fail(error, QCoreApplication::translate("ContentStore", "无法读取文件：%1").arg(in.errorString()));
         if (n == 0)
             break;
         const QString chunk = chunkName(name, ext, index);
@@ -109,7 +111,8 @@ bool ContentStore::storeStream(qint64 fileId, const QString& name, const QString
             // The buffer outlives the statement; no copy of the bytes is needed.
             q.bindValue(2, QByteArray::fromRawData(buffer.constData(), int(n)));
             if (!q.exec())
-                return fail(error, QStringLiteral("无法保存文档内容的分块：%1").arg(q.lastError().text()));
+                return fail(error, QCoreApplication::translate("ContentStore", "无法保存文档内容的分块：%1")
+                                       .arg(q.lastError().text()));
         }
         stored += n;
         if (storedBytes)

@@ -30,7 +30,8 @@ bool DesktopOpen::open(const QString& path, QString* error, int settleMs)
     process->start();
     if (!process->waitForStarted(5000)) {
         if (error)
-            *error = QStringLiteral("无法启动 xdg-open 来打开“%1”：%2").arg(absolute, process->errorString());
+            *error = QCoreApplication::translate("DesktopOpen", "无法启动 xdg-open 来打开“%1”：%2")
+                         .arg(absolute, process->errorString());
         delete process;
         return false;
     }
@@ -53,10 +54,11 @@ bool DesktopOpen::open(const QString& path, QString* error, int settleMs)
     if (!ok && error) {
         const QList<QByteArray> lines = stderrText->trimmed().split('\n');
         const QString reason = QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last()).trimmed();
-        *error = QStringLiteral("系统没有可以打开“%1”的默认程序").arg(QFileInfo(absolute).fileName());
+        *error = QCoreApplication::translate("DesktopOpen", "系统没有可以打开“%1”的默认程序")
+                     .arg(QFileInfo(absolute).fileName());
         if (!reason.isEmpty())
-            *error += QStringLiteral("（%1）").arg(reason);
-        *error += QStringLiteral("。");
+            *error += QCoreApplication::translate("DesktopOpen", "（%1）").arg(reason);
+        *error += QCoreApplication::translate("DesktopOpen", "。");
     }
     process->deleteLater();
     return ok;

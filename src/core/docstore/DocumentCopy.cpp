@@ -6,6 +6,7 @@
 #include "PersonalFolders.h"
 #include "SelectionIds.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QSqlQuery>
 
@@ -31,12 +32,12 @@ struct Source
 
 QString DocumentCopy::copyingStatus()
 {
-    return QStringLiteral("正在复制......");
+    return QCoreApplication::translate("DocumentCopy", "正在复制......");
 }
 
 QString DocumentCopy::finishedStatus()
 {
-    return QStringLiteral("完成");
+    return QCoreApplication::translate("DocumentCopy", "完成");
 }
 
 QString DocumentCopy::copyName(const QString& name)
@@ -47,7 +48,7 @@ QString DocumentCopy::copyName(const QString& name)
 Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progress& progress)
 {
     if (folderId <= 0)
-        return Outcome::refused(QStringLiteral("目标目录不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentCopy", "目标目录不能为空。"));
     IdList ids;
     Outcome stop;
     if (!ParseSelectionIds(idText, &ids, &stop))
@@ -62,8 +63,9 @@ Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progres
         m_db.rollback();
         return Outcome::refused(text);
     };
-    const Outcome begun = PersonalFolders::beginWritingInto(m_db, m_user.usercode, folderId,
-                                                            QStringLiteral("对不起，只能复制至你自己的文件夹。"));
+    const Outcome begun = PersonalFolders::beginWritingInto(
+        m_db, m_user.usercode, folderId,
+        QCoreApplication::translate("DocumentCopy", "对不起，只能复制至你自己的文件夹。"));
     if (!begun.ok())
         return begun;
 
@@ -111,8 +113,8 @@ Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progres
         if (!ok)
             return failed(m_db.lastError());
         if (shared.toLongLong() == 0)
-            return refused(QStringLiteral("对不起，你没有复制此文档的权限：") + s.fileName + QLatin1Char('.') +
-                           s.fileExtName);
+            return refused(QCoreApplication::translate("DocumentCopy", "对不起，你没有复制此文档的权限：") +
+                           s.fileName + QLatin1Char('.') + s.fileExtName);
     }
 
     ContentStore store(m_db);
@@ -140,5 +142,5 @@ Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progres
     }
     if (!m_db.commit())
         return failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("复制成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("DocumentCopy", "复制成功。"), Outcome::Icon::Plain);
 }

@@ -11,20 +11,20 @@
 #include "TextRoutines.h"
 #include "WorkingPath.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 QString DocumentDownload::locationText(Db& db, const DocumentRow& row)
 {
-    return QStringLiteral("位置：") + FolderTrees::FolderPath(db, row.folderId, 1) + QStringLiteral("    创建时间：") +
-           DateTimeText(row.addTime) + QStringLiteral("    最后更新：") + DateTimeText(row.updateTime);
+    return QCoreApplication::translate("DocumentDownload", "位置：%1    创建时间：%2    最后更新：%3")
+        .arg(FolderTrees::FolderPath(db, row.folderId, 1), DateTimeText(row.addTime), DateTimeText(row.updateTime));
 }
 
 QString DocumentDownload::versionText(const DocumentRow& row)
 {
-    QString text = QStringLiteral("当前版本：") + QString::number(row.fileVers);
     if (row.upId == 0)
-        text += QStringLiteral(" (默认版本)");
-    return text;
+        return QCoreApplication::translate("DocumentDownload", "当前版本：%1 (默认版本)").arg(row.fileVers);
+    return QCoreApplication::translate("DocumentDownload", "当前版本：%1").arg(row.fileVers);
 }
 
 bool DocumentDownload::loadRows(const QString& idList, QList<DocumentRow>* rows, QString* error)
@@ -81,7 +81,7 @@ Outcome DocumentDownload::fetchForOpening(const DocumentRow& row, const QString&
     if (OfficeTypes::opensInClient(row.fileExtName)) {
         progId = OfficeTypes::progId(row.fileExtName);
         if (progId.isEmpty())
-            return Outcome::refused(QStringLiteral("暂不支持此文档类型。"));
+            return Outcome::refused(QCoreApplication::translate("DocumentDownload", "暂不支持此文档类型。"));
     }
     OpenDecision decision;
     if (!progId.isEmpty() && !OpenDecision::decide(m_db, row, flag, folderId, m_user, &decision, &error))

@@ -4,6 +4,7 @@
 #include "CurrentUser.h"
 #include "Outcome.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -29,7 +30,7 @@ public:
     static QString versionText(const DocumentRow& row);
 
     // "此文档已经打开。": the refusal after which the open window closes, since the document is open already.
-    static QString alreadyOpenMessage() { return QStringLiteral("此文档已经打开。"); }
+    static QString alreadyOpenMessage() { return QCoreApplication::translate("DocumentDownload", "此文档已经打开。"); }
 
     // Reads the rows of an id list ("12,15") in its order; an id list holding anything but integers is refused.
     bool loadRows(const QString& idList, QList<DocumentRow>* rows, QString* error);

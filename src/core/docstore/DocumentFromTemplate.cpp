@@ -10,6 +10,7 @@
 #include "TextRoutines.h"
 #include "WorkingPath.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -38,25 +39,29 @@ Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName
                                      const QString& directory, OpenedDocument* opened)
 {
     if (target.library == 1 && !Rights::HasFunctionRight(m_db, m_user.usercode, 18))
-        return Outcome::refused(QStringLiteral("对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。"));
+        return Outcome::refused(QCoreApplication::translate(
+            "DocumentFromTemplate", "对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。"));
     if (target.library == 2 && !Rights::HasFunctionRight(m_db, m_user.usercode, 17))
-        return Outcome::refused(QStringLiteral("对不起，你没有将文档存储至空白模板库的权限(请与系统管理员联系)。"));
+        return Outcome::refused(QCoreApplication::translate(
+            "DocumentFromTemplate", "对不起，你没有将文档存储至空白模板库的权限(请与系统管理员联系)。"));
     const QString name = cleanName(typedName);
     if (name.isEmpty())
-        return Outcome::refused(QStringLiteral("文档名称不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "文档名称不能为空。"));
     if (target.isEmpty())
-        return Outcome::refused(QStringLiteral("文档存储目录不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "文档存储目录不能为空。"));
     if (templateId <= 0)
-        return Outcome::refused(QStringLiteral("请先选定需要创建的文档类型。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "请先选定需要创建的文档类型。"));
 
     DocumentRow source;
     QString error;
     if (!DocumentRow::load(m_db, templateId, &source, &error))
-        return error.isEmpty() ? Outcome::refused(QStringLiteral("要创建的文档类型不存在。")) : Outcome::failed(error);
+        return error.isEmpty()
+                   ? Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "要创建的文档类型不存在。"))
+                   : Outcome::failed(error);
     // Checked before anything is stored, so that a refused type leaves no row behind.
     const QString progId = progIdFor(source.fileExtName);
     if (progId.isEmpty())
-        return Outcome::refused(QStringLiteral("暂不支持此文档类型。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "暂不支持此文档类型。"));
     if (target.library < 0) {
         bool ok = false;
         const QVariant folder =
@@ -64,13 +69,13 @@ Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName
         if (!ok)
             return Outcome::failed(m_db.lastError());
         if (folder.toLongLong() == 0)
-            return Outcome::refused(QStringLiteral("存储目录不存在。"));
+            return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "存储目录不存在。"));
     }
     QString path;
     if (!WorkingPath::join(directory, SafeFileName(name + QLatin1Char('.') + source.fileExtName), &path, &error))
         return Outcome::failed(error);
     if (QFileInfo::exists(path) && (IsOpen(path) || (m_held && m_held(path))))
-        return Outcome::refused(QStringLiteral("此文档已经打开。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "此文档已经打开。"));
 
     qint64 id = 0;
     const Outcome stored = store(source, name, target, &id);
@@ -79,7 +84,8 @@ Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName
 
     DocumentRow row;
     if (!DocumentRow::load(m_db, id, &row, &error))
-        return Outcome::failed(error.isEmpty() ? QStringLiteral("要创建的文档类型不存在。") : error);
+        return Outcome::failed(
+            error.isEmpty() ? QCoreApplication::translate("DocumentFromTemplate", "要创建的文档类型不存在。") : error);
     if (!ContentStore(m_db).restoreToFile(id, row.fileName, row.fileExtName, path, {}, &error))
         return Outcome::failed(error);
     const QString now = DateTimeText(QDateTime::currentDateTime());
@@ -88,9 +94,9 @@ Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName
     opened->progId = progId;
     opened->decision = OpenDecision();
     opened->decision.readOnly = false;
-    opened->locationText = QStringLiteral("位置：") + target.text + QStringLiteral("    创建时间：") + now +
-                           QStringLiteral("    最后更新：") + now;
-    opened->versionText = QStringLiteral("当前版本号：1 (默认版本)");
+    opened->locationText = QCoreApplication::translate("DocumentDownload", "位置：%1    创建时间：%2    最后更新：%3")
+                               .arg(target.text, now, now);
+    opened->versionText = QCoreApplication::translate("DocumentSave", "当前版本号：%1 (默认版本)").arg(1);
     return Outcome::done();
 }
 

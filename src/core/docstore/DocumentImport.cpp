@@ -7,6 +7,7 @@
 #include "OperationLog.h"
 #include "Rights.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -14,10 +15,10 @@ QString DocumentImport::Result::statusText() const
 {
     switch (status) {
     case Status::Imported:
-        return QStringLiteral("成功");
+        return QCoreApplication::translate("DocumentImport", "成功");
     case Status::Failed:
     case Status::Error:
-        return QStringLiteral("失败");
+        return QCoreApplication::translate("DocumentImport", "失败");
     case Status::Skipped:
     case Status::Refused:
     case Status::Cancelled:
@@ -41,7 +42,7 @@ Outcome DocumentImport::checkAddable(const QString& fileName)
     if (fileName.contains(QLatin1Char(':')))
         return Outcome::silent();
     if (fileName.contains(QLatin1String(".lnk")))
-        return Outcome::refused(QStringLiteral("不允许导入.lnk文件。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentImport", "不允许导入.lnk文件。"));
     return Outcome::done();
 }
 
@@ -80,7 +81,8 @@ Outcome DocumentImport::loadDocument(qint64 documentId, DocumentRow* row, int* h
 {
     QString error;
     if (!DocumentRow::load(m_db, documentId, row, &error))
-        return error.isEmpty() ? Outcome::refused(QStringLiteral("未找到此文档。")) : Outcome::failed(error);
+        return error.isEmpty() ? Outcome::refused(QCoreApplication::translate("DocumentImport", "未找到此文档。"))
+                               : Outcome::failed(error);
     const int max = highestVersion(documentId);
     if (max < 0)
         return Outcome::failed(m_db.lastError());
@@ -92,15 +94,17 @@ Outcome DocumentImport::loadDocument(qint64 documentId, DocumentRow* row, int* h
 Outcome DocumentImport::checkStart(const Target& target, int fileCount)
 {
     if (!target.versionMode && target.library < 0 && target.folderId <= 0)
-        return Outcome::refused(QStringLiteral("导入目录不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentImport", "导入目录不能为空。"));
     if (fileCount <= 0)
-        return Outcome::refused(QStringLiteral("需添加要上传的文档。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentImport", "需添加要上传的文档。"));
     if (target.versionMode)
         return Outcome::done();
     if (target.library == 1 && !Rights::HasFunctionRight(m_db, m_user.usercode, 18))
-        return Outcome::refused(QStringLiteral("对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。"));
+        return Outcome::refused(QCoreApplication::translate(
+            "DocumentImport", "对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。"));
     if (target.library == 2 && !Rights::HasFunctionRight(m_db, m_user.usercode, 17))
-        return Outcome::refused(QStringLiteral("对不起，你没有将文档存储至空白模板库的权限(请与系统管理员联系)。"));
+        return Outcome::refused(QCoreApplication::translate(
+            "DocumentImport", "对不起，你没有将文档存储至空白模板库的权限(请与系统管理员联系)。"));
     return Outcome::done();
 }
 
@@ -123,7 +127,8 @@ DocumentImport::Result DocumentImport::importFile(const QString& path, const Tar
     const bool held = QFileInfo(path).isWritable() && IsOpen(path);
     if (held || size <= 0) {
         result.status = Status::Failed;
-        result.message = held ? QStringLiteral("文件正被其他程序使用。") : QStringLiteral("文件是空的或不存在。");
+        result.message = held ? QCoreApplication::translate("DocumentImport", "文件正被其他程序使用。")
+                              : QCoreApplication::translate("DocumentImport", "文件是空的或不存在。");
         return result;
     }
     return storeInTransaction(path, name, ext, size, target, progress);

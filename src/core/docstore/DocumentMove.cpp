@@ -5,6 +5,7 @@
 #include "PersonalFolders.h"
 #include "SelectionIds.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
@@ -14,7 +15,7 @@ constexpr int kLogNameLength = 850;
 Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 folderId)
 {
     if (folderId <= 0)
-        return Outcome::refused(QStringLiteral("文件夹不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentMove", "文件夹不能为空。"));
     IdList ids;
     Outcome stop;
     if (!ParseSelectionIds(idText, &ids, &stop))
@@ -29,8 +30,9 @@ Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 f
         m_db.rollback();
         return Outcome::refused(text);
     };
-    const Outcome begun = PersonalFolders::beginWritingInto(m_db, m_user.usercode, folderId,
-                                                            QStringLiteral("对不起，只能转移至你自己的文件夹。"));
+    const Outcome begun = PersonalFolders::beginWritingInto(
+        m_db, m_user.usercode, folderId,
+        QCoreApplication::translate("DocumentMove", "对不起，只能转移至你自己的文件夹。"));
     if (!begun.ok())
         return begun;
 
@@ -59,7 +61,8 @@ Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 f
             if (!PersonalFolders::owns(m_db, m_user.usercode, r.folderId, &owned, &error))
                 return failed(error);
             if (!owned)
-                return refused(QStringLiteral("对不起，你没有转移此文档的权限：") + r.name);
+                return refused(QCoreApplication::translate("DocumentMove", "对不起，你没有转移此文档的权限：") +
+                               r.name);
         }
     }
 
@@ -72,5 +75,5 @@ Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 f
         return failed(m_db.lastError());
     if (!m_db.commit())
         return failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("转移成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("DocumentMove", "转移成功。"), Outcome::Icon::Plain);
 }

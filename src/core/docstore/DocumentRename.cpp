@@ -7,13 +7,14 @@
 #include "OperationLog.h"
 #include "Rights.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
 
 QString emptyNameText()
 {
-    return QStringLiteral("文件名不能为空。");
+    return QCoreApplication::translate("DocumentRename", "文件名不能为空。");
 }
 
 } // namespace
@@ -46,7 +47,7 @@ bool DocumentRename::mayRenameDocument(const DocumentRow& row, bool* allowed, QS
     *allowed = false;
     // A document someone else is editing, or that a public folder holds, keeps its name.
     if (row.isKey && (row.keyPublicFolder != 0 || row.keyUser.compare(m_user.usercode, Qt::CaseInsensitive) != 0)) {
-        *refusal = QStringLiteral("此文档已被锁定，不能重命名。");
+        *refusal = QCoreApplication::translate("DocumentRename", "此文档已被锁定，不能重命名。");
         return true;
     }
     if (m_user.ismanager || row.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0 ||
@@ -86,7 +87,7 @@ bool DocumentRename::mayRenameDocument(const DocumentRow& row, bool* allowed, QS
             return true;
         }
     }
-    *refusal = QStringLiteral("对不起，你没有重命名此文档的权限。");
+    *refusal = QCoreApplication::translate("DocumentRename", "对不起，你没有重命名此文档的权限。");
     return true;
 }
 
@@ -111,7 +112,7 @@ Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName)
         if (!error.isEmpty())
             return failed(error);
         m_db.rollback();
-        return Outcome::refused(QStringLiteral("此文档不存在。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentRename", "此文档不存在。"));
     }
     bool allowed = false;
     QString refusal;
@@ -125,7 +126,7 @@ Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName)
         return failed(error);
     if (!m_db.commit())
         return failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("重命名成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("DocumentRename", "重命名成功。"), Outcome::Icon::Plain);
 }
 
 Outcome DocumentRename::renameTemplate(qint64 id, const QString& typedName)
@@ -147,7 +148,7 @@ Outcome DocumentRename::renameTemplate(qint64 id, const QString& typedName)
         return failed(m_db.lastError());
     if (!q.next()) {
         m_db.rollback();
-        return Outcome::refused(QStringLiteral("此模板不存在。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentRename", "此模板不存在。"));
     }
     const QString oldName = q.value(0).toString();
     const QString ext = q.value(1).toString();
@@ -155,12 +156,12 @@ Outcome DocumentRename::renameTemplate(qint64 id, const QString& typedName)
     q.finish();
     if (!m_user.ismanager && creator.compare(m_user.usercode, Qt::CaseInsensitive) != 0) {
         m_db.rollback();
-        return Outcome::refused(QStringLiteral("不允许重命名别人创建的模板。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentRename", "不允许重命名别人创建的模板。"));
     }
     QString error;
     if (!rename(id, oldName, ext, name, QStringLiteral("]重命名模板:"), &error))
         return failed(error);
     if (!m_db.commit())
         return failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("重命名成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("DocumentRename", "重命名成功。"), Outcome::Icon::Plain);
 }

@@ -7,6 +7,7 @@
 #include "ProfileDirs.h"
 #include "WorkingPath.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
@@ -47,16 +48,16 @@ bool DocumentSave::makeCopy(const QString& hostFile, const QString& name, const 
 
 QString DocumentSave::changedMessage()
 {
-    return QStringLiteral("此文档在您打开之后已被其他用户修改并保存，保存将覆盖其修改。\r\n"
-                          "是否将您的修改另存为新版本?");
+    return QCoreApplication::translate("DocumentSave",
+                                       "此文档在您打开之后已被其他用户修改并保存，保存将覆盖其修改。\r\n"
+                                       "是否将您的修改另存为新版本?");
 }
 
 QString DocumentSave::savedVersionText(const DocumentRow& row)
 {
-    QString text = QStringLiteral("当前版本号：") + QString::number(row.fileVers);
     if (row.upId == 0)
-        text += QStringLiteral(" (默认版本)");
-    return text;
+        return QCoreApplication::translate("DocumentSave", "当前版本号：%1 (默认版本)").arg(row.fileVers);
+    return QCoreApplication::translate("DocumentSave", "当前版本号：%1").arg(row.fileVers);
 }
 
 Outcome DocumentSave::rollBack(const QString& error)

@@ -5,6 +5,7 @@
 #include "DocumentRow.h"
 #include "Outcome.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QString>
 
@@ -55,7 +56,7 @@ public:
     static QString changedMessage();
     // Status panel 3 after a save over the row: "当前版本号：" + FileVers, and " (默认版本)" for the default row.
     static QString savedVersionText(const DocumentRow& row);
-    static QString missingMessage() { return QStringLiteral("此文档不存在。"); }
+    static QString missingMessage() { return QCoreApplication::translate("DocumentSave", "此文档不存在。"); }
 
 private:
     Outcome rollBack(const QString& error);

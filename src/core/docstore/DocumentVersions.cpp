@@ -5,6 +5,7 @@
 #include "DocumentRow.h"
 #include "OperationLog.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 int DocumentVersions::nextVersion(Db& db, qint64 documentId)
@@ -38,7 +39,8 @@ Outcome DocumentVersions::setDefault(qint64 y, qint64 d, From from, const QStrin
         if (!ok)
             return Outcome::failed(m_db.lastError());
         if (shared)
-            return Outcome::refused(QStringLiteral("该文档的默认版本已被共享，不能更改其默认版本。"));
+            return Outcome::refused(
+                QCoreApplication::translate("DocumentVersions", "该文档的默认版本已被共享，不能更改其默认版本。"));
     }
 
     DocumentRow row;
@@ -46,10 +48,12 @@ Outcome DocumentVersions::setDefault(qint64 y, qint64 d, From from, const QStrin
     if (!DocumentRow::load(m_db, y, &row, &error)) {
         if (!error.isEmpty())
             return Outcome::failed(error);
-        return from == From::DocumentWindow ? Outcome::refused(QStringLiteral("此文档不存在。")) : Outcome::silent();
+        return from == From::DocumentWindow
+                   ? Outcome::refused(QCoreApplication::translate("DocumentVersions", "此文档不存在。"))
+                   : Outcome::silent();
     }
     if (row.fileVers == 0)
-        return Outcome::refused(QStringLiteral("附加文档不允许设置为默认版本。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentVersions", "附加文档不允许设置为默认版本。"));
 
     QSqlQuery q =
         m_db.exec(QStringLiteral("SELECT ID FROM T_FileInfo WHERE (ID=? OR UpID=?) AND IsCSBB=1 ORDER BY ID"), {d, d});
@@ -88,13 +92,14 @@ Outcome DocumentVersions::setDefault(qint64 y, qint64 d, From from, const QStrin
         return failAndRollBack();
     if (!m_db.commit())
         return Outcome::failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("默认版本设置成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("DocumentVersions", "默认版本设置成功。"), Outcome::Icon::Plain);
 }
 
 QString DocumentVersions::deleteQuestion()
 {
-    return QStringLiteral("确定删除选中的记录吗？(仅文档创建者与管理员拥有此权限) \r\n"
-                          "注：如果文档被锁定、为初始版本或为默认版本，则不能被删除。");
+    return QCoreApplication::translate("DocumentVersions",
+                                       "确定删除选中的记录吗？(仅文档创建者与管理员拥有此权限) \r\n"
+                                       "注：如果文档被锁定、为初始版本或为默认版本，则不能被删除。");
 }
 
 Outcome DocumentVersions::deleteVersions(const IdList& ids, qint64 d, QList<qint64>* deleted)

@@ -2,6 +2,7 @@
 
 #include "DesktopOpen.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -24,13 +25,13 @@ QByteArray FallbackOfficeHost::fileHash(const QString& path, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
+            *error = QCoreApplication::translate("FallbackOfficeHost", "无法读取 %1：%2").arg(path, file.errorString());
         return QByteArray();
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!hash.addData(&file)) {
         if (error)
-            *error = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
+            *error = QCoreApplication::translate("FallbackOfficeHost", "无法读取 %1：%2").arg(path, file.errorString());
         return QByteArray();
     }
     return hash.result();
@@ -51,13 +52,14 @@ bool FallbackOfficeHost::open(const QString& path, const QString& progId, bool r
 {
     clearError();
     if (m_open)
-        return fail(QStringLiteral("此窗口已经打开了一个文档。"));
+        return fail(QCoreApplication::translate("FallbackOfficeHost", "此窗口已经打开了一个文档。"));
     QString error;
     const QByteArray hash = fileHash(path, &error);
     if (hash.isEmpty())
         return fail(error);
     if (!m_opener(path, &error))
-        return fail(error.isEmpty() ? QStringLiteral("无法打开 %1。").arg(path) : error);
+        return fail(error.isEmpty() ? QCoreApplication::translate("FallbackOfficeHost", "无法打开 %1。").arg(path)
+                                    : error);
     m_path = path;
     m_progId = progId;
     m_savedHash = hash;
@@ -92,7 +94,7 @@ bool FallbackOfficeHost::saveInPlace()
 {
     clearError();
     if (m_path.isEmpty())
-        return fail(QStringLiteral("没有打开的文档。"));
+        return fail(QCoreApplication::translate("FallbackOfficeHost", "没有打开的文档。"));
     // The application wrote the file itself; what is there now is what the client stores.
     QString error;
     const QByteArray hash = fileHash(m_path, &error);
@@ -119,7 +121,8 @@ bool FallbackOfficeHost::isModified()
 bool FallbackOfficeHost::showTrackedChanges(bool show)
 {
     Q_UNUSED(show);
-    return fail(QStringLiteral("文档在系统默认程序中编辑，无法显示或隐藏修订留痕。"));
+    return fail(
+        QCoreApplication::translate("FallbackOfficeHost", "文档在系统默认程序中编辑，无法显示或隐藏修订留痕。"));
 }
 
 bool FallbackOfficeHost::bringToFront()

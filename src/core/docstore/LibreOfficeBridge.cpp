@@ -65,10 +65,10 @@ bool isRetryable(const QString& command)
 QString waitText(const QString& command)
 {
     if (command == QLatin1String("open"))
-        return QStringLiteral("正在用 LibreOffice 打开文档，请稍候...");
+        return QCoreApplication::translate("LibreOfficeBridge", "正在用 LibreOffice 打开文档，请稍候...");
     if (command == QLatin1String("save"))
-        return QStringLiteral("LibreOffice 正在保存文档，请稍候...");
-    return QStringLiteral("正在等待 LibreOffice，请稍候...");
+        return QCoreApplication::translate("LibreOfficeBridge", "LibreOffice 正在保存文档，请稍候...");
+    return QCoreApplication::translate("LibreOfficeBridge", "正在等待 LibreOffice，请稍候...");
 }
 
 // Fields of /proc/PID/stat after the command name: [0] state, [1] parent, ... [11] utime, [12] stime.
@@ -91,7 +91,7 @@ bool writeScript(const QString& path, QString* error)
     Q_UNUSED(resourceReady);
     QFile source(QStringLiteral(":/pelmora/office/pelmora_uno_bridge.py"));
     if (!source.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("程序中缺少 LibreOffice 桥接脚本。");
+        *error = QCoreApplication::translate("LibreOfficeBridge", "程序中缺少 LibreOffice 桥接脚本。");
         return false;
     }
     const QByteArray script = source.readAll();
@@ -100,12 +100,12 @@ bool writeScript(const QString& path, QString* error)
         return true;
     current.close();
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
-        *error = QStringLiteral("无法创建 %1 所在的目录。").arg(path);
+        *error = QCoreApplication::translate("LibreOfficeBridge", "无法创建 %1 所在的目录。").arg(path);
         return false;
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(script) != script.size() || !out.commit()) {
-        *error = QStringLiteral("无法写入 %1：%2").arg(path, out.errorString());
+        *error = QCoreApplication::translate("LibreOfficeBridge", "无法写入 %1：%2").arg(path, out.errorString());
         return false;
     }
     return true;
@@ -150,9 +150,10 @@ bool LibreOfficeBridge::isInstalled(const Settings& settings, QString* why)
         return false;
     };
     if (!QFileInfo(settings.soffice).isExecutable())
-        return missing(QStringLiteral("没有安装 LibreOffice（缺少 %1）。").arg(settings.soffice));
+        return missing(QCoreApplication::translate("LibreOfficeBridge", "没有安装 LibreOffice（缺少 %1）。")
+                           .arg(settings.soffice));
     if (!QFileInfo(settings.python).isExecutable())
-        return missing(QStringLiteral("缺少 %1。").arg(settings.python));
+        return missing(QCoreApplication::translate("LibreOfficeBridge", "缺少 %1。").arg(settings.python));
     // The uno module belongs to the system's python3 (python3-uno); asking it once is cheap and exact.
     static QHash<QString, bool> known;
     auto it = known.constFind(settings.python);
@@ -168,7 +169,8 @@ bool LibreOfficeBridge::isInstalled(const Settings& settings, QString* why)
         it = known.insert(settings.python, ok);
     }
     if (!*it)
-        return missing(QStringLiteral("%1 缺少 uno 模块（python3-uno）。").arg(settings.python));
+        return missing(
+            QCoreApplication::translate("LibreOfficeBridge", "%1 缺少 uno 模块（python3-uno）。").arg(settings.python));
     return true;
 }
 
@@ -351,8 +353,8 @@ bool LibreOfficeBridge::start(QString* error)
     m_pending.clear();
     process->start();
     if (!process->waitForStarted(10000)) {
-        *error =
-            QStringLiteral("无法启动 LibreOffice 桥接进程（%1）：%2").arg(m_settings.python, process->errorString());
+        *error = QCoreApplication::translate("LibreOfficeBridge", "无法启动 LibreOffice 桥接进程（%1）：%2")
+                     .arg(m_settings.python, process->errorString());
         process->deleteLater();
         return false;
     }
@@ -418,19 +420,20 @@ bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& requ
             *error = answer.value(QStringLiteral("error")).toString();
             m_lastReason = answer.value(QStringLiteral("reason")).toString();
             if (error->isEmpty())
-                *error = QStringLiteral("LibreOffice 拒绝了请求。");
+                *error = QCoreApplication::translate("LibreOfficeBridge", "LibreOffice 拒绝了请求。");
         }
         break;
     }
     case Wait::Ended: {
-        *error = QStringLiteral("LibreOffice 桥接进程意外结束");
+        *error = QCoreApplication::translate("LibreOfficeBridge", "LibreOffice 桥接进程意外结束");
         const QString tail = stderrTail();
         if (!tail.isEmpty())
             *error += QStringLiteral(": ") + tail;
         break;
     }
     case Wait::TimedOut:
-        *error = QStringLiteral("LibreOffice 没有响应（“%1”超过 %2 秒），已将其结束并重新启动。")
+        *error = QCoreApplication::translate("LibreOfficeBridge",
+                                             "LibreOffice 没有响应（“%1”超过 %2 秒），已将其结束并重新启动。")
                      .arg(command)
                      .arg(timeoutMs / 1000.0);
         break;
@@ -439,7 +442,7 @@ bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& requ
         if (isRunning())
             m_process->write(QJsonDocument(QJsonObject{{QStringLiteral("cancel"), id}}).toJson(QJsonDocument::Compact) +
                              '\n');
-        *error = QStringLiteral("已取消。");
+        *error = QCoreApplication::translate("LibreOfficeBridge", "已取消。");
         break;
     }
     if (m_callDepth == 0 && !m_events.isEmpty() && !m_deliveryScheduled) {

@@ -2,6 +2,7 @@
 
 #include "LibreOfficeBridge.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -107,7 +108,7 @@ LibreOfficeBridge* LibreOfficeHost::bridge() const
 bool LibreOfficeHost::request(const QString& command, QJsonObject args, QJsonObject* reply, int timeoutMs)
 {
     if (!m_bridge)
-        return fail(QStringLiteral("LibreOffice 桥接进程已不存在。"));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "LibreOffice 桥接进程已不存在。"));
     QString error;
     if (!m_bridge->call(command, std::move(args), reply, &error, timeoutMs))
         return fail(error);
@@ -118,9 +119,9 @@ bool LibreOfficeHost::request(const QString& command, QJsonObject args, QJsonObj
 bool LibreOfficeHost::requireDocument()
 {
     if (m_document == 0)
-        return fail(QStringLiteral("没有打开的文档。"));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "没有打开的文档。"));
     if (!m_bridge || m_bridge->generation() != m_generation || !m_bridge->isRunning())
-        return fail(QStringLiteral("LibreOffice 已结束，文档已不在其中打开。"));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "LibreOffice 已结束，文档已不在其中打开。"));
     return true;
 }
 
@@ -141,10 +142,10 @@ bool LibreOfficeHost::open(const QString& path, const QString& progId, bool read
     // Used for this attempt only: the window asks again when it is wrong.
     const QString password = std::exchange(m_password, QString());
     if (m_document != 0 || m_external)
-        return fail(QStringLiteral("此窗口已经打开了一个文档。"));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "此窗口已经打开了一个文档。"));
     const Kind kind = kindOfProgId(progId);
     if (kind == Kind::Unknown)
-        return fail(QStringLiteral("没有能打开“%1”类文档的 Office 程序。").arg(progId));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "没有能打开“%1”类文档的 Office 程序。").arg(progId));
     if (kind == Kind::Project) {
         m_external = std::make_unique<FallbackOfficeHost>(m_externalOpener);
         if (!m_external->open(path, progId, readOnly)) {
@@ -160,7 +161,7 @@ bool LibreOfficeHost::open(const QString& path, const QString& progId, bool read
     const QFileInfo file(path);
     if (!file.isFile()) {
         m_openFailure = OpenFailure::Other;
-        return fail(QStringLiteral("文件 %1 不存在。").arg(path));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "文件 %1 不存在。").arg(path));
     }
 
     QJsonObject reply;
@@ -192,11 +193,13 @@ bool LibreOfficeHost::open(const QString& path, const QString& progId, bool read
     const QString why = reply.value(QStringLiteral("readOnlyReason")).toString();
     if (m_readOnly && !readOnly && !forceReadOnly) {
         if (why == QLatin1String("format"))
-            m_readOnlyNote =
-                QStringLiteral("LibreOffice 不能按原格式（%1）保存此文档，文档以只读方式打开，所做的修改不能保存。")
-                    .arg(m_filter);
+            m_readOnlyNote = QCoreApplication::translate(
+                                 "LibreOfficeHost",
+                                 "LibreOffice 不能按原格式（%1）保存此文档，文档以只读方式打开，所做的修改不能保存。")
+                                 .arg(m_filter);
         else
-            m_readOnlyNote = QStringLiteral("文档正被其他用户或程序使用，以只读方式打开，所做的修改不能保存。");
+            m_readOnlyNote = QCoreApplication::translate(
+                "LibreOfficeHost", "文档正被其他用户或程序使用，以只读方式打开，所做的修改不能保存。");
     }
     m_open = true;
     m_path = path;
@@ -228,13 +231,14 @@ bool LibreOfficeHost::disableFileCommand(int command)
         return forwardResult(m_external->disableFileCommand(command));
     const QStringList names = commandsFor(command);
     if (names.isEmpty())
-        return fail(QStringLiteral("未知的文件命令 %1。").arg(command));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "未知的文件命令 %1。").arg(command));
     if (!requireDocument())
         return false;
     // The commands are off in LibreOffice's profile from its start; changing them while it runs can deadlock it.
     const QStringList& preset = m_bridge->currentSettings().disabledCommands;
     if (!std::all_of(names.cbegin(), names.cend(), [&preset](const QString& n) { return preset.contains(n); }))
-        return fail(QStringLiteral("LibreOffice 启动时没有关闭文件命令 %1。").arg(command));
+        return fail(
+            QCoreApplication::translate("LibreOfficeHost", "LibreOffice 启动时没有关闭文件命令 %1。").arg(command));
     clearError();
     return true;
 }
@@ -256,7 +260,7 @@ bool LibreOfficeHost::saveInPlace()
     if (!requireDocument())
         return false;
     if (m_readOnly)
-        return fail(QStringLiteral("文档以只读方式打开，不能保存。"));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "文档以只读方式打开，不能保存。"));
     return request(QStringLiteral("save"), {{QStringLiteral("doc"), m_document}}, nullptr, m_bridge->openTimeoutMs());
 }
 
@@ -283,7 +287,7 @@ bool LibreOfficeHost::showTrackedChanges(bool show)
     if (!requireDocument())
         return false;
     if (m_module != QLatin1String("writer"))
-        return fail(QStringLiteral("只有文字文档可以显示或隐藏修订留痕。"));
+        return fail(QCoreApplication::translate("LibreOfficeHost", "只有文字文档可以显示或隐藏修订留痕。"));
     return request(QStringLiteral("showTrackedChanges"),
                    {{QStringLiteral("doc"), m_document}, {QStringLiteral("show"), show}});
 }
@@ -334,7 +338,7 @@ void LibreOfficeHost::onDocumentClosed(int generation, qint64 document, const QS
         return;
     m_open = false;
     if (reason == QLatin1String("ended"))
-        m_lastError = QStringLiteral("LibreOffice 意外结束。");
+        m_lastError = QCoreApplication::translate("LibreOfficeHost", "LibreOffice 意外结束。");
     Q_EMIT documentClosed();
 }
 
@@ -343,7 +347,7 @@ void LibreOfficeHost::onBridgeEnded(int generation)
     if (generation != m_generation || m_document == 0 || !m_open)
         return;
     m_open = false;
-    m_lastError = QStringLiteral("LibreOffice 桥接进程意外结束。");
+    m_lastError = QCoreApplication::translate("LibreOfficeHost", "LibreOffice 桥接进程意外结束。");
     Q_EMIT documentClosed();
 }
 

@@ -15,14 +15,14 @@ OfficeHostFactory::Choice OfficeHostFactory::choose(QString* reason)
         return Choice::Fallback;
     };
     if (qEnvironmentVariable("PELMORA_OFFICE_HOST") == QLatin1String("fallback"))
-        return fallback(QStringLiteral("PELMORA_OFFICE_HOST 要求使用系统默认程序。"));
+        return fallback(QCoreApplication::translate("OfficeHostFactory", "PELMORA_OFFICE_HOST 要求使用系统默认程序。"));
     const LibreOfficeBridge::Settings settings = LibreOfficeBridge::settings();
     QString why;
     if (!LibreOfficeBridge::isInstalled(settings, &why))
         return fallback(why);
     // A -nogui LibreOffice on a desktop could open documents nobody sees.
     if (LibreOfficeBridge::displayAvailable() && !LibreOfficeBridge::canShowWindows(settings))
-        return fallback(QStringLiteral("安装的 LibreOffice 不能显示窗口。"));
+        return fallback(QCoreApplication::translate("OfficeHostFactory", "安装的 LibreOffice 不能显示窗口。"));
     if (reason)
         reason->clear();
     return Choice::LibreOffice;

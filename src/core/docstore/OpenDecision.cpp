@@ -6,9 +6,12 @@
 #include "FolderTrees.h"
 #include "Rights.h"
 
+#include <QCoreApplication>
+
 QString OpenDecision::statusText() const
 {
-    return readOnly ? QStringLiteral("状态：只读") : QStringLiteral("状态：可写");
+    return readOnly ? QCoreApplication::translate("OpenDecision", "状态：只读")
+                    : QCoreApplication::translate("OpenDecision", "状态：可写");
 }
 
 bool OpenDecision::decide(Db& db, const DocumentRow& row, const QString& flag, qint64 folderId, const CurrentUser& user,
@@ -21,11 +24,12 @@ bool OpenDecision::decide(Db& db, const DocumentRow& row, const QString& flag, q
             decision->readOnly = false;
         } else if (row.keyUser != QLatin1String("0")) {
             decision->message =
-                QStringLiteral("当前文件已被用户:") + row.keyUser + QStringLiteral("锁定。默认以只读方式打开。");
+                QCoreApplication::translate("OpenDecision", "当前文件已被用户:%1锁定。默认以只读方式打开。")
+                    .arg(row.keyUser);
         } else {
-            decision->message = QStringLiteral("该文档已被公共文件夹[") +
-                                FolderTrees::FolderName(db, row.keyPublicFolder, 2) +
-                                QStringLiteral("]锁定。默认以只读方式浏览。");
+            decision->message =
+                QCoreApplication::translate("OpenDecision", "该文档已被公共文件夹[%1]锁定。默认以只读方式浏览。")
+                    .arg(FolderTrees::FolderName(db, row.keyPublicFolder, 2));
         }
         return true;
     }

@@ -1,5 +1,6 @@
 #include "SaneScanner.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -135,7 +136,7 @@ SaneScanner::Status SaneScanner::scanPage(const QString& deviceName, const std::
     if ((!gray && p.format != SANE_FRAME_RGB) || (p.depth != 1 && p.depth != 8 && p.depth != 16) ||
         p.pixels_per_line <= 0 || p.bytes_per_line <= 0) {
         sane_cancel(handle.get());
-        setError(error, QStringLiteral("不支持此扫描仪的图像格式。"));
+        setError(error, QCoreApplication::translate("SaneScanner", "不支持此扫描仪的图像格式。"));
         return Status::Failed;
     }
     const int channels = gray ? 1 : 3;
@@ -167,7 +168,7 @@ SaneScanner::Status SaneScanner::scanPage(const QString& deviceName, const std::
 
     const qint64 rows = raw_bytes.size() / p.bytes_per_line;
     if (rows <= 0) {
-        setError(error, QStringLiteral("扫描仪没有送来图像。"));
+        setError(error, QCoreApplication::translate("SaneScanner", "扫描仪没有送来图像。"));
         return Status::Failed;
     }
     page->width = p.pixels_per_line;

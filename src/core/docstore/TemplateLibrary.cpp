@@ -4,6 +4,7 @@
 #include "Db.h"
 #include "OperationLog.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
@@ -93,12 +94,12 @@ Outcome TemplateLibrary::checkOwner(qint64 id, const QString& refusal)
 
 Outcome TemplateLibrary::checkRename(qint64 id)
 {
-    return checkOwner(id, QStringLiteral("不允许重命名别人创建的模板。"));
+    return checkOwner(id, QCoreApplication::translate("TemplateLibrary", "不允许重命名别人创建的模板。"));
 }
 
 Outcome TemplateLibrary::checkDelete(qint64 id)
 {
-    return checkOwner(id, QStringLiteral("不允许删除别人创建的模板。"));
+    return checkOwner(id, QCoreApplication::translate("TemplateLibrary", "不允许删除别人创建的模板。"));
 }
 
 Outcome TemplateLibrary::remove(qint64 id)
@@ -132,5 +133,5 @@ Outcome TemplateLibrary::remove(qint64 id)
         return fail(Outcome::failed(m_db.lastError()));
     if (!m_db.commit())
         return fail(Outcome::failed(m_db.lastError()));
-    return Outcome::done(QStringLiteral("删除成功。"));
+    return Outcome::done(QCoreApplication::translate("TemplateLibrary", "删除成功。"));
 }

@@ -5,13 +5,14 @@
 #include "FolderTable.h"
 #include "RightsStrings.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
 
 constexpr qint64 kMaxSort = 65536;
 
-const QString kMissing = QStringLiteral("记录不存在。");
+const QString kMissing = QCoreApplication::translate("FolderEditing", "记录不存在。");
 
 QVariant text(const QString& value)
 {
@@ -66,33 +67,33 @@ QString chainText(const QList<qint64>& chain)
 
 QString FolderEditing::deletePersonalQuestion()
 {
-    return QStringLiteral("确定删除此分类吗？");
+    return QCoreApplication::translate("FolderEditing", "确定删除此分类吗？");
 }
 
 QString FolderEditing::deletePublicQuestion()
 {
-    return QStringLiteral("确定删除此文件夹吗？");
+    return QCoreApplication::translate("FolderEditing", "确定删除此文件夹吗？");
 }
 
 QString FolderEditing::addAnotherQuestion()
 {
-    return QStringLiteral("新增成功,继续新增?");
+    return QCoreApplication::translate("FolderEditing", "新增成功,继续新增?");
 }
 
 QString FolderEditing::checkSort(const QString& sort)
 {
     const QString trimmed = sort.trimmed();
     if (trimmed.isEmpty())
-        return QStringLiteral("排序不能为空。");
+        return QCoreApplication::translate("FolderEditing", "排序不能为空。");
     // The field takes digits only; pasted text may hold anything else.
     for (const QChar c : trimmed) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return QStringLiteral("排序只能填写0-65536之间的数字。");
+            return QCoreApplication::translate("FolderEditing", "排序只能填写0-65536之间的数字。");
     }
     bool ok = false;
     const qint64 value = trimmed.toLongLong(&ok);
     if (!ok || value > kMaxSort)
-        return QStringLiteral("排序数字不能大于65536。");
+        return QCoreApplication::translate("FolderEditing", "排序数字不能大于65536。");
     return QString();
 }
 
@@ -145,14 +146,14 @@ bool FolderEditing::parentExists(int kind, qint64 parentId, bool* exists)
 Outcome FolderEditing::savePersonal(qint64 saveId, const Fields& fields, qint64* newId)
 {
     if (fields.mc.trimmed().isEmpty())
-        return Outcome::refused(QStringLiteral("文件夹名称不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("FolderEditing", "文件夹名称不能为空。"));
     if (fields.upId <= 0)
-        return Outcome::refused(QStringLiteral("上级文件夹不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("FolderEditing", "上级文件夹不能为空。"));
     const QString sortError = checkSort(fields.sort);
     if (!sortError.isEmpty())
         return Outcome::refused(sortError);
     if (saveId != 0 && fields.upId == saveId)
-        return Outcome::refused(QStringLiteral("上级文件夹不能为本身。"));
+        return Outcome::refused(QCoreApplication::translate("FolderEditing", "上级文件夹不能为本身。"));
 
     if (!FolderLock::begin(m_db, 1))
         return Outcome::failed(m_db.lastError());
@@ -160,7 +161,7 @@ Outcome FolderEditing::savePersonal(qint64 saveId, const Fields& fields, qint64*
     if (!parentExists(1, fields.upId, &exists))
         return finish(Outcome::failed(QString()));
     if (!exists)
-        return finish(Outcome::refused(QStringLiteral("上级文件夹不存在。")));
+        return finish(Outcome::refused(QCoreApplication::translate("FolderEditing", "上级文件夹不存在。")));
 
     if (saveId == 0) {
         const qint64 id = m_db.insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(") + kColumns +
@@ -189,7 +190,7 @@ Outcome FolderEditing::savePersonal(qint64 saveId, const Fields& fields, qint64*
     values << saveId;
     if (!m_db.run(QStringLiteral("UPDATE T_Hx_Class SET ") + kAssignments + QStringLiteral(" WHERE ID=?"), values))
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("修改成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("FolderEditing", "修改成功。"), Outcome::Icon::Plain));
 }
 
 Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* zxfwqx, qint64* newId)
@@ -199,12 +200,12 @@ Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* z
     if (fields.upId < 0)
         fields.upId = 0;
     if (fields.mc.trimmed().isEmpty())
-        return Outcome::refused(QStringLiteral("公共文件夹名称不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("FolderEditing", "公共文件夹名称不能为空。"));
     const QString sortError = checkSort(fields.sort);
     if (!sortError.isEmpty())
         return Outcome::refused(sortError);
     if (saveId != 0 && fields.upId == saveId)
-        return Outcome::refused(QStringLiteral("上级公共文件夹不能为本身。"));
+        return Outcome::refused(QCoreApplication::translate("FolderEditing", "上级公共文件夹不能为本身。"));
 
     if (!FolderLock::begin(m_db, 2))
         return Outcome::failed(m_db.lastError());
@@ -214,12 +215,13 @@ Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* z
         return finish(Outcome::failed(error));
     const QList<qint64> parentChain = tree.chain(fields.upId);
     if (saveId != 0 && parentChain.contains(saveId))
-        return finish(Outcome::refused(QStringLiteral("不允许将上级公共文件夹移至子公共文件夹。")));
+        return finish(
+            Outcome::refused(QCoreApplication::translate("FolderEditing", "不允许将上级公共文件夹移至子公共文件夹。")));
     const FolderRow* row = saveId != 0 ? tree.row(saveId) : nullptr;
     if (saveId != 0 && !row)
         return finish(Outcome::refused(kMissing));
     if (fields.upId != 0 && parentChain.isEmpty())
-        return finish(Outcome::refused(QStringLiteral("上级公共文件夹不存在。")));
+        return finish(Outcome::refused(QCoreApplication::translate("FolderEditing", "上级公共文件夹不存在。")));
     const bool moved = row && row->upId != fields.upId;
 
     qint64 id = saveId;
@@ -246,7 +248,8 @@ Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* z
         if (!q.isActive())
             return finish(Outcome::failed(QString()));
         if (!q.next())
-            return finish(Outcome::failed(QStringLiteral("用户[%1]不存在。").arg(m_user.usercode)));
+            return finish(
+                Outcome::failed(QCoreApplication::translate("FolderEditing", "用户[%1]不存在。").arg(m_user.usercode)));
         const QString before = q.value(0).toString();
         q.finish();
         QString after;
@@ -262,14 +265,16 @@ Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* z
             !m_db.run(QStringLiteral("UPDATE T_User SET ZxFwQX=? WHERE ZH=?"), {after, m_user.usercode}))
             return finish(Outcome::failed(QString()));
         const Outcome done =
-            finish(saveId == 0 ? Outcome::done() : Outcome::done(QStringLiteral("修改成功。"), Outcome::Icon::Plain));
+            finish(saveId == 0 ? Outcome::done()
+                               : Outcome::done(QCoreApplication::translate("FolderEditing", "修改成功。"),
+                                               Outcome::Icon::Plain));
         if (done.ok())
             *zxfwqx = after;
         if (done.ok() && newId && saveId == 0)
             *newId = id;
         return done;
     }
-    return finish(Outcome::done(QStringLiteral("修改成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("FolderEditing", "修改成功。"), Outcome::Icon::Plain));
 }
 
 Outcome FolderEditing::deletePersonal(qint64 id)
@@ -281,17 +286,19 @@ Outcome FolderEditing::deletePersonal(qint64 id)
         return finish(ok ? Outcome::refused(kMissing) : Outcome::failed(QString()));
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class WHERE UpID=? AND ID<>?"), {id, id}, &ok)
             .toLongLong() > 0)
-        return finish(Outcome::refused(QStringLiteral("当前文件夹下存在子文件夹。请先删除子文件夹后再删除此文件夹。")));
+        return finish(Outcome::refused(QCoreApplication::translate(
+            "FolderEditing", "当前文件夹下存在子文件夹。请先删除子文件夹后再删除此文件夹。")));
     if (!ok)
         return finish(Outcome::failed(QString()));
     // Documents of any state count: the recycle bin, versions and attachments.
     if (m_db.scalar(QStringLiteral("SELECT COUNT(ID) FROM T_FileInfo WHERE FileHXClass=?"), {id}, &ok).toLongLong() > 0)
-        return finish(Outcome::refused(QStringLiteral("该分类项存在业务文档，不允许删除。")));
+        return finish(
+            Outcome::refused(QCoreApplication::translate("FolderEditing", "该分类项存在业务文档，不允许删除。")));
     if (!ok)
         return finish(Outcome::failed(QString()));
     if (!m_db.run(QStringLiteral("DELETE FROM T_Hx_Class WHERE ID=?"), {id}))
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("删除成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("FolderEditing", "删除成功。"), Outcome::Icon::Plain));
 }
 
 Outcome FolderEditing::deletePublic(qint64 id)
@@ -303,8 +310,8 @@ Outcome FolderEditing::deletePublic(qint64 id)
         return finish(ok ? Outcome::refused(kMissing) : Outcome::failed(QString()));
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class WHERE UpID=? AND ID<>?"), {id, id}, &ok)
             .toLongLong() > 0)
-        return finish(
-            Outcome::refused(QStringLiteral("当前公共文件夹下存在子文件夹。请先删除子文件夹后再删除此公共文件夹。")));
+        return finish(Outcome::refused(QCoreApplication::translate(
+            "FolderEditing", "当前公共文件夹下存在子文件夹。请先删除子文件夹后再删除此公共文件夹。")));
     if (!ok)
         return finish(Outcome::failed(QString()));
     // Placements, and documents locked by the folder, would point at a folder that is gone.
@@ -312,10 +319,11 @@ Outcome FolderEditing::deletePublic(qint64 id)
                                    " + (SELECT COUNT(*) FROM T_FileInfo WHERE IsKey=1 AND KeyPublicFolder=?)"),
                     {id, id}, &ok)
             .toLongLong() > 0)
-        return finish(Outcome::refused(QStringLiteral("该公共文件夹下存在共享文档，不允许删除。")));
+        return finish(
+            Outcome::refused(QCoreApplication::translate("FolderEditing", "该公共文件夹下存在共享文档，不允许删除。")));
     if (!ok)
         return finish(Outcome::failed(QString()));
     if (!m_db.run(QStringLiteral("DELETE FROM T_Zx_Class WHERE ID=?"), {id}))
         return finish(Outcome::failed(QString()));
-    return finish(Outcome::done(QStringLiteral("删除成功。"), Outcome::Icon::Plain));
+    return finish(Outcome::done(QCoreApplication::translate("FolderEditing", "删除成功。"), Outcome::Icon::Plain));
 }

@@ -4,6 +4,7 @@
 #include "FolderTable.h"
 #include "Rights.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMap>
 #include <QSet>
@@ -88,7 +89,7 @@ Outcome FolderMembers::checkRemove(qint64 folderId, qint64 userId)
     if (!ok)
         return Outcome::failed(m_db.lastError());
     if (n.toLongLong() > 0)
-        return Outcome::refused(QStringLiteral("公共文件夹创建者不能移除。"));
+        return Outcome::refused(QCoreApplication::translate("FolderMembers", "公共文件夹创建者不能移除。"));
     return Outcome::done();
 }
 
@@ -102,7 +103,7 @@ Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
         return Outcome::failed(m_db.lastError());
     if (!m_user.ismanager && !creator &&
         !Rights::HasFolderRight(m_db, folderId, QStringLiteral("成员管理"), m_user.usercode))
-        return Outcome::refused(QStringLiteral("您无权进行成员管理。"));
+        return Outcome::refused(QCoreApplication::translate("FolderMembers", "您无权进行成员管理。"));
 
     // The grid's rows by user; a user listed twice keeps his last row.
     QHash<qint64, RightsStrings::MemberTicks> grid;
@@ -124,7 +125,7 @@ Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
     const QList<qint64> chain = ancestors.chain(folderId);
     if (chain.isEmpty()) {
         m_db.rollback();
-        return Outcome::refused(QStringLiteral("记录不存在。"));
+        return Outcome::refused(QCoreApplication::translate("FolderMembers", "记录不存在。"));
     }
     QString chainText;
     for (qint64 id : chain)
@@ -167,5 +168,5 @@ Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
     }
     if (!m_db.commit())
         return fail();
-    return Outcome::done(QStringLiteral("保存成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("FolderMembers", "保存成功。"), Outcome::Icon::Plain);
 }

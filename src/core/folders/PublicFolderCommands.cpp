@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Rights.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
@@ -27,12 +28,13 @@ IdList visibleList(const QString& visibleIds)
 
 QString PublicFolderCommands::lockQuestion()
 {
-    return QStringLiteral("确定解锁或锁定选中的文档吗？");
+    return QCoreApplication::translate("PublicFolderCommands", "确定解锁或锁定选中的文档吗？");
 }
 
 QString PublicFolderCommands::removeQuestion()
 {
-    return QStringLiteral("确定移除选定的文档吗？(仅管理员与此公共文件夹的创建者才有权限。)");
+    return QCoreApplication::translate("PublicFolderCommands",
+                                       "确定移除选定的文档吗？(仅管理员与此公共文件夹的创建者才有权限。)");
 }
 
 bool PublicFolderCommands::subfolders(qint64 folderId, QList<FolderRow>* rows, QString* error)
@@ -81,7 +83,8 @@ bool PublicFolderCommands::hasRight(qint64 folderId, const QString& rightName)
 Outcome PublicFolderCommands::checkDownload(qint64 folderId)
 {
     if (!hasRight(folderId, QStringLiteral("读取")))
-        return Outcome::refused(QStringLiteral("对不起，在该文件夹下您没有读取权限,请与系统管理员联系。"));
+        return Outcome::refused(QCoreApplication::translate("PublicFolderCommands",
+                                                            "对不起，在该文件夹下您没有读取权限,请与系统管理员联系。"));
     return Outcome::done();
 }
 
@@ -91,7 +94,8 @@ Outcome PublicFolderCommands::toggleLocks(qint64 folderId, const QString& ids)
     if (!IdList::parse(ids, &list))
         return Outcome::failed(QStringLiteral("not a list of document ids: %1").arg(ids));
     if (!hasRight(folderId, QStringLiteral("解锁锁定")))
-        return Outcome::refused(QStringLiteral("对不起，在该文件夹下您没有文档锁定权限,请与系统管理员联系。"));
+        return Outcome::refused(QCoreApplication::translate(
+            "PublicFolderCommands", "对不起，在该文件夹下您没有文档锁定权限,请与系统管理员联系。"));
     if (!m_db.writeTransaction())
         return Outcome::failed(m_db.lastError());
     // Each document is judged by its state when read, so a document unlocked here is not locked again.
@@ -121,7 +125,7 @@ Outcome PublicFolderCommands::toggleLocks(qint64 folderId, const QString& ids)
         m_db.rollback();
         return Outcome::failed(error);
     }
-    return Outcome::done(QStringLiteral("锁定解锁成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("PublicFolderCommands", "锁定解锁成功。"), Outcome::Icon::Plain);
 }
 
 Outcome PublicFolderCommands::removePlacements(qint64 folderId, const QString& ids)
@@ -141,7 +145,7 @@ Outcome PublicFolderCommands::removePlacements(qint64 folderId, const QString& i
                       list.sql() + QLatin1Char(')') + keep + QLatin1Char(')'),
                   {folderId}))
         return Outcome::failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("移除成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("PublicFolderCommands", "移除成功。"), Outcome::Icon::Plain);
 }
 
 bool PublicFolderCommands::isCreator(qint64 folderId)

@@ -6,6 +6,7 @@
 #include "OperationLog.h"
 #include "SelectionIds.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
@@ -34,23 +35,24 @@ IdList inOrderOf(const IdList& wanted, const QList<qint64>& found)
 
 QString DocumentDetails::deleteAccessLogQuestion()
 {
-    return QStringLiteral("确定删除选中的访问记录吗？(仅文档创建者与管理员拥有此权限)");
+    return QCoreApplication::translate("DocumentDetails", "确定删除选中的访问记录吗？(仅文档创建者与管理员拥有此权限)");
 }
 
 QString DocumentDetails::removePlacementsQuestion()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "DocumentDetails",
         "确定移除选中的公共文件夹吗？(仅管理员与文档创建者拥有此权限，文档被公共文件夹锁定不能被移除。)");
 }
 
 QString DocumentDetails::deleteSharesQuestion()
 {
-    return QStringLiteral("确定删除选中的记录吗？(如果文档被锁定,则不能被删除。)");
+    return QCoreApplication::translate("DocumentDetails", "确定删除选中的记录吗？(如果文档被锁定,则不能被删除。)");
 }
 
 QString DocumentDetails::deleteRemindersQuestion()
 {
-    return QStringLiteral("确定删除选中的记录吗？)");
+    return QCoreApplication::translate("DocumentDetails", "确定删除选中的记录吗？)");
 }
 
 Outcome DocumentDetails::failAndRollBack()
@@ -228,7 +230,7 @@ Outcome DocumentDetails::checkVersionImport(qint64 d, bool sharedWithMe)
         return Outcome::silent();
     // IsReadOnly 0 is the read-only share.
     if (q.value(0).toInt() == 0)
-        return Outcome::refused(QStringLiteral("对不起，您没有导入文档的权限。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentDetails", "对不起，您没有导入文档的权限。"));
     return Outcome::done();
 }
 
@@ -286,7 +288,8 @@ Outcome DocumentDetails::deleteShares(qint64 d, const QString& idText)
     }
     return deleteFoundAndCommit(
         d, ids, QStringLiteral("T_FileShare"), QStringLiteral("SELECT ID FROM T_FileShare") + where, params,
-        QStringLiteral("删除文档共享，ID为："), Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain));
+        QStringLiteral("删除文档共享，ID为："),
+        Outcome::done(QCoreApplication::translate("DocumentDetails", "执行成功。"), Outcome::Icon::Plain));
 }
 
 Outcome DocumentDetails::deleteReminders(qint64 d, const QString& idText)

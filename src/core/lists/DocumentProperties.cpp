@@ -6,6 +6,7 @@
 #include "FolderTrees.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 bool DocumentProperties::load(qint64 id, Fields* fields, QString* error)
@@ -44,17 +45,20 @@ Outcome DocumentProperties::save(qint64 d, const Input& input)
     const QString name = ChangeFileName(input.fileName);
     // A field of blanks is as empty as an empty one.
     if (input.fileKey.trimmed().isEmpty() || input.addTime.trimmed().isEmpty() || name.trimmed().isEmpty())
-        return Outcome::refused(QStringLiteral("*号为必填项。"));
+        return Outcome::refused(QCoreApplication::translate("DocumentProperties", "*号为必填项。"));
     const QDateTime addTime = ParseDateTimeText(input.addTime);
     if (!addTime.isValid())
-        return Outcome::refused(QStringLiteral("导入日期必须为日期型（如2010-9-6）。"));
+        return Outcome::refused(
+            QCoreApplication::translate("DocumentProperties", "导入日期必须为日期型（如2010-9-6）。"));
 
     Fields row;
     QString error;
     if (!load(d, &row, &error))
-        return error.isEmpty() ? Outcome::refused(QStringLiteral("无此记录。")) : Outcome::failed(error);
+        return error.isEmpty() ? Outcome::refused(QCoreApplication::translate("DocumentProperties", "无此记录。"))
+                               : Outcome::failed(error);
     if (!m_user.ismanager && row.creator.compare(m_user.usercode, Qt::CaseInsensitive) != 0)
-        return Outcome::refused(QStringLiteral("对不起，你没有修改权限(仅文档创建者与管理员拥有此权限)。"));
+        return Outcome::refused(QCoreApplication::translate(
+            "DocumentProperties", "对不起，你没有修改权限(仅文档创建者与管理员拥有此权限)。"));
 
     // The chunks carry the name: the row and its chunks change together, or the document would no longer open.
     if (!m_db.transaction())
@@ -72,5 +76,5 @@ Outcome DocumentProperties::save(qint64 d, const Input& input)
     }
     if (!m_db.commit())
         return Outcome::failed(m_db.lastError());
-    return Outcome::done(QStringLiteral("执行成功。"), Outcome::Icon::Plain);
+    return Outcome::done(QCoreApplication::translate("DocumentProperties", "执行成功。"), Outcome::Icon::Plain);
 }

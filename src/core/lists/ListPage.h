@@ -2,6 +2,7 @@
 
 #include "ListRow.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -18,7 +19,6 @@ struct ListPage
     // "当前第" + page + "/" + pages + "页，共有" + count + "条记录。"
     QString statusText() const
     {
-        return QStringLiteral("当前第") + QString::number(page) + QLatin1Char('/') + QString::number(pages) +
-               QStringLiteral("页，共有") + QString::number(count) + QStringLiteral("条记录。");
+        return QCoreApplication::translate("ListPage", "当前第%1/%2页，共有%3条记录。").arg(page).arg(pages).arg(count);
     }
 };

@@ -2,6 +2,8 @@
 
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
+
 QString ListRow::versionText() const
 {
     return QString::number(fileVers) + QLatin1Char('(') + QString::number(versionCount) + QLatin1Char(')');
@@ -26,11 +28,11 @@ QString ListRow::toolTip() const
 {
     switch (status) {
     case Status::Shared:
-        return QStringLiteral("共享文档(") + displayName() + QLatin1Char(')');
+        return QCoreApplication::translate("ListRow", "共享文档(%1)").arg(displayName());
     case Status::Public:
-        return QStringLiteral("公共文档(") + displayName() + QLatin1Char(')');
+        return QCoreApplication::translate("ListRow", "公共文档(%1)").arg(displayName());
     case Status::Locked:
-        return QStringLiteral("已锁定(") + displayName() + QLatin1Char(')');
+        return QCoreApplication::translate("ListRow", "已锁定(%1)").arg(displayName());
     case Status::Plain:
         break;
     }

@@ -3,13 +3,14 @@
 #include "ListTag.h"
 #include "TextRoutines.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 Outcome ListSearch::quickSearch(ListTag& tag, const QString& typed)
 {
     const QString keyword = EscapeLikeText(typed.trimmed());
     if (keyword.isEmpty())
-        return Outcome::refused(QStringLiteral("关键字不能为空。"));
+        return Outcome::refused(QCoreApplication::translate("ListSearch", "关键字不能为空。"));
     tag.ModyTag(QStringLiteral("KeyWord"), keyword);
     tag.ModyTag(QStringLiteral("Pages"), QString());
     tag.ModyTag(QStringLiteral("CurrentPage"), QStringLiteral("1"));

@@ -4,6 +4,7 @@
 #include "OperationLog.h"
 #include "SelectionIds.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 namespace {
@@ -37,32 +38,33 @@ QString notIds(const QString& text)
 
 QString MyFolderCommands::deleteQuestion()
 {
-    return QStringLiteral("是否彻底删除,彻底删除将不可恢复？选‘是’将彻底删除；选‘否’将移至回收站。");
+    return QCoreApplication::translate("MyFolderCommands",
+                                       "是否彻底删除,彻底删除将不可恢复？选‘是’将彻底删除；选‘否’将移至回收站。");
 }
 
 QString MyFolderCommands::deleteForGoodQuestion()
 {
-    return QStringLiteral("确定彻底删除吗？删除后将不可恢复。");
+    return QCoreApplication::translate("MyFolderCommands", "确定彻底删除吗？删除后将不可恢复。");
 }
 
 QString MyFolderCommands::emptyQuestion()
 {
-    return QStringLiteral("确定清空吗?");
+    return QCoreApplication::translate("MyFolderCommands", "确定清空吗?");
 }
 
 QString MyFolderCommands::cancelSharesQuestion()
 {
-    return QStringLiteral("确定撤消共享吗?");
+    return QCoreApplication::translate("MyFolderCommands", "确定撤消共享吗?");
 }
 
 QString MyFolderCommands::deletingStatus()
 {
-    return QStringLiteral("正在删除文档......");
+    return QCoreApplication::translate("MyFolderCommands", "正在删除文档......");
 }
 
 QString MyFolderCommands::finishedStatus()
 {
-    return QStringLiteral("完成");
+    return QCoreApplication::translate("MyFolderCommands", "完成");
 }
 
 QString MyFolderCommands::logNames(const QString& selectedNames)
@@ -154,7 +156,7 @@ Outcome MyFolderCommands::deleteForGood(const QString& idText, const QString& se
     if (!runAll(cascade(targets.sql(), true), {}, logLine(QStringLiteral("]物理删除文档:")) + logNames(selectedNames),
                 &error))
         return Outcome::failed(error);
-    return Outcome::done(QStringLiteral("删除成功。"));
+    return Outcome::done(QCoreApplication::translate("MyFolderCommands", "删除成功。"));
 }
 
 Outcome MyFolderCommands::moveToRecycleBin(const QString& idText, const QString& selectedNames)
@@ -167,7 +169,7 @@ Outcome MyFolderCommands::moveToRecycleBin(const QString& idText, const QString&
     if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=1 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
                 logLine(QStringLiteral("]逻辑删除文档:")) + logNames(selectedNames), &error))
         return Outcome::failed(error);
-    return Outcome::done(QStringLiteral("已成功移至回收站。"));
+    return Outcome::done(QCoreApplication::translate("MyFolderCommands", "已成功移至回收站。"));
 }
 
 Outcome MyFolderCommands::emptyRecycleBin()
@@ -177,7 +179,7 @@ Outcome MyFolderCommands::emptyRecycleBin()
     QString error;
     if (!runAll(cascade(bin, false), {m_user.usercode}, logLine(QStringLiteral("]执行清空文档操作。")), &error))
         return Outcome::failed(error);
-    return Outcome::done(QStringLiteral("清空成功。"));
+    return Outcome::done(QCoreApplication::translate("MyFolderCommands", "清空成功。"));
 }
 
 Outcome MyFolderCommands::restore(const QString& idText, const QString& selectedNames)
@@ -190,7 +192,7 @@ Outcome MyFolderCommands::restore(const QString& idText, const QString& selected
     if (!runAll({QStringLiteral("UPDATE T_FileInfo SET IsDel=0 WHERE ID IN(") + ids.sql() + QLatin1Char(')')}, {},
                 logLine(QStringLiteral("]还原文档:")) + logNames(selectedNames), &error))
         return Outcome::failed(error);
-    return Outcome::done(QStringLiteral("已成功还原。"), Outcome::Icon::Question);
+    return Outcome::done(QCoreApplication::translate("MyFolderCommands", "已成功还原。"), Outcome::Icon::Question);
 }
 
 Outcome MyFolderCommands::cancelShares(const QString& idText)

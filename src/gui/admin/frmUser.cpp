@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,7 +35,11 @@
 
 namespace {
 
-const char* const kFolderColumns[] = {"根", "读取", "写入", "浏览别人文档", "子文件夹继承", "成员管理", "解锁锁定"};
+const char* const kFolderColumns[] = {
+    QT_TRANSLATE_NOOP("frmUser", "根"),           QT_TRANSLATE_NOOP("frmUser", "读取"),
+    QT_TRANSLATE_NOOP("frmUser", "写入"),         QT_TRANSLATE_NOOP("frmUser", "浏览别人文档"),
+    QT_TRANSLATE_NOOP("frmUser", "子文件夹继承"), QT_TRANSLATE_NOOP("frmUser", "成员管理"),
+    QT_TRANSLATE_NOOP("frmUser", "解锁锁定")};
 
 // A several-line box holds at most limit characters, however the text arrives.
 void limitLength(QPlainTextEdit* box, int limit)
@@ -234,7 +239,7 @@ QWidget* frmUser::buildUserFrame()
     m_folders->setColumnHidden(0, true);
     m_folders->setColumnWidth(1, twipsToPixels(1700));
     for (int c = 2; c < 9; ++c)
-        m_folders->setColumnWidth(c, twipsToPixels(250 * int(headers.at(c).size())) + 12);
+        m_folders->setColumnWidth(c, GridCells::captionWidth(m_folders, headers.at(c), 12));
     m_folders->verticalHeader()->setDefaultSectionSize(twipsToPixels(280));
     m_folders->verticalHeader()->hide();
     m_folders->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -484,10 +489,10 @@ void frmUser::saveDepartment()
     const Outcome o = DeptEditing(Session::instance().db(), Session::instance().user).save(id, f);
     OutcomePrompt::show(this, o);
     if (!o.ok()) {
-        if (o.message == QStringLiteral("上级分类不能为本身。"))
+        if (o.message == QCoreApplication::translate("DeptEditing", "上级分类不能为本身。"))
             m_deptParent->setFocus();
         // A department deleted meanwhile leaves the tree.
-        if (id != 0 && o.message == QStringLiteral("记录不存在。"))
+        if (id != 0 && o.message == QCoreApplication::translate("DeptEditing", "记录不存在。"))
             reloadTree();
         return;
     }
@@ -556,7 +561,7 @@ void frmUser::saveUser()
     if (!o.ok()) {
         OutcomePrompt::show(this, o);
         // An account deleted meanwhile leaves the tree: show it as it is now.
-        if (id != 0 && o.message == QStringLiteral("此帐号已不存在！"))
+        if (id != 0 && o.message == QCoreApplication::translate("UserEditing", "此帐号已不存在！"))
             reloadTree();
         return;
     }

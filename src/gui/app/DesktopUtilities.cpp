@@ -38,7 +38,7 @@ QString openNotepad(QWidget* parent)
     const QString path = Notepad::path();
     QString error;
     if (!Notepad::ensureFile(path, &error)) {
-        Prompt::plain(parent, tr("无法打开 ’") + QDir::toNativeSeparators(path) + QStringLiteral("’\n") + error);
+        Prompt::plain(parent, tr("无法打开 ’%1’").arg(QDir::toNativeSeparators(path)) + QLatin1Char('\n') + error);
         return {};
     }
     // The desktop's default application for text files is the user's text editor.
@@ -55,7 +55,7 @@ bool openCalculator(QWidget* parent)
     const bool started =
         starter() ? starter()(entry.program, entry.arguments) : QProcess::startDetached(entry.program, entry.arguments);
     if (!started)
-        Prompt::error(parent, tr("无法启动计算器：") + entry.name);
+        Prompt::error(parent, tr("无法启动计算器：%1").arg(entry.name));
     return started;
 }
 
@@ -65,7 +65,7 @@ bool openVendorPage(QWidget* parent, VendorPages::Page page)
     const bool opened = starter() ? starter()(QStringLiteral("url"), {address})
                                   : QDesktopServices::openUrl(QUrl::fromUserInput(address));
     if (!opened)
-        Prompt::information(parent, tr("无法打开 ’") + address + QStringLiteral("’"));
+        Prompt::information(parent, tr("无法打开 ’%1’").arg(address));
     return opened;
 }
 

@@ -1,7 +1,11 @@
 #include "GridCells.h"
 
+#include "Twips.h"
+
+#include <QRegularExpression>
 #include <QTableWidgetItem>
 #include <QTreeWidgetItem>
+#include <QWidget>
 
 namespace GridCells {
 
@@ -26,6 +30,14 @@ void setSubtree(QTreeWidgetItem* item, Qt::CheckState state)
         item->child(i)->setCheckState(0, state);
         setSubtree(item->child(i), state);
     }
+}
+
+int captionWidth(const QWidget* grid, const QString& caption, int padding)
+{
+    static const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    if (han.match(caption).hasMatch())
+        return twipsToPixels(250 * int(caption.size())) + padding;
+    return grid->fontMetrics().horizontalAdvance(caption) + padding + 8;
 }
 
 } // namespace GridCells

@@ -5,6 +5,7 @@
 
 class QTableWidgetItem;
 class QTreeWidgetItem;
+class QWidget;
 
 // Cells of the grids the windows fill by hand, and ticking a whole branch of a check tree.
 namespace GridCells {
@@ -15,5 +16,8 @@ QTableWidgetItem* textCell(const QString& text);
 QTableWidgetItem* checkCell(bool ticked);
 // Gives every item below item (not item itself) the state.
 void setSubtree(QTreeWidgetItem* item, Qt::CheckState state);
+// The width of a narrow check column titled caption: 250 twips a character for a Chinese caption, the caption's
+// width in the grid's font for a translated one (whose letters are narrower), plus padding pixels.
+int captionWidth(const QWidget* grid, const QString& caption, int padding);
 
 } // namespace GridCells

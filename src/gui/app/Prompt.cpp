@@ -1,5 +1,6 @@
 #include "Prompt.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -43,7 +44,7 @@ QMessageBox::StandardButton toButton(Prompt::Answer a)
 
 QString Prompt::appTitle()
 {
-    return QStringLiteral("Pelmora智能办公系统");
+    return QCoreApplication::translate("Prompt", "Pelmora智能办公系统");
 }
 
 void Prompt::setHandler(Handler* handler)

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTranslator>
 
 namespace {
@@ -19,7 +20,13 @@ QString languageOf(const QString& uiLanguage)
     return language == QLatin1String("zh") ? kChinese : language;
 }
 
-// Translators stay installed for the life of the process.
+// The catalogues of the language installed last; a new language replaces them.
+QList<QPointer<QTranslator>>& installedCatalogues()
+{
+    static QList<QPointer<QTranslator>> list;
+    return list;
+}
+
 bool installCatalogue(QCoreApplication* app, const QString& file, const QString& directory)
 {
     auto* translator = new QTranslator(app);
@@ -28,7 +35,19 @@ bool installCatalogue(QCoreApplication* app, const QString& file, const QString&
         return false;
     }
     app->installTranslator(translator);
+    installedCatalogues() << translator;
     return true;
+}
+
+void removeCatalogues(QCoreApplication* app)
+{
+    for (const QPointer<QTranslator>& translator : std::as_const(installedCatalogues())) {
+        if (translator) {
+            app->removeTranslator(translator);
+            delete translator;
+        }
+    }
+    installedCatalogues().clear();
 }
 
 } // namespace
@@ -61,6 +80,7 @@ bool install(QCoreApplication* app, const QString& language)
 {
     // Dates, sizes and month names that Qt's widgets write (date pickers, the file dialog) follow the language.
     QLocale::setDefault(QLocale(language));
+    removeCatalogues(app);
     const QString qtDir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // "qt_" is the meta catalogue that pulls in qtbase and the other modules' catalogues.
     const bool qtLoaded = installCatalogue(app, QStringLiteral("qt_") + language, qtDir) ||

@@ -19,8 +19,9 @@ QStringList availableLanguages();
 QString chooseLanguage(const QStringList& desktopLanguages, const QStringList& available);
 
 // Makes the language the default locale and installs Qt's catalogue and, for a language other than Chinese, the
-// client's own on the application. Returns false when Qt's catalogue for the language could not be loaded (the
-// texts it covers stay English).
+// client's own on the application, in place of those of the language installed before. Windows made afterwards
+// speak the new language; open ones keep their texts. Returns false when Qt's catalogue for the language could not be
+// loaded (the texts it covers stay English).
 bool install(QCoreApplication* app, const QString& language);
 
 // install() with the language chosen from the desktop's.

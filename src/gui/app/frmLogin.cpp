@@ -81,7 +81,7 @@ frmLogin::frmLogin(QWidget* parent) : QDialog(parent)
     m_quit->setAutoDefault(false);
     m_netSettings->setAutoDefault(false);
 
-    auto* title = new QLabel(QStringLiteral("Pelmora智能办公系统"), this);
+    auto* title = new QLabel(Prompt::appTitle(), this);
     QFont big = title->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
@@ -189,7 +189,7 @@ void frmLogin::signIn()
         const Attempt result = attempt(&failure);
         if (result != Attempt::ConnectionFailed)
             return;
-        const QString description = tr("错误描述：【") + failure + tr("】");
+        const QString description = tr("错误描述：【%1】").arg(failure);
         if (retry >= kMaxRetries) {
             // No more retries are offered, but the user still learns why the last one failed.
             Prompt::error(this, tr("网络连接失败。") + QLatin1Char('\n') + description);

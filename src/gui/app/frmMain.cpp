@@ -373,7 +373,7 @@ void frmMain::personalNodeClicked(QTreeWidgetItem* item)
         return;
     // The lists of the special nodes cover the user's whole personal folder.
     const QString scope = Session::instance().user.hxfwqx;
-    const QString caption = tr("我的文件夹") + tr("：") + item->text(0);
+    const QString caption = tr("我的文件夹：%1").arg(item->text(0));
     const qint64 folder = FolderTrees::NodeKeyId(key);
     if (folder > 0) {
         openPersonalList(caption, ListTag::personalFolder(folder).text(), kFolderKeys,

@@ -109,7 +109,7 @@ void MessagePolling::updateTray(int count)
         return;
     QString tip = Prompt::appTitle() + QStringLiteral(" - ") + Session::instance().user.xm;
     if (count > 0)
-        tip += tr("（%1条新消息）").arg(count);
+        tip += tr("（%n条新消息）", nullptr, count);
     tray->setToolTip(tip);
     // The plain icon is kept on the tray itself so that every badge is drawn on it, never on an earlier badge.
     if (!tray->property("plainIcon").isValid())

@@ -20,7 +20,7 @@ PopupNotifier::~PopupNotifier()
 
 QString PopupNotifier::summaryText(int count)
 {
-    return tr("还有 %1 条新消息").arg(count);
+    return tr("还有 %n 条新消息", nullptr, count);
 }
 
 QList<NotificationPopup*> PopupNotifier::popups() const

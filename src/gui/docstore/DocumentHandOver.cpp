@@ -34,8 +34,8 @@ bool copyReplacing(const QString& source, const QString& target, QString* error)
         return false;
     }
     if (!out.open(QIODevice::WriteOnly)) {
-        *error = QCoreApplication::translate("DocumentHandOver", "无法写入 ") + QDir::toNativeSeparators(target) +
-                 QStringLiteral("：") + out.errorString();
+        *error = QCoreApplication::translate("DocumentHandOver", "无法写入 %1：%2")
+                     .arg(QDir::toNativeSeparators(target), out.errorString());
         return false;
     }
     char buffer[65536];
@@ -45,8 +45,8 @@ bool copyReplacing(const QString& source, const QString& target, QString* error)
             break;
     }
     if (n < 0 || !out.commit()) {
-        *error = QCoreApplication::translate("DocumentHandOver", "无法写入 ") + QDir::toNativeSeparators(target) +
-                 QStringLiteral("：") + (n < 0 ? in.errorString() : out.errorString());
+        *error = QCoreApplication::translate("DocumentHandOver", "无法写入 %1：%2")
+                     .arg(QDir::toNativeSeparators(target), n < 0 ? in.errorString() : out.errorString());
         return false;
     }
     return true;
@@ -80,8 +80,7 @@ bool openPath(const QString& path, QString* error)
     if (desktopOpener()) {
         if (desktopOpener()(path))
             return true;
-        *error = QCoreApplication::translate("DocumentHandOver", "无法打开 ’") + QDir::toNativeSeparators(path) +
-                 QStringLiteral("’");
+        *error = QCoreApplication::translate("DocumentHandOver", "无法打开 ’%1’").arg(QDir::toNativeSeparators(path));
         return false;
     }
     return DesktopOpen::open(path, error);

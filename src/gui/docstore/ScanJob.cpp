@@ -1,5 +1,6 @@
 #include "ScanJob.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QThread>
@@ -57,6 +58,6 @@ void ScanJob::runScan()
     if (!image.save(m_path, "JPG", 90)) {
         QFile::remove(m_path);
         m_status = SaneScanner::Status::Failed;
-        m_error = QStringLiteral("无法写入扫描文件：") + m_path;
+        m_error = QCoreApplication::translate("ScanJob", "无法写入扫描文件：%1").arg(m_path);
     }
 }

@@ -181,7 +181,7 @@ void frmWddy::prepareVersionMode()
         QTimer::singleShot(0, this, &frmWddy::finish);
         return;
     }
-    setWindowTitle(tr("为 ") + document.displayName() + tr(" 导入文档"));
+    setWindowTitle(tr("为 %1 导入文档").arg(document.displayName()));
     m_combo2->setCurrentIndex(0);
 }
 
@@ -231,7 +231,7 @@ void frmWddy::scan()
 
 void frmWddy::updateCount()
 {
-    m_label1->setText(tr("本次共导入") + QString::number(m_grid->rowCount()) + tr("个文件。"));
+    m_label1->setText(tr("本次共导入%n个文件。", nullptr, m_grid->rowCount()));
 }
 
 void frmWddy::setIdle(bool idle)

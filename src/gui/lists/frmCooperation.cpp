@@ -159,7 +159,7 @@ QWidget* frmCooperation::buildMemberPane()
     m_members = new QTableWidget(0, 10, pane);
     m_members->setObjectName(QStringLiteral("VS2"));
     QStringList headers{tr("ID"), tr("所在部门"), tr("帐号(姓名)")};
-    headers << RightsStrings::FolderRightColumns().split(QLatin1Char(','));
+    headers << RightsStrings::FolderRightCaptions();
     m_members->setHorizontalHeaderLabels(headers);
     m_members->verticalHeader()->hide();
     m_members->verticalHeader()->setDefaultSectionSize(twipsToPixels(280));
@@ -169,7 +169,7 @@ QWidget* frmCooperation::buildMemberPane()
     m_members->setColumnWidth(1, twipsToPixels(3000));
     m_members->setColumnWidth(2, twipsToPixels(1500));
     for (int c = kFirstRight; c < 10; ++c)
-        m_members->setColumnWidth(c, twipsToPixels(250 * int(headers.at(c).size())) + 16);
+        m_members->setColumnWidth(c, GridCells::captionWidth(m_members, headers.at(c), 16));
     m_members->setColumnHidden(0, true);
     m_members->setColumnHidden(3, true);
 
@@ -248,7 +248,7 @@ void frmCooperation::CreateTmpFileList()
         Prompt::error(this, error);
     for (const ListRow& row : std::as_const(rows))
         AddFileShow(row);
-    m_count->setText(tr("共有") + QString::number(m_keys.size()) + tr("份文档 "));
+    m_count->setText(tr("共有%n份文档 ", nullptr, int(m_keys.size())));
     if (main)
         main->setWorkStatus(tr("完成"));
 }
@@ -268,7 +268,7 @@ void frmCooperation::AddFileShow(const ListRow& row)
     item->setData(0, KeyRole, key);
     item->setIcon(0, m_icons.icon(row.fileExtName));
     const bool locked = row.isKey;
-    const QString tip = locked ? tr("已锁定(") + row.displayName() + QLatin1Char(')') : row.displayName();
+    const QString tip = locked ? tr("已锁定(%1)").arg(row.displayName()) : row.displayName();
     for (int column = 0; column < item->columnCount(); ++column) {
         item->setToolTip(column, tip);
         if (locked)

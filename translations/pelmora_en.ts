@@ -1,0 +1,3502 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>CollabCommands</name>
+    <message>
+        <source>共享成功。</source>
+        <translation>Shared.</translation>
+    </message>
+    <message>
+        <source>提醒设置成功。</source>
+        <translation>Reminder set.</translation>
+    </message>
+    <message>
+        <source>执行成功。</source>
+        <translation>Done.</translation>
+    </message>
+</context>
+<context>
+    <name>CollabDialog</name>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>将以下文件：</source>
+        <translation>The following files:</translation>
+    </message>
+</context>
+<context>
+    <name>ContentStore</name>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>无法保存文档内容：%1</source>
+        <translation>Cannot save the document content: %1</translation>
+    </message>
+    <message>
+        <source>无法读取文件：%1</source>
+        <translation>Cannot read the file: %1</translation>
+    </message>
+    <message>
+        <source>无法保存文档内容的分块：%1</source>
+        <translation>Cannot save a block of the document content: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DeptEditing</name>
+    <message>
+        <source>记录不存在。</source>
+        <translation>The record does not exist.</translation>
+    </message>
+    <message>
+        <source>排序必须为数字。</source>
+        <translation>The sort order must be a number.</translation>
+    </message>
+    <message>
+        <source>部门名称不能为空。</source>
+        <translation>The department name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>部门名称不能超过25个字符。</source>
+        <translation>The department name cannot be longer than 25 characters.</translation>
+    </message>
+    <message>
+        <source>上级分类不能为本身。</source>
+        <translation>An item cannot be its own parent.</translation>
+    </message>
+    <message>
+        <source>上级部门不存在。</source>
+        <translation>The parent department does not exist.</translation>
+    </message>
+    <message>
+        <source>新增成功。</source>
+        <translation>Added.</translation>
+    </message>
+    <message>
+        <source>上级部门不能为本部门的下级部门。</source>
+        <translation>The parent department cannot be one of its own subdepartments.</translation>
+    </message>
+    <message>
+        <source>保存成功。</source>
+        <translation>Saved.</translation>
+    </message>
+    <message>
+        <source>该分类下有子类。不允许删除。</source>
+        <translation>This item has subitems. It cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>该分类下有用户。不允许删除。</source>
+        <translation>This department has users. It cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>执行成功。</source>
+        <translation>Done.</translation>
+    </message>
+    <message>
+        <source>部门路径错误：</source>
+        <translation>Wrong department path: </translation>
+    </message>
+    <message>
+        <source>确定删除吗？</source>
+        <translation>Delete?</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopOpen</name>
+    <message>
+        <source>无法启动 xdg-open 来打开“%1”：%2</source>
+        <translation>Cannot start xdg-open to open “%1”: %2</translation>
+    </message>
+    <message>
+        <source>系统没有可以打开“%1”的默认程序</source>
+        <translation>The system has no default program to open “%1”</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>。</source>
+        <translation>.</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopUtilities</name>
+    <message>
+        <source>无法打开 ’%1’</source>
+        <translation>Cannot open ‘%1’</translation>
+    </message>
+    <message>
+        <source>未找到计算器程序。</source>
+        <translation>No calculator program was found.</translation>
+    </message>
+    <message>
+        <source>无法启动计算器：%1</source>
+        <translation>Cannot start the calculator: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DictionaryEditing</name>
+    <message>
+        <source>功能权限</source>
+        <translation>Function Rights</translation>
+    </message>
+    <message>
+        <source>功能权限结构</source>
+        <translation>Function rights</translation>
+    </message>
+    <message>
+        <source>权限名称</source>
+        <translation>Right name</translation>
+    </message>
+    <message>
+        <source>上级分类</source>
+        <translation>Parent</translation>
+    </message>
+    <message>
+        <source>新增功能权限</source>
+        <translation>New Function Right</translation>
+    </message>
+    <message>
+        <source>修改功能权限信息</source>
+        <translation>Edit Function Right</translation>
+    </message>
+    <message>
+        <source>功能权限名称不能为空。</source>
+        <translation>The right name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>确定删除此权限吗？</source>
+        <translation>Delete this right?</translation>
+    </message>
+    <message>
+        <source>当前权限下存在子权限。请先删除子权限后再删除此权限。</source>
+        <translation>This right has subrights. Delete them first, then delete this right.</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>系统参数</source>
+        <translation>System Parameters</translation>
+    </message>
+    <message>
+        <source>参数结构</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>参数名称</source>
+        <translation>Parameter name</translation>
+    </message>
+    <message>
+        <source>上级参数</source>
+        <translation>Parent parameter</translation>
+    </message>
+    <message>
+        <source>新增参数</source>
+        <translation>New Parameter</translation>
+    </message>
+    <message>
+        <source>修改参数信息</source>
+        <translation>Edit Parameter</translation>
+    </message>
+    <message>
+        <source>参数名称不能为空。</source>
+        <translation>The parameter name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>确定删除此参数吗？</source>
+        <translation>Delete this parameter?</translation>
+    </message>
+    <message>
+        <source>当前参数下存在子参数。请先删除子参数后再删除此参数。</source>
+        <translation>This parameter has subparameters. Delete them first, then delete this parameter.</translation>
+    </message>
+    <message>
+        <source>记录不存在。</source>
+        <translation>The record does not exist.</translation>
+    </message>
+    <message>
+        <source>排序必须为数值。值越大越靠前。</source>
+        <translation>The sort order must be a number. Higher numbers come first.</translation>
+    </message>
+    <message>
+        <source>名称不能超过25个字符，描述不能超过100个字符。</source>
+        <translation>The name cannot be longer than 25 characters and the description not longer than 100.</translation>
+    </message>
+    <message>
+        <source>上级分类不能为本身。</source>
+        <translation>An item cannot be its own parent.</translation>
+    </message>
+    <message>
+        <source>上级分类不存在。</source>
+        <translation>The parent does not exist.</translation>
+    </message>
+    <message>
+        <source>上级分类不能为本身的下级。</source>
+        <translation>The parent cannot be one of the item&apos;s own subitems.</translation>
+    </message>
+    <message>
+        <source>新增成功。</source>
+        <translation>Added.</translation>
+    </message>
+    <message>
+        <source>修改成功。</source>
+        <translation>Changed.</translation>
+    </message>
+    <message>
+        <source>此参数不允许删除。</source>
+        <translation>This parameter cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>删除成功。</source>
+        <translation>Deleted.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentCopy</name>
+    <message>
+        <source>正在复制......</source>
+        <translation>Copying...</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>目标目录不能为空。</source>
+        <translation>Choose a target folder.</translation>
+    </message>
+    <message>
+        <source>对不起，只能复制至你自己的文件夹。</source>
+        <translation>Sorry, documents can only be copied into your own folders.</translation>
+    </message>
+    <message>
+        <source>对不起，你没有复制此文档的权限：</source>
+        <translation>Sorry, you have no right to copy this document: </translation>
+    </message>
+    <message>
+        <source>复制成功。</source>
+        <translation>Copied.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentDetailPanel</name>
+    <message>
+        <source>文档属性</source>
+        <translation>Properties</translation>
+    </message>
+    <message>
+        <source>操作记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>版本关联</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <source>公共列表</source>
+        <translation>Public Folders</translation>
+    </message>
+    <message>
+        <source>共享用户</source>
+        <translation>Shared With</translation>
+    </message>
+    <message>
+        <source>消息提醒</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>操作帐号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>操作内容</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>删除记录</source>
+        <translation>Delete Records</translation>
+    </message>
+    <message>
+        <source>刷新列表</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>版本号</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>创建时间</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>最后更新时间</source>
+        <translation>Last updated</translation>
+    </message>
+    <message>
+        <source>创建者</source>
+        <translation>Creator</translation>
+    </message>
+    <message>
+        <source>默认版本</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>原始版本</source>
+        <translation>Original</translation>
+    </message>
+    <message>
+        <source>删除文档</source>
+        <translation>Delete Document</translation>
+    </message>
+    <message>
+        <source>下载文档</source>
+        <translation>Download Document</translation>
+    </message>
+    <message>
+        <source>导入文档</source>
+        <translation>Import Documents</translation>
+    </message>
+    <message>
+        <source>公共文件夹ID</source>
+        <translation>Public folder ID</translation>
+    </message>
+    <message>
+        <source>所在公共文件夹</source>
+        <translation>Public folder</translation>
+    </message>
+    <message>
+        <source>加入时间</source>
+        <translation>Added</translation>
+    </message>
+    <message>
+        <source>锁定</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>移除公共文件夹</source>
+        <translation>Remove from Public Folder</translation>
+    </message>
+    <message>
+        <source>加入公共文件夹</source>
+        <translation>Add to Public Folder</translation>
+    </message>
+    <message>
+        <source>刷新文件夹列表</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>帐号(姓名)</source>
+        <translation>Account (name)</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>共享时间</source>
+        <translation>Shared on</translation>
+    </message>
+    <message>
+        <source>删除共享</source>
+        <translation>Remove Share</translation>
+    </message>
+    <message>
+        <source>新增共享</source>
+        <translation>New Share</translation>
+    </message>
+    <message>
+        <source>消息类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>消息摘要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>提醒时间</source>
+        <translation>Reminder time</translation>
+    </message>
+    <message>
+        <source>已查看</source>
+        <translation>Seen</translation>
+    </message>
+    <message>
+        <source>新增提醒</source>
+        <translation>New Reminder</translation>
+    </message>
+    <message>
+        <source>删除提醒</source>
+        <translation>Delete Reminder</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>文档分类：</source>
+        <translation>Category:</translation>
+    </message>
+    <message>
+        <source>文件名(*)：</source>
+        <translation>File name (*):</translation>
+    </message>
+    <message>
+        <source>创建时间(*)：</source>
+        <translation>Created (*):</translation>
+    </message>
+    <message>
+        <source>关键字(*)：</source>
+        <translation>Keywords (*):</translation>
+    </message>
+    <message>
+        <source>创建者：</source>
+        <translation>Creator:</translation>
+    </message>
+    <message>
+        <source>文件大小：</source>
+        <translation>File size:</translation>
+    </message>
+    <message>
+        <source>备注信息：</source>
+        <translation>Notes:</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>此记录不存在。</source>
+        <translation>This record does not exist.</translation>
+    </message>
+    <message>
+        <source>该文档非默认版本。</source>
+        <translation>This document is not the default version.</translation>
+    </message>
+    <message>
+        <source>附加文档</source>
+        <translation>Attachment</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>定时提醒</source>
+        <translation>Scheduled</translation>
+    </message>
+    <message>
+        <source>即时提醒</source>
+        <translation>Immediate</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentDetails</name>
+    <message>
+        <source>确定删除选中的访问记录吗？(仅文档创建者与管理员拥有此权限)</source>
+        <translation>Delete the selected history records? (Only the document&apos;s creator and administrators may.)</translation>
+    </message>
+    <message>
+        <source>确定移除选中的公共文件夹吗？(仅管理员与文档创建者拥有此权限，文档被公共文件夹锁定不能被移除。)</source>
+        <translation>Remove the document from the selected public folders? (Only administrators and the document&apos;s creator may; a document locked by a public folder cannot be removed from it.)</translation>
+    </message>
+    <message>
+        <source>确定删除选中的记录吗？(如果文档被锁定,则不能被删除。)</source>
+        <translation>Delete the selected records? (Records of a locked document cannot be deleted.)</translation>
+    </message>
+    <message>
+        <source>确定删除选中的记录吗？)</source>
+        <translation>Delete the selected records?</translation>
+    </message>
+    <message>
+        <source>对不起，您没有导入文档的权限。</source>
+        <translation>Sorry, you have no right to import documents.</translation>
+    </message>
+    <message>
+        <source>执行成功。</source>
+        <translation>Done.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentDownload</name>
+    <message>
+        <source>位置：%1    创建时间：%2    最后更新：%3</source>
+        <translation>Location: %1    Created: %2    Last updated: %3</translation>
+    </message>
+    <message>
+        <source>当前版本：%1 (默认版本)</source>
+        <translation>Version: %1 (default)</translation>
+    </message>
+    <message>
+        <source>当前版本：%1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>暂不支持此文档类型。</source>
+        <translation>This document type is not supported yet.</translation>
+    </message>
+    <message>
+        <source>此文档已经打开。</source>
+        <translation>This document is already open.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentFromTemplate</name>
+    <message>
+        <source>对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。</source>
+        <translation>Sorry, you have no right to store documents in the public template library (ask your system administrator).</translation>
+    </message>
+    <message>
+        <source>对不起，你没有将文档存储至空白模板库的权限(请与系统管理员联系)。</source>
+        <translation>Sorry, you have no right to store documents in the blank template library (ask your system administrator).</translation>
+    </message>
+    <message>
+        <source>文档名称不能为空。</source>
+        <translation>The document name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>文档存储目录不能为空。</source>
+        <translation>Choose a folder to store the document in.</translation>
+    </message>
+    <message>
+        <source>请先选定需要创建的文档类型。</source>
+        <translation>Choose the type of document to create first.</translation>
+    </message>
+    <message>
+        <source>要创建的文档类型不存在。</source>
+        <translation>The document type to create does not exist.</translation>
+    </message>
+    <message>
+        <source>暂不支持此文档类型。</source>
+        <translation>This document type is not supported yet.</translation>
+    </message>
+    <message>
+        <source>存储目录不存在。</source>
+        <translation>The folder to store in does not exist.</translation>
+    </message>
+    <message>
+        <source>此文档已经打开。</source>
+        <translation>This document is already open.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentHandOver</name>
+    <message>
+        <source>无法读取文档：</source>
+        <translation>Cannot read the document: </translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开 ’%1’</source>
+        <translation>Cannot open ‘%1’</translation>
+    </message>
+    <message>
+        <source>要把文档保存到一个文件夹吗?</source>
+        <translation>Save the document to a folder?</translation>
+    </message>
+    <message>
+        <source>选择保存文档的文件夹</source>
+        <translation>Choose the Folder to Save the Document In</translation>
+    </message>
+    <message>
+        <source>文档已保存到：</source>
+        <translation>The document was saved to: </translation>
+    </message>
+</context>
+<context>
+    <name>DocumentImport</name>
+    <message>
+        <source>成功</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>Failed</translation>
+    </message>
+    <message>
+        <source>不允许导入.lnk文件。</source>
+        <translation>.lnk files cannot be imported.</translation>
+    </message>
+    <message>
+        <source>未找到此文档。</source>
+        <translation>The document was not found.</translation>
+    </message>
+    <message>
+        <source>导入目录不能为空。</source>
+        <translation>Choose a folder to import into.</translation>
+    </message>
+    <message>
+        <source>需添加要上传的文档。</source>
+        <translation>Add the documents to upload.</translation>
+    </message>
+    <message>
+        <source>对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。</source>
+        <translation>Sorry, you have no right to store documents in the public template library (ask your system administrator).</translation>
+    </message>
+    <message>
+        <source>对不起，你没有将文档存储至空白模板库的权限(请与系统管理员联系)。</source>
+        <translation>Sorry, you have no right to store documents in the blank template library (ask your system administrator).</translation>
+    </message>
+    <message>
+        <source>文件正被其他程序使用。</source>
+        <translation>The file is in use by another program.</translation>
+    </message>
+    <message>
+        <source>文件是空的或不存在。</source>
+        <translation>The file is empty or does not exist.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentMove</name>
+    <message>
+        <source>文件夹不能为空。</source>
+        <translation>Choose a folder.</translation>
+    </message>
+    <message>
+        <source>对不起，只能转移至你自己的文件夹。</source>
+        <translation>Sorry, documents can only be moved into your own folders.</translation>
+    </message>
+    <message>
+        <source>对不起，你没有转移此文档的权限：</source>
+        <translation>Sorry, you have no right to move this document: </translation>
+    </message>
+    <message>
+        <source>转移成功。</source>
+        <translation>Moved.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentProperties</name>
+    <message>
+        <source>*号为必填项。</source>
+        <translation>Fields marked * are required.</translation>
+    </message>
+    <message>
+        <source>导入日期必须为日期型（如2010-9-6）。</source>
+        <translation>The import date must be a date (such as 2010-9-6).</translation>
+    </message>
+    <message>
+        <source>无此记录。</source>
+        <translation>No such record.</translation>
+    </message>
+    <message>
+        <source>对不起，你没有修改权限(仅文档创建者与管理员拥有此权限)。</source>
+        <translation>Sorry, you have no right to change this (only the document&apos;s creator and administrators may).</translation>
+    </message>
+    <message>
+        <source>执行成功。</source>
+        <translation>Done.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentRename</name>
+    <message>
+        <source>文件名不能为空。</source>
+        <translation>The file name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>此文档已被锁定，不能重命名。</source>
+        <translation>This document is locked and cannot be renamed.</translation>
+    </message>
+    <message>
+        <source>对不起，你没有重命名此文档的权限。</source>
+        <translation>Sorry, you have no right to rename this document.</translation>
+    </message>
+    <message>
+        <source>此文档不存在。</source>
+        <translation>This document does not exist.</translation>
+    </message>
+    <message>
+        <source>重命名成功。</source>
+        <translation>Renamed.</translation>
+    </message>
+    <message>
+        <source>此模板不存在。</source>
+        <translation>This template does not exist.</translation>
+    </message>
+    <message>
+        <source>不允许重命名别人创建的模板。</source>
+        <translation>Templates created by others cannot be renamed.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentSave</name>
+    <message>
+        <source>当前版本号：%1 (默认版本)</source>
+        <translation>Version: %1 (default)</translation>
+    </message>
+    <message>
+        <source>此文档在您打开之后已被其他用户修改并保存，保存将覆盖其修改。<byte value="xd"/>
+是否将您的修改另存为新版本?</source>
+        <translation>Another user has changed and saved this document since you opened it; saving would overwrite their changes.<byte value="xd"/>
+Save your changes as a new version instead?</translation>
+    </message>
+    <message>
+        <source>当前版本号：%1</source>
+        <translation>Version: %1</translation>
+    </message>
+    <message>
+        <source>此文档不存在。</source>
+        <translation>This document does not exist.</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentVersions</name>
+    <message>
+        <source>该文档的默认版本已被共享，不能更改其默认版本。</source>
+        <translation>The default version of this document is shared; its default version cannot be changed.</translation>
+    </message>
+    <message>
+        <source>此文档不存在。</source>
+        <translation>This document does not exist.</translation>
+    </message>
+    <message>
+        <source>附加文档不允许设置为默认版本。</source>
+        <translation>An attachment cannot be made the default version.</translation>
+    </message>
+    <message>
+        <source>默认版本设置成功。</source>
+        <translation>Default version set.</translation>
+    </message>
+    <message>
+        <source>确定删除选中的记录吗？(仅文档创建者与管理员拥有此权限) <byte value="xd"/>
+注：如果文档被锁定、为初始版本或为默认版本，则不能被删除。</source>
+        <translation>Delete the selected records? (Only the document&apos;s creator and administrators may.)<byte value="xd"/>
+Note: a locked, original or default version cannot be deleted.</translation>
+    </message>
+</context>
+<context>
+    <name>FallbackOfficeHost</name>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>此窗口已经打开了一个文档。</source>
+        <translation>This window already has a document open.</translation>
+    </message>
+    <message>
+        <source>无法打开 %1。</source>
+        <translation>Cannot open %1.</translation>
+    </message>
+    <message>
+        <source>没有打开的文档。</source>
+        <translation>No document is open.</translation>
+    </message>
+    <message>
+        <source>文档在系统默认程序中编辑，无法显示或隐藏修订留痕。</source>
+        <translation>The document is edited in the system&apos;s default program; tracked changes cannot be shown or hidden.</translation>
+    </message>
+</context>
+<context>
+    <name>FolderCommands</name>
+    <message>
+        <source>新增文件夹</source>
+        <translation>New Folder</translation>
+    </message>
+    <message>
+        <source>新增公共文件夹</source>
+        <translation>New Public Folder</translation>
+    </message>
+    <message>
+        <source>文件夹属性</source>
+        <translation>Folder Properties</translation>
+    </message>
+</context>
+<context>
+    <name>FolderEditing</name>
+    <message>
+        <source>记录不存在。</source>
+        <translation>The record does not exist.</translation>
+    </message>
+    <message>
+        <source>确定删除此分类吗？</source>
+        <translation>Delete this item?</translation>
+    </message>
+    <message>
+        <source>确定删除此文件夹吗？</source>
+        <translation>Delete this folder?</translation>
+    </message>
+    <message>
+        <source>新增成功,继续新增?</source>
+        <translation>Added. Add another?</translation>
+    </message>
+    <message>
+        <source>排序不能为空。</source>
+        <translation>The sort order cannot be empty.</translation>
+    </message>
+    <message>
+        <source>排序只能填写0-65536之间的数字。</source>
+        <translation>The sort order must be a number from 0 to 65536.</translation>
+    </message>
+    <message>
+        <source>排序数字不能大于65536。</source>
+        <translation>The sort order cannot be greater than 65536.</translation>
+    </message>
+    <message>
+        <source>文件夹名称不能为空。</source>
+        <translation>The folder name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>上级文件夹不能为空。</source>
+        <translation>Choose a parent folder.</translation>
+    </message>
+    <message>
+        <source>上级文件夹不能为本身。</source>
+        <translation>A folder cannot be its own parent.</translation>
+    </message>
+    <message>
+        <source>上级文件夹不存在。</source>
+        <translation>The parent folder does not exist.</translation>
+    </message>
+    <message>
+        <source>修改成功。</source>
+        <translation>Changed.</translation>
+    </message>
+    <message>
+        <source>公共文件夹名称不能为空。</source>
+        <translation>The public folder name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>上级公共文件夹不能为本身。</source>
+        <translation>A public folder cannot be its own parent.</translation>
+    </message>
+    <message>
+        <source>不允许将上级公共文件夹移至子公共文件夹。</source>
+        <translation>A public folder cannot be moved into one of its own subfolders.</translation>
+    </message>
+    <message>
+        <source>上级公共文件夹不存在。</source>
+        <translation>The parent public folder does not exist.</translation>
+    </message>
+    <message>
+        <source>用户[%1]不存在。</source>
+        <translation>User [%1] does not exist.</translation>
+    </message>
+    <message>
+        <source>当前文件夹下存在子文件夹。请先删除子文件夹后再删除此文件夹。</source>
+        <translation>This folder has subfolders. Delete them first, then delete this folder.</translation>
+    </message>
+    <message>
+        <source>该分类项存在业务文档，不允许删除。</source>
+        <translation>This folder holds documents and cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>删除成功。</source>
+        <translation>Deleted.</translation>
+    </message>
+    <message>
+        <source>当前公共文件夹下存在子文件夹。请先删除子文件夹后再删除此公共文件夹。</source>
+        <translation>This public folder has subfolders. Delete them first, then delete this public folder.</translation>
+    </message>
+    <message>
+        <source>该公共文件夹下存在共享文档，不允许删除。</source>
+        <translation>This public folder holds shared documents and cannot be deleted.</translation>
+    </message>
+</context>
+<context>
+    <name>FolderEditor</name>
+    <message>
+        <source>公共文件夹</source>
+        <translation>Public Folders</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>数字越大越靠前,0-65536之间</source>
+        <translation>Higher numbers come first, 0 to 65536</translation>
+    </message>
+    <message>
+        <source>文件夹名称</source>
+        <translation>Folder name</translation>
+    </message>
+    <message>
+        <source>上级文件夹</source>
+        <translation>Parent folder</translation>
+    </message>
+    <message>
+        <source>上级文件区</source>
+        <translation>Parent folder</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>排序</source>
+        <translation>Sort order</translation>
+    </message>
+    <message>
+        <source>自定义%1</source>
+        <translation>Custom %1</translation>
+    </message>
+</context>
+<context>
+    <name>FolderMembers</name>
+    <message>
+        <source>公共文件夹创建者不能移除。</source>
+        <translation>The public folder&apos;s creator cannot be removed.</translation>
+    </message>
+    <message>
+        <source>您无权进行成员管理。</source>
+        <translation>You have no right to manage members.</translation>
+    </message>
+    <message>
+        <source>记录不存在。</source>
+        <translation>The record does not exist.</translation>
+    </message>
+    <message>
+        <source>保存成功。</source>
+        <translation>Saved.</translation>
+    </message>
+</context>
+<context>
+    <name>FolderTargetDialog</name>
+    <message>
+        <source>选择</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>FolderTreePane</name>
+    <message>
+        <source>展开</source>
+        <translation>Expand</translation>
+    </message>
+    <message>
+        <source>新建文件夹</source>
+        <translation>New Folder</translation>
+    </message>
+    <message>
+        <source>文件夹属性</source>
+        <translation>Folder Properties</translation>
+    </message>
+    <message>
+        <source>删除文件夹</source>
+        <translation>Delete Folder</translation>
+    </message>
+    <message>
+        <source>刷新文件夹</source>
+        <translation>Refresh Folders</translation>
+    </message>
+    <message>
+        <source>新窗口打开</source>
+        <translation>Open in New Window</translation>
+    </message>
+    <message>
+        <source>收缩</source>
+        <translation>Collapse</translation>
+    </message>
+</context>
+<context>
+    <name>FolderTrees</name>
+    <message>
+        <source>我的共享</source>
+        <translation>My Shares</translation>
+    </message>
+    <message>
+        <source>我共享给别人</source>
+        <translation>Shared by Me</translation>
+    </message>
+    <message>
+        <source>别人共享给我</source>
+        <translation>Shared with Me</translation>
+    </message>
+    <message>
+        <source>我的提醒文档</source>
+        <translation>My Reminders</translation>
+    </message>
+    <message>
+        <source>回收站</source>
+        <translation>Recycle Bin</translation>
+    </message>
+    <message>
+        <source>我的文件夹</source>
+        <translation>My Folders</translation>
+    </message>
+    <message>
+        <source>公共文件夹</source>
+        <translation>Public Folders</translation>
+    </message>
+    <message>
+        <source>部门列表</source>
+        <translation>Departments</translation>
+    </message>
+    <message>
+        <source>组织架构</source>
+        <translation>Organization</translation>
+    </message>
+</context>
+<context>
+    <name>HttpGetText</name>
+    <message>
+        <source>服务器连接失败,请检查网络设置。</source>
+        <translation>Cannot connect to the server. Check the network settings.</translation>
+    </message>
+    <message>
+        <source>服务器地址不能为空。</source>
+        <translation>The server address cannot be empty.</translation>
+    </message>
+    <message>
+        <source>“%1”不是以http://或https://开头的网址。</source>
+        <translation>“%1” is not an address starting with http:// or https://.</translation>
+    </message>
+    <message>
+        <source>无法从%1读取证书。</source>
+        <translation>Cannot read the certificate from %1.</translation>
+    </message>
+</context>
+<context>
+    <name>LibreOfficeBridge</name>
+    <message>
+        <source>正在用 LibreOffice 打开文档，请稍候...</source>
+        <translation>Opening the document in LibreOffice, please wait...</translation>
+    </message>
+    <message>
+        <source>LibreOffice 正在保存文档，请稍候...</source>
+        <translation>LibreOffice is saving the document, please wait...</translation>
+    </message>
+    <message>
+        <source>正在等待 LibreOffice，请稍候...</source>
+        <translation>Waiting for LibreOffice, please wait...</translation>
+    </message>
+    <message>
+        <source>程序中缺少 LibreOffice 桥接脚本。</source>
+        <translation>The program is missing its LibreOffice bridge script.</translation>
+    </message>
+    <message>
+        <source>无法创建 %1 所在的目录。</source>
+        <translation>Cannot create the folder of %1.</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>没有安装 LibreOffice（缺少 %1）。</source>
+        <translation>LibreOffice is not installed (%1 is missing).</translation>
+    </message>
+    <message>
+        <source>缺少 %1。</source>
+        <translation>%1 is missing.</translation>
+    </message>
+    <message>
+        <source>%1 缺少 uno 模块（python3-uno）。</source>
+        <translation>%1 has no uno module (python3-uno).</translation>
+    </message>
+    <message>
+        <source>无法启动 LibreOffice 桥接进程（%1）：%2</source>
+        <translation>Cannot start the LibreOffice bridge process (%1): %2</translation>
+    </message>
+    <message>
+        <source>LibreOffice 拒绝了请求。</source>
+        <translation>LibreOffice refused the request.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 桥接进程意外结束</source>
+        <translation>The LibreOffice bridge process ended unexpectedly</translation>
+    </message>
+    <message>
+        <source>LibreOffice 没有响应（“%1”超过 %2 秒），已将其结束并重新启动。</source>
+        <translation>LibreOffice did not answer (“%1” took over %2 seconds); it was ended and restarted.</translation>
+    </message>
+    <message>
+        <source>已取消。</source>
+        <translation>Cancelled.</translation>
+    </message>
+</context>
+<context>
+    <name>LibreOfficeHost</name>
+    <message>
+        <source>LibreOffice 桥接进程已不存在。</source>
+        <translation>The LibreOffice bridge process is gone.</translation>
+    </message>
+    <message>
+        <source>没有打开的文档。</source>
+        <translation>No document is open.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 已结束，文档已不在其中打开。</source>
+        <translation>LibreOffice has ended; the document is no longer open in it.</translation>
+    </message>
+    <message>
+        <source>此窗口已经打开了一个文档。</source>
+        <translation>This window already has a document open.</translation>
+    </message>
+    <message>
+        <source>没有能打开“%1”类文档的 Office 程序。</source>
+        <translation>No office program can open “%1” documents.</translation>
+    </message>
+    <message>
+        <source>文件 %1 不存在。</source>
+        <translation>The file %1 does not exist.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 不能按原格式（%1）保存此文档，文档以只读方式打开，所做的修改不能保存。</source>
+        <translation>LibreOffice cannot save this document in its format (%1); the document is open read-only and changes cannot be saved.</translation>
+    </message>
+    <message>
+        <source>文档正被其他用户或程序使用，以只读方式打开，所做的修改不能保存。</source>
+        <translation>The document is in use by another user or program; it is open read-only and changes cannot be saved.</translation>
+    </message>
+    <message>
+        <source>未知的文件命令 %1。</source>
+        <translation>Unknown file command %1.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 启动时没有关闭文件命令 %1。</source>
+        <translation>LibreOffice started without turning off the file command %1.</translation>
+    </message>
+    <message>
+        <source>文档以只读方式打开，不能保存。</source>
+        <translation>The document is open read-only and cannot be saved.</translation>
+    </message>
+    <message>
+        <source>只有文字文档可以显示或隐藏修订留痕。</source>
+        <translation>Only text documents can show or hide tracked changes.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 意外结束。</source>
+        <translation>LibreOffice ended unexpectedly.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 桥接进程意外结束。</source>
+        <translation>The LibreOffice bridge process ended unexpectedly.</translation>
+    </message>
+</context>
+<context>
+    <name>ListPage</name>
+    <message>
+        <source>当前第%1/%2页，共有%3条记录。</source>
+        <translation>Page %1/%2, %3 records.</translation>
+    </message>
+</context>
+<context>
+    <name>ListRow</name>
+    <message>
+        <source>共享文档(%1)</source>
+        <translation>Shared document (%1)</translation>
+    </message>
+    <message>
+        <source>公共文档(%1)</source>
+        <translation>Public document (%1)</translation>
+    </message>
+    <message>
+        <source>已锁定(%1)</source>
+        <translation>Locked (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>ListSearch</name>
+    <message>
+        <source>关键字不能为空。</source>
+        <translation>The keyword cannot be empty.</translation>
+    </message>
+</context>
+<context>
+    <name>LockedDocuments</name>
+    <message>
+        <source>您没有管理锁定文档的权限。</source>
+        <translation>You have no right to manage locked documents.</translation>
+    </message>
+    <message>
+        <source>该文档的锁定已经改变，请刷新列表。</source>
+        <translation>The lock on this document has changed; refresh the list.</translation>
+    </message>
+    <message>
+        <source>解除锁定成功。</source>
+        <translation>Unlocked.</translation>
+    </message>
+    <message>
+        <source>确定解除选中文档的锁定吗？</source>
+        <translation>Unlock the selected documents?</translation>
+    </message>
+</context>
+<context>
+    <name>LogBook</name>
+    <message>
+        <source>当前第%1/%2页，共有%3条记录。</source>
+        <translation>Page %1/%2, %3 records.</translation>
+    </message>
+    <message>
+        <source>确定删除选中的日志吗？</source>
+        <translation>Delete the selected log entries?</translation>
+    </message>
+    <message>
+        <source>确定清空日志吗？</source>
+        <translation>Clear the whole log?</translation>
+    </message>
+</context>
+<context>
+    <name>MessageCentre</name>
+    <message>
+        <source>定时提醒</source>
+        <translation>Scheduled</translation>
+    </message>
+    <message>
+        <source>即时提醒</source>
+        <translation>Immediate</translation>
+    </message>
+    <message>
+        <source>当前第%1/%2页，共有%3条记录。</source>
+        <translation>Page %1/%2, %3 records.</translation>
+    </message>
+    <message>
+        <source>确定删除选中的消息吗？</source>
+        <translation>Delete the selected messages?</translation>
+    </message>
+    <message>
+        <source>确定清空消息记录吗？</source>
+        <translation>Clear all messages?</translation>
+    </message>
+    <message>
+        <source>请输入您要跳转到的页数</source>
+        <translation>Enter the page to go to</translation>
+    </message>
+    <message>
+        <source>正在加载,请稍候...</source>
+        <translation>Loading, please wait...</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+</context>
+<context>
+    <name>MessagePolling</name>
+    <message>
+        <source>获取消息失败，稍后将重试。</source>
+        <translation>Could not fetch messages; will try again later.</translation>
+    </message>
+    <message numerus="yes">
+        <source>（%n条新消息）</source>
+        <translation>
+            <numerusform> (%n new message)</numerusform>
+            <numerusform> (%n new messages)</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MessageRow</name>
+    <message>
+        <source>文档管理</source>
+        <translation>Documents</translation>
+    </message>
+</context>
+<context>
+    <name>MyFolderCommands</name>
+    <message>
+        <source>是否彻底删除,彻底删除将不可恢复？选‘是’将彻底删除；选‘否’将移至回收站。</source>
+        <translation>Delete for good? A document deleted for good cannot be restored. Choose ‘Yes’ to delete for good, ‘No’ to move to the Recycle Bin.</translation>
+    </message>
+    <message>
+        <source>确定彻底删除吗？删除后将不可恢复。</source>
+        <translation>Delete for good? This cannot be undone.</translation>
+    </message>
+    <message>
+        <source>确定清空吗?</source>
+        <translation>Empty the Recycle Bin?</translation>
+    </message>
+    <message>
+        <source>确定撤消共享吗?</source>
+        <translation>Stop sharing?</translation>
+    </message>
+    <message>
+        <source>正在删除文档......</source>
+        <translation>Deleting documents...</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>删除成功。</source>
+        <translation>Deleted.</translation>
+    </message>
+    <message>
+        <source>已成功移至回收站。</source>
+        <translation>Moved to the Recycle Bin.</translation>
+    </message>
+    <message>
+        <source>清空成功。</source>
+        <translation>Emptied.</translation>
+    </message>
+    <message>
+        <source>已成功还原。</source>
+        <translation>Restored.</translation>
+    </message>
+</context>
+<context>
+    <name>OfficeHostFactory</name>
+    <message>
+        <source>PELMORA_OFFICE_HOST 要求使用系统默认程序。</source>
+        <translation>PELMORA_OFFICE_HOST asks for the system&apos;s default program.</translation>
+    </message>
+    <message>
+        <source>安装的 LibreOffice 不能显示窗口。</source>
+        <translation>The installed LibreOffice cannot show windows.</translation>
+    </message>
+</context>
+<context>
+    <name>OpenDecision</name>
+    <message>
+        <source>状态：只读</source>
+        <translation>Status: read-only</translation>
+    </message>
+    <message>
+        <source>状态：可写</source>
+        <translation>Status: writable</translation>
+    </message>
+    <message>
+        <source>当前文件已被用户:%1锁定。默认以只读方式打开。</source>
+        <translation>The file is locked by user %1. It opens read-only.</translation>
+    </message>
+    <message>
+        <source>该文档已被公共文件夹[%1]锁定。默认以只读方式浏览。</source>
+        <translation>The document is locked by the public folder [%1]. It opens read-only.</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordRule</name>
+    <message>
+        <source>密码只能由英文字母和数字组成，长度为1至25个字符。</source>
+        <translation>A password consists of 1 to 25 English letters and digits.</translation>
+    </message>
+</context>
+<context>
+    <name>PopupNotifier</name>
+    <message numerus="yes">
+        <source>还有 %n 条新消息</source>
+        <translation>
+            <numerusform>%n more new message</numerusform>
+            <numerusform>%n more new messages</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>消息提醒</source>
+        <translation>Reminders</translation>
+    </message>
+</context>
+<context>
+    <name>Prompt</name>
+    <message>
+        <source>Pelmora智能办公系统</source>
+        <translation>Pelmora Smart Office</translation>
+    </message>
+</context>
+<context>
+    <name>PublicFolderCommands</name>
+    <message>
+        <source>确定解锁或锁定选中的文档吗？</source>
+        <translation>Lock or unlock the selected documents?</translation>
+    </message>
+    <message>
+        <source>确定移除选定的文档吗？(仅管理员与此公共文件夹的创建者才有权限。)</source>
+        <translation>Remove the selected documents? (Only administrators and this public folder&apos;s creator may.)</translation>
+    </message>
+    <message>
+        <source>对不起，在该文件夹下您没有读取权限,请与系统管理员联系。</source>
+        <translation>Sorry, you have no read right in this folder. Ask your system administrator.</translation>
+    </message>
+    <message>
+        <source>对不起，在该文件夹下您没有文档锁定权限,请与系统管理员联系。</source>
+        <translation>Sorry, you have no right to lock documents in this folder. Ask your system administrator.</translation>
+    </message>
+    <message>
+        <source>锁定解锁成功。</source>
+        <translation>Locks changed.</translation>
+    </message>
+    <message>
+        <source>移除成功。</source>
+        <translation>Removed.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>RightsStrings</name>
+    <message>
+        <source>公共文件夹权限项“%1”格式不正确。</source>
+        <translation>The public folder right “%1” is malformed.</translation>
+    </message>
+    <message>
+        <source>根</source>
+        <translation>Root</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>浏览别人文档</source>
+        <translation>Browse others</translation>
+    </message>
+    <message>
+        <source>子文件夹继承</source>
+        <translation>Inherit</translation>
+    </message>
+    <message>
+        <source>成员管理</source>
+        <translation>Members</translation>
+    </message>
+    <message>
+        <source>解锁锁定</source>
+        <translation>Lock/Unlock</translation>
+    </message>
+</context>
+<context>
+    <name>SaneScanner</name>
+    <message>
+        <source>不支持此扫描仪的图像格式。</source>
+        <translation>This scanner&apos;s image format is not supported.</translation>
+    </message>
+    <message>
+        <source>扫描仪没有送来图像。</source>
+        <translation>The scanner sent no image.</translation>
+    </message>
+</context>
+<context>
+    <name>ScanJob</name>
+    <message>
+        <source>无法写入扫描文件：%1</source>
+        <translation>Cannot write the scanned file: %1</translation>
+    </message>
+</context>
+<context>
+    <name>ServerConfig</name>
+    <message>
+        <source>服务器数据应有9项，实有%1项。</source>
+        <translation>The server data should have 9 items but has %1.</translation>
+    </message>
+    <message>
+        <source>服务器数据的第6项（消息检查间隔）不是数字。</source>
+        <translation>Item 6 of the server data (the message check interval) is not a number.</translation>
+    </message>
+    <message>
+        <source>服务器数据没有给出SQLite数据库文件。</source>
+        <translation>The server data gives no SQLite database file.</translation>
+    </message>
+    <message>
+        <source>服务器数据中的数据库服务器地址无效：%1</source>
+        <translation>The database server address in the server data is not valid: %1</translation>
+    </message>
+    <message>
+        <source>服务器数据中的数据库端口无效：%1</source>
+        <translation>The database port in the server data is not valid: %1</translation>
+    </message>
+    <message>
+        <source>服务器数据没有给出数据库用户名或数据库名。</source>
+        <translation>The server data gives no database user or database name.</translation>
+    </message>
+</context>
+<context>
+    <name>SignIn</name>
+    <message>
+        <source>帐号与密码不能为空！</source>
+        <translation>Account and password cannot be empty!</translation>
+    </message>
+    <message>
+        <source>密码错误！</source>
+        <translation>Wrong password!</translation>
+    </message>
+    <message>
+        <source>对不起，此帐户已被锁定！请与系统管理员联系。</source>
+        <translation>Sorry, this account is locked! Ask your system administrator.</translation>
+    </message>
+    <message>
+        <source>  我的文档总计:%1份/%2   所有文档总计:%3份/%4</source>
+        <translation>  My documents: %1 / %2   All documents: %3 / %4</translation>
+    </message>
+    <message>
+        <source>当前用户：%1(%2)  所在部门：%3</source>
+        <translation>User: %1 (%2)  Department: %3</translation>
+    </message>
+    <message>
+        <source>密码不能为空。</source>
+        <translation>The password cannot be empty.</translation>
+    </message>
+    <message>
+        <source>原始密码错误，请重新输入。</source>
+        <translation>The old password is wrong; enter it again.</translation>
+    </message>
+    <message>
+        <source>两次密码输入不匹配。</source>
+        <translation>The two passwords do not match.</translation>
+    </message>
+    <message>
+        <source>密码修改成功。</source>
+        <translation>Password changed.</translation>
+    </message>
+</context>
+<context>
+    <name>TemplateLibrary</name>
+    <message>
+        <source>不允许重命名别人创建的模板。</source>
+        <translation>Templates created by others cannot be renamed.</translation>
+    </message>
+    <message>
+        <source>不允许删除别人创建的模板。</source>
+        <translation>Templates created by others cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>删除成功。</source>
+        <translation>Deleted.</translation>
+    </message>
+</context>
+<context>
+    <name>UserEditing</name>
+    <message>
+        <source>此帐号已不存在！</source>
+        <translation>This account no longer exists!</translation>
+    </message>
+    <message>
+        <source>此帐号已存在，违反帐号唯一原则！</source>
+        <translation>This account already exists; accounts must be unique!</translation>
+    </message>
+    <message>
+        <source>功能权限结构</source>
+        <translation>Function rights</translation>
+    </message>
+    <message>
+        <source>公共文件夹</source>
+        <translation>Public Folders</translation>
+    </message>
+    <message>
+        <source>姓名、帐号和密码均不能为空，请重新输入。</source>
+        <translation>Name, account and password cannot be empty; enter them again.</translation>
+    </message>
+    <message>
+        <source>排序号错误，必须为数值。</source>
+        <translation>The sort order must be a number.</translation>
+    </message>
+    <message>
+        <source>姓名、帐号和职务均不能超过20个字符。</source>
+        <translation>Name, account and position cannot be longer than 20 characters.</translation>
+    </message>
+    <message>
+        <source>兼属部门错误。</source>
+        <translation>The further departments are wrong.</translation>
+    </message>
+    <message>
+        <source>任职部门不存在。</source>
+        <translation>The department does not exist.</translation>
+    </message>
+    <message>
+        <source>执行成功。</source>
+        <translation>Done.</translation>
+    </message>
+    <message>
+        <source>Admin帐号不允许删除。</source>
+        <translation>The Admin account cannot be deleted.</translation>
+    </message>
+    <message>
+        <source>Admin帐号不能设为离职。</source>
+        <translation>The Admin account cannot be set as left.</translation>
+    </message>
+    <message>
+        <source>确定删除吗？</source>
+        <translation>Delete?</translation>
+    </message>
+    <message>
+        <source>自动新建</source>
+        <translation>Create automatically</translation>
+    </message>
+</context>
+<context>
+    <name>UserImport</name>
+    <message>
+        <source>帐号在文件中重复。</source>
+        <translation>The account appears twice in the file.</translation>
+    </message>
+    <message>
+        <source>manager必须为0或1。</source>
+        <translation>manager must be 0 or 1.</translation>
+    </message>
+    <message>
+        <source>部门不能为空。</source>
+        <translation>The department cannot be empty.</translation>
+    </message>
+</context>
+<context>
+    <name>frmAbout</name>
+    <message>
+        <source>关于</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>访问Pelmora官网</source>
+        <translation>Visit the Pelmora Website</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>版本 </source>
+        <translation>Version </translation>
+    </message>
+</context>
+<context>
+    <name>frmBrowser</name>
+    <message>
+        <source>加载中</source>
+        <translation>Loading</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>frmChild</name>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>默认(版本关联数)</source>
+        <translation>Default (versions)</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>文档位置</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>公共文件夹数</source>
+        <translation>Public folders</translation>
+    </message>
+    <message>
+        <source>共享用户数</source>
+        <translation>Shared with</translation>
+    </message>
+    <message>
+        <source>操作次数</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>创建者</source>
+        <translation>Creator</translation>
+    </message>
+    <message>
+        <source>创建时间</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>最后更新时间</source>
+        <translation>Last updated</translation>
+    </message>
+    <message>
+        <source>我的文件夹</source>
+        <translation>My Folders</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>移动</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Empty</translation>
+    </message>
+    <message>
+        <source>共享</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>公共</source>
+        <translation>Public</translation>
+    </message>
+    <message>
+        <source>还原</source>
+        <translation>Restore</translation>
+    </message>
+    <message>
+        <source>撤享</source>
+        <translation>Unshare</translation>
+    </message>
+    <message>
+        <source>提醒</source>
+        <translation>Remind</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>高级</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>状态说明：</source>
+        <translation>Status:</translation>
+    </message>
+    <message>
+        <source>锁定</source>
+        <translation>Locked</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>尾页</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>跳转</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>正在加载文档信息.....</source>
+        <translation>Loading document information...</translation>
+    </message>
+    <message>
+        <source>当前第%1/%2页，共有%3条记录。</source>
+        <translation>Page %1/%2, %3 records.</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>此文件已经添加。</source>
+        <translation>This file has already been added.</translation>
+    </message>
+    <message>
+        <source>请输入您要跳转到的页数</source>
+        <translation>Enter the page to go to</translation>
+    </message>
+</context>
+<context>
+    <name>frmClassSelUser</name>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>frmClassSelected</name>
+    <message>
+        <source>选择</source>
+        <translation>Choose</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>此公共文件夹访问控制已分配过。</source>
+        <translation>Access to this public folder has already been set.</translation>
+    </message>
+</context>
+<context>
+    <name>frmCooperation</name>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>默认(版本关联数)</source>
+        <translation>Default (versions)</translation>
+    </message>
+    <message>
+        <source>大小</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>文档位置</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>公共文件夹数</source>
+        <translation>Public folders</translation>
+    </message>
+    <message>
+        <source>共享用户数</source>
+        <translation>Shared with</translation>
+    </message>
+    <message>
+        <source>操作次数</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>创建者</source>
+        <translation>Creator</translation>
+    </message>
+    <message>
+        <source>创建时间</source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>最后更新时间</source>
+        <translation>Last updated</translation>
+    </message>
+    <message>
+        <source>协作区</source>
+        <translation>Workspace</translation>
+    </message>
+    <message>
+        <source>文档</source>
+        <translation>Documents</translation>
+    </message>
+    <message>
+        <source>成员</source>
+        <translation>Members</translation>
+    </message>
+    <message>
+        <source>下载文档</source>
+        <translation>Download Document</translation>
+    </message>
+    <message>
+        <source>移除文档</source>
+        <translation>Remove Documents</translation>
+    </message>
+    <message>
+        <source>解锁锁定</source>
+        <translation>Lock/Unlock</translation>
+    </message>
+    <message>
+        <source>刷新列表</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>添加成员</source>
+        <translation>Add Members</translation>
+    </message>
+    <message>
+        <source>移除成员</source>
+        <translation>Remove Members</translation>
+    </message>
+    <message>
+        <source>保存列表</source>
+        <translation>Save List</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>所在部门</source>
+        <translation>Department</translation>
+    </message>
+    <message>
+        <source>帐号(姓名)</source>
+        <translation>Account (name)</translation>
+    </message>
+    <message>
+        <source>正在加载文档信息.....</source>
+        <translation>Loading document information...</translation>
+    </message>
+    <message>
+        <source>返回至上级</source>
+        <translation>Up One Level</translation>
+    </message>
+    <message numerus="yes">
+        <source>共有%n份文档 </source>
+        <translation>
+            <numerusform>%n document </numerusform>
+            <numerusform>%n documents </numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>此文件已经添加。</source>
+        <translation>This file has already been added.</translation>
+    </message>
+    <message>
+        <source>已锁定(%1)</source>
+        <translation>Locked (%1)</translation>
+    </message>
+    <message>
+        <source>公共文件夹:</source>
+        <translation>Public Folders:</translation>
+    </message>
+    <message>
+        <source>公共文件夹</source>
+        <translation>Public Folders</translation>
+    </message>
+    <message>
+        <source>对不起，在该文件夹下您没有文档锁定权限,请与系统管理员联系。</source>
+        <translation>Sorry, you have no right to lock documents in this folder. Ask your system administrator.</translation>
+    </message>
+    <message>
+        <source>确定解锁或锁定选中的文档吗？</source>
+        <translation>Lock or unlock the selected documents?</translation>
+    </message>
+    <message>
+        <source>确定移除选定的文档吗？(仅管理员与此公共文件夹的创建者才有权限。)</source>
+        <translation>Remove the selected documents? (Only administrators and this public folder&apos;s creator may.)</translation>
+    </message>
+    <message>
+        <source>您无权进行成员管理。</source>
+        <translation>You have no right to manage members.</translation>
+    </message>
+    <message>
+        <source>人员选择</source>
+        <translation>Choose People</translation>
+    </message>
+</context>
+<context>
+    <name>frmDeptSelect</name>
+    <message>
+        <source>兼属部门选择</source>
+        <translation>Choose Further Departments</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>frmDictionary</name>
+    <message>
+        <source>新增</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>值越大越靠前</source>
+        <translation>Higher values come first</translation>
+    </message>
+    <message>
+        <source>描述</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>排序</source>
+        <translation>Sort order</translation>
+    </message>
+    <message>
+        <source>最顶层</source>
+        <translation>Top level</translation>
+    </message>
+    <message>
+        <source>此参数不允许删除。</source>
+        <translation>This parameter cannot be deleted.</translation>
+    </message>
+</context>
+<context>
+    <name>frmDocument</name>
+    <message>
+        <source>显示属性</source>
+        <translation>Show Properties</translation>
+    </message>
+    <message>
+        <source>保存文档</source>
+        <translation>Save Document</translation>
+    </message>
+    <message>
+        <source>另存为新版本</source>
+        <translation>Save as New Version</translation>
+    </message>
+    <message>
+        <source>文档设置</source>
+        <translation>Document Settings</translation>
+    </message>
+    <message>
+        <source>显示修订留痕</source>
+        <translation>Show Tracked Changes</translation>
+    </message>
+    <message>
+        <source>设置文档提醒</source>
+        <translation>Set Reminder</translation>
+    </message>
+    <message>
+        <source>设置为公共文档</source>
+        <translation>Add to Public Folder</translation>
+    </message>
+    <message>
+        <source>设置为默认版本</source>
+        <translation>Make Default Version</translation>
+    </message>
+    <message>
+        <source>设置文档共享</source>
+        <translation>Share Document</translation>
+    </message>
+    <message>
+        <source>文档重命名</source>
+        <translation>Rename Document</translation>
+    </message>
+    <message>
+        <source>关闭文档</source>
+        <translation>Close Document</translation>
+    </message>
+    <message>
+        <source>文档属性</source>
+        <translation>Properties</translation>
+    </message>
+    <message>
+        <source>操作记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>版本关联</source>
+        <translation>Versions</translation>
+    </message>
+    <message>
+        <source>协作列表</source>
+        <translation>Collaboration</translation>
+    </message>
+    <message>
+        <source>共享用户</source>
+        <translation>Shared With</translation>
+    </message>
+    <message>
+        <source>留言提醒</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>显示文档</source>
+        <translation>Show Document</translation>
+    </message>
+    <message>
+        <source>此文档已经打开。</source>
+        <translation>This document is already open.</translation>
+    </message>
+    <message>
+        <source>此类文档在 LibreOffice 中只能以只读方式打开，所做的修改不能保存。</source>
+        <translation>Documents of this type open read-only in LibreOffice; changes cannot be saved.</translation>
+    </message>
+    <message>
+        <source>（只能以只读方式打开，修改不能保存）</source>
+        <translation> (read-only, changes cannot be saved)</translation>
+    </message>
+    <message>
+        <source>文档已在系统默认程序中打开，修订留痕不可用。</source>
+        <translation>The document is open in the system&apos;s default program; tracked changes are not available.</translation>
+    </message>
+    <message>
+        <source>文档已在 LibreOffice 窗口中打开。</source>
+        <translation>The document is open in a LibreOffice window.</translation>
+    </message>
+    <message>
+        <source>文档以只读方式打开，所做的修改不能保存。</source>
+        <translation>The document is open read-only; changes cannot be saved.</translation>
+    </message>
+    <message>
+        <source>文档“%1”受密码保护，请输入打开密码：</source>
+        <translation>The document “%1” is password protected. Enter its password:</translation>
+    </message>
+    <message>
+        <source>密码不正确。请重新输入文档“%1”的打开密码：</source>
+        <translation>Wrong password. Enter the password of the document “%1” again:</translation>
+    </message>
+    <message>
+        <source>隐藏属性</source>
+        <translation>Hide Properties</translation>
+    </message>
+    <message>
+        <source>文档正在保存,请稍候...</source>
+        <translation>Saving the document, please wait...</translation>
+    </message>
+    <message>
+        <source>保存成功!</source>
+        <translation>Saved!</translation>
+    </message>
+    <message>
+        <source>对不起，保存失败!</source>
+        <translation>Sorry, saving failed!</translation>
+    </message>
+    <message>
+        <source>确定另存为新版本吗?</source>
+        <translation>Save as a new version?</translation>
+    </message>
+    <message>
+        <source>文档在系统默认程序中编辑，无法显示或隐藏修订留痕。</source>
+        <translation>The document is edited in the system&apos;s default program; tracked changes cannot be shown or hidden.</translation>
+    </message>
+    <message>
+        <source>此类文档没有修订留痕。</source>
+        <translation>Documents of this type have no tracked changes.</translation>
+    </message>
+    <message>
+        <source>隐藏修订留痕</source>
+        <translation>Hide Tracked Changes</translation>
+    </message>
+    <message>
+        <source>保存文档的更改吗?</source>
+        <translation>Save the changes to the document?</translation>
+    </message>
+</context>
+<context>
+    <name>frmFileCopy</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>复制至</source>
+        <translation>Copy to</translation>
+    </message>
+    <message>
+        <source>文件目录</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>此次复制的文件如下：</source>
+        <translation>Files to copy:</translation>
+    </message>
+    <message>
+        <source>目标目录不能为空。</source>
+        <translation>Choose a target folder.</translation>
+    </message>
+</context>
+<context>
+    <name>frmLockedFiles</name>
+    <message>
+        <source>锁定文档管理</source>
+        <translation>Locked Documents</translation>
+    </message>
+    <message>
+        <source>解除锁定</source>
+        <translation>Unlock</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>文档名称</source>
+        <translation>Document name</translation>
+    </message>
+    <message>
+        <source>锁定人</source>
+        <translation>Locked by</translation>
+    </message>
+    <message>
+        <source>锁定时间</source>
+        <translation>Locked on</translation>
+    </message>
+    <message>
+        <source>所在目录</source>
+        <translation>Folder</translation>
+    </message>
+</context>
+<context>
+    <name>frmLog</name>
+    <message>
+        <source>日志管理</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Empty</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>操作内容</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>操作者</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>操作时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>尾页</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>跳转</source>
+        <translation>Go</translation>
+    </message>
+    <message>
+        <source>请输入您要跳转到的页数</source>
+        <translation>Enter the page to go to</translation>
+    </message>
+</context>
+<context>
+    <name>frmLogin</name>
+    <message>
+        <source>用户登录</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>记住我的密码</source>
+        <translation>Remember my password</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>退出(&amp;C)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>网络设置(&amp;S)</source>
+        <translation>Network &amp;Settings</translation>
+    </message>
+    <message>
+        <source>帐号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>正在登录，请稍候....</source>
+        <translation>Signing in, please wait...</translation>
+    </message>
+    <message>
+        <source>写帐号信息出错！</source>
+        <translation>Could not store the account!</translation>
+    </message>
+    <message>
+        <source>写密码出错！</source>
+        <translation>Could not store the password!</translation>
+    </message>
+    <message>
+        <source>系统的密码保管服务不可用，密码不会被记住；下次登录时请重新输入密码。</source>
+        <translation>The system&apos;s password store is not available, so the password is not remembered; enter it again next time.</translation>
+    </message>
+    <message>
+        <source>帐号与密码都不能为空。</source>
+        <translation>Account and password cannot be empty.</translation>
+    </message>
+    <message>
+        <source>错误描述：【%1】</source>
+        <translation>Error: [%1]</translation>
+    </message>
+    <message>
+        <source>网络连接失败。</source>
+        <translation>The network connection failed.</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Sign In</translation>
+    </message>
+    <message>
+        <source>网络连接失败，是否尝试重新进行连接?</source>
+        <translation>The network connection failed. Try to connect again?</translation>
+    </message>
+    <message>
+        <source>获取服务器数据出错,请检查网络设置。</source>
+        <translation>Could not get the server data. Check the network settings.</translation>
+    </message>
+</context>
+<context>
+    <name>frmMain</name>
+    <message>
+        <source>Pelmora智能办公系统</source>
+        <translation>Pelmora Smart Office</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>我的文件夹</source>
+        <translation>My Folders</translation>
+    </message>
+    <message>
+        <source>公共文件夹</source>
+        <translation>Public Folders</translation>
+    </message>
+    <message>
+        <source>我的应用</source>
+        <translation>My Applications</translation>
+    </message>
+    <message>
+        <source>我的文件夹：%1</source>
+        <translation>My Folders: %1</translation>
+    </message>
+    <message>
+        <source>公共文件夹：</source>
+        <translation>Public Folders: </translation>
+    </message>
+    <message>
+        <source>隐藏导航</source>
+        <translation>Hide Navigation</translation>
+    </message>
+    <message>
+        <source>显示导航</source>
+        <translation>Show Navigation</translation>
+    </message>
+    <message>
+        <source>对不起，你没有权限(请与系统管理员联系)。</source>
+        <translation>Sorry, you have no right to do this (ask your system administrator).</translation>
+    </message>
+    <message>
+        <source>确定退出系统吗？</source>
+        <translation>Quit Pelmora?</translation>
+    </message>
+    <message>
+        <source>消息盒子</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>日志管理</source>
+        <translation>Log</translation>
+    </message>
+    <message>
+        <source>文件(&amp;F)</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>新建文档(&amp;N)</source>
+        <translation>&amp;New Document</translation>
+    </message>
+    <message>
+        <source>导入文档(&amp;E)</source>
+        <translation>&amp;Import Documents</translation>
+    </message>
+    <message>
+        <source>退出系统(&amp;C)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>设置(&amp;S)</source>
+        <translation>&amp;Settings</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>Users</translation>
+    </message>
+    <message>
+        <source>Ctrl+U</source>
+        <translation>Ctrl+U</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>Ctrl+P</source>
+        <translation>Ctrl+P</translation>
+    </message>
+    <message>
+        <source>Ctrl+L</source>
+        <translation>Ctrl+L</translation>
+    </message>
+    <message>
+        <source>锁定文档管理</source>
+        <translation>Locked Documents</translation>
+    </message>
+    <message>
+        <source>系统功能</source>
+        <translation>System Functions</translation>
+    </message>
+    <message>
+        <source>系统参数</source>
+        <translation>System Parameters</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>功能权限</source>
+        <translation>Function Rights</translation>
+    </message>
+    <message>
+        <source>Ctrl+G</source>
+        <translation>Ctrl+G</translation>
+    </message>
+    <message>
+        <source>工具(&amp;T)</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>记事本</source>
+        <translation>Notepad</translation>
+    </message>
+    <message>
+        <source>Ctrl+I</source>
+        <translation>Ctrl+I</translation>
+    </message>
+    <message>
+        <source>计算器</source>
+        <translation>Calculator</translation>
+    </message>
+    <message>
+        <source>Ctrl+J</source>
+        <translation>Ctrl+J</translation>
+    </message>
+    <message>
+        <source>帮助(H)</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>Pelmora帮助中心</source>
+        <translation>Pelmora Help Centre</translation>
+    </message>
+    <message>
+        <source>Pelmora官网</source>
+        <translation>Pelmora Website</translation>
+    </message>
+    <message>
+        <source>关于Pelmora</source>
+        <translation>About Pelmora</translation>
+    </message>
+    <message>
+        <source>工具栏</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>新建文档</source>
+        <translation>New Document</translation>
+    </message>
+    <message>
+        <source>导入文档</source>
+        <translation>Import Documents</translation>
+    </message>
+    <message>
+        <source>打开文档</source>
+        <translation>Open Document</translation>
+    </message>
+    <message>
+        <source>修改密码</source>
+        <translation>Change Password</translation>
+    </message>
+    <message>
+        <source>系统锁定</source>
+        <translation>Lock</translation>
+    </message>
+    <message>
+        <source>用户反馈</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>退出系统</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>主窗口</source>
+        <translation>Main Window</translation>
+    </message>
+</context>
+<context>
+    <name>frmMessageBox</name>
+    <message>
+        <source>消息盒子</source>
+        <translation>Messages</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Empty</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>消息类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>消息摘要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>接收时间</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>查看时间</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>尾页</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>跳转</source>
+        <translation>Go</translation>
+    </message>
+</context>
+<context>
+    <name>frmMoveFile</name>
+    <message>
+        <source>批量转移</source>
+        <translation>Move Documents</translation>
+    </message>
+    <message>
+        <source>转移至</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>文件夹</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>此次转移的文件如下：</source>
+        <translation>Files to move:</translation>
+    </message>
+    <message>
+        <source>文件夹不能为空。</source>
+        <translation>Choose a folder.</translation>
+    </message>
+</context>
+<context>
+    <name>frmNetSet</name>
+    <message>
+        <source>网络设置</source>
+        <translation>Network Settings</translation>
+    </message>
+    <message>
+        <source>Pelmora访问网址：</source>
+        <translation>Pelmora address:</translation>
+    </message>
+    <message>
+        <source>测试(&amp;T)</source>
+        <translation>&amp;Test</translation>
+    </message>
+    <message>
+        <source>保存(&amp;O)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>退出(&amp;C)</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>连接服务器成功。</source>
+        <translation>Connected to the server.</translation>
+    </message>
+    <message>
+        <source>获取服务器数据出错,请检查网络设置。</source>
+        <translation>Could not get the server data. Check the network settings.</translation>
+    </message>
+    <message>
+        <source>服务器地址不能为空。</source>
+        <translation>The server address cannot be empty.</translation>
+    </message>
+    <message>
+        <source>服务器地址保存出错！</source>
+        <translation>Could not save the server address!</translation>
+    </message>
+    <message>
+        <source>保存成功。</source>
+        <translation>Saved.</translation>
+    </message>
+</context>
+<context>
+    <name>frmNewDoc</name>
+    <message>
+        <source>新建文档</source>
+        <translation>New Document</translation>
+    </message>
+    <message>
+        <source>创建空白文档</source>
+        <translation>Blank Documents</translation>
+    </message>
+    <message>
+        <source>从我的私人模板中创建</source>
+        <translation>My Private Templates</translation>
+    </message>
+    <message>
+        <source>从公共模板中创建</source>
+        <translation>Public Templates</translation>
+    </message>
+    <message>
+        <source>文档名称</source>
+        <translation>Document name</translation>
+    </message>
+    <message>
+        <source>无标题</source>
+        <translation>Untitled</translation>
+    </message>
+    <message>
+        <source>存储目录</source>
+        <translation>Store in</translation>
+    </message>
+    <message>
+        <source>存储至我的私人模板库</source>
+        <translation>Store in my private templates</translation>
+    </message>
+    <message>
+        <source>存储至公共模板库</source>
+        <translation>Store in the public templates</translation>
+    </message>
+    <message>
+        <source>存储至空白模板库</source>
+        <translation>Store in the blank templates</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>模板重命名</source>
+        <translation>Rename Template</translation>
+    </message>
+    <message>
+        <source>删除模板</source>
+        <translation>Delete Template</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>确定删除选定的模板吗？</source>
+        <translation>Delete the selected template?</translation>
+    </message>
+</context>
+<context>
+    <name>frmNewName</name>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>新名称：</source>
+        <translation>New name:</translation>
+    </message>
+</context>
+<context>
+    <name>frmNewNameSM</name>
+    <message>
+        <source>扫描文件</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>扫描仪</source>
+        <translation>Scanner</translation>
+    </message>
+    <message>
+        <source>扫描(&amp;O)</source>
+        <translation>&amp;Scan</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>正在查找扫描仪...</source>
+        <translation>Looking for scanners...</translation>
+    </message>
+    <message>
+        <source>文件名不能为空。</source>
+        <translation>The file name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>正在扫描文件，请稍候....</source>
+        <translation>Scanning, please wait...</translation>
+    </message>
+    <message>
+        <source>没检测到扫描仪。</source>
+        <translation>No scanner was found.</translation>
+    </message>
+    <message>
+        <source>无法创建扫描目录。</source>
+        <translation>Cannot create the scan folder.</translation>
+    </message>
+</context>
+<context>
+    <name>frmOpenFile</name>
+    <message>
+        <source>下载文档</source>
+        <translation>Download Document</translation>
+    </message>
+    <message>
+        <source>直接打开(仅支持单个文件)</source>
+        <translation>Open directly (one file only)</translation>
+    </message>
+    <message>
+        <source>另存至目录</source>
+        <translation>Save to folder</translation>
+    </message>
+    <message>
+        <source>更改</source>
+        <translation>Change</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>请选择您希望保存的目录</source>
+        <translation>Choose the folder to save in</translation>
+    </message>
+    <message>
+        <source>开始下载文档：</source>
+        <translation>Downloading: </translation>
+    </message>
+</context>
+<context>
+    <name>frmPassword</name>
+    <message>
+        <source>修改密码</source>
+        <translation>Change Password</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>原密码</source>
+        <translation>Old password</translation>
+    </message>
+    <message>
+        <source>新密码</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>再输入一遍</source>
+        <translation>Repeat</translation>
+    </message>
+    <message>
+        <source>新密码只能由英文字母和数字组成。</source>
+        <translation>The new password may contain only English letters and digits.</translation>
+    </message>
+</context>
+<context>
+    <name>frmSaveFileProgress</name>
+    <message>
+        <source>文档正在保存,请稍候...</source>
+        <translation>Saving the document, please wait...</translation>
+    </message>
+</context>
+<context>
+    <name>frmSearch</name>
+    <message>
+        <source>高级查找</source>
+        <translation>Advanced Search</translation>
+    </message>
+    <message>
+        <source>文档导入时间</source>
+        <translation>Imported between</translation>
+    </message>
+    <message>
+        <source>查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>关键字:</source>
+        <translation>Keywords:</translation>
+    </message>
+    <message>
+        <source>文件扩展名:</source>
+        <translation>Extension:</translation>
+    </message>
+    <message>
+        <source>创建者:</source>
+        <translation>Creator:</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>and</translation>
+    </message>
+</context>
+<context>
+    <name>frmShowMessage</name>
+    <message>
+        <source>消息提醒</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>系统模块</source>
+        <translation>Module</translation>
+    </message>
+    <message>
+        <source>接收日期</source>
+        <translation>Received</translation>
+    </message>
+    <message>
+        <source>消息内容：</source>
+        <translation>Message:</translation>
+    </message>
+    <message>
+        <source>浏览网址：</source>
+        <translation>Address:</translation>
+    </message>
+    <message>
+        <source>点击浏览(&amp;O)</source>
+        <translation>&amp;Open</translation>
+    </message>
+</context>
+<context>
+    <name>frmUser</name>
+    <message>
+        <source>根</source>
+        <translation>Root</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>浏览别人文档</source>
+        <translation>Browse others</translation>
+    </message>
+    <message>
+        <source>子文件夹继承</source>
+        <translation>Inherit</translation>
+    </message>
+    <message>
+        <source>成员管理</source>
+        <translation>Members</translation>
+    </message>
+    <message>
+        <source>解锁锁定</source>
+        <translation>Lock/Unlock</translation>
+    </message>
+    <message>
+        <source>用户管理</source>
+        <translation>Users</translation>
+    </message>
+    <message>
+        <source>新增</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>新建部门</source>
+        <translation>New Department</translation>
+    </message>
+    <message>
+        <source>新建用户</source>
+        <translation>New User</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>组织机构</source>
+        <translation>Organization</translation>
+    </message>
+    <message>
+        <source>新增部门</source>
+        <translation>New Department</translation>
+    </message>
+    <message>
+        <source>部门信息</source>
+        <translation>Department</translation>
+    </message>
+    <message>
+        <source>值越大越靠前</source>
+        <translation>Higher values come first</translation>
+    </message>
+    <message>
+        <source>部门名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>上级部门</source>
+        <translation>Parent department</translation>
+    </message>
+    <message>
+        <source>部门描述</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>备注</source>
+        <translation>Notes</translation>
+    </message>
+    <message>
+        <source>排序</source>
+        <translation>Sort order</translation>
+    </message>
+    <message>
+        <source>用户属性</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>兼属部门</source>
+        <translation>Further departments</translation>
+    </message>
+    <message>
+        <source>男</source>
+        <translation>Male</translation>
+    </message>
+    <message>
+        <source>女</source>
+        <translation>Female</translation>
+    </message>
+    <message>
+        <source>离职</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>姓名</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>任职部门</source>
+        <translation>Department</translation>
+    </message>
+    <message>
+        <source>性别</source>
+        <translation>Gender</translation>
+    </message>
+    <message>
+        <source>帐号</source>
+        <translation>Account</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>职务</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>资源目录</source>
+        <translation>Personal folder</translation>
+    </message>
+    <message>
+        <source>功能权限</source>
+        <translation>Function Rights</translation>
+    </message>
+    <message>
+        <source>新增文件夹控制</source>
+        <translation>Add Folder Access</translation>
+    </message>
+    <message>
+        <source>删除文件夹控制</source>
+        <translation>Remove Folder Access</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>公共文件夹名称</source>
+        <translation>Public folder</translation>
+    </message>
+    <message>
+        <source>公共文件夹访问控制</source>
+        <translation>Public Folder Access</translation>
+    </message>
+    <message>
+        <source>最顶层</source>
+        <translation>Top level</translation>
+    </message>
+    <message>
+        <source>新增用户</source>
+        <translation>New User</translation>
+    </message>
+    <message>
+        <source>修改部门</source>
+        <translation>Edit Department</translation>
+    </message>
+    <message>
+        <source>不修改密码请留空</source>
+        <translation>Leave empty to keep the password</translation>
+    </message>
+    <message>
+        <source>修改用户信息</source>
+        <translation>Edit User</translation>
+    </message>
+    <message>
+        <source>排序必须为数字。</source>
+        <translation>The sort order must be a number.</translation>
+    </message>
+</context>
+<context>
+    <name>frmWDGX</name>
+    <message>
+        <source>共享</source>
+        <translation>Share</translation>
+    </message>
+    <message>
+        <source>共享给：</source>
+        <translation>Share with:</translation>
+    </message>
+    <message>
+        <source>所在部门</source>
+        <translation>Department</translation>
+    </message>
+    <message>
+        <source>帐号(姓名)</source>
+        <translation>Account (name)</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>添加用户</source>
+        <translation>Add Users</translation>
+    </message>
+    <message>
+        <source>移除用户</source>
+        <translation>Remove Users</translation>
+    </message>
+    <message>
+        <source>消息提醒</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>(消息提醒设置)</source>
+        <translation>(reminder settings)</translation>
+    </message>
+    <message>
+        <source>用户选择</source>
+        <translation>Choose Users</translation>
+    </message>
+</context>
+<context>
+    <name>frmWDTX</name>
+    <message>
+        <source>提醒</source>
+        <translation>Remind</translation>
+    </message>
+    <message>
+        <source>在以下时间内进行提醒：</source>
+        <translation>Remind at these times:</translation>
+    </message>
+    <message>
+        <source>消息类型</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>消息摘要</source>
+        <translation>Summary</translation>
+    </message>
+    <message>
+        <source>提醒时间</source>
+        <translation>Reminder time</translation>
+    </message>
+    <message>
+        <source>添加提醒</source>
+        <translation>Add Reminder</translation>
+    </message>
+    <message>
+        <source>移除提醒</source>
+        <translation>Remove Reminder</translation>
+    </message>
+</context>
+<context>
+    <name>frmWDXZ</name>
+    <message>
+        <source>公共</source>
+        <translation>Public</translation>
+    </message>
+    <message>
+        <source>添加至公共文件夹：</source>
+        <translation>Add to public folders:</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>公共文件夹名称</source>
+        <translation>Public folder</translation>
+    </message>
+    <message>
+        <source>添加文件夹</source>
+        <translation>Add Folders</translation>
+    </message>
+    <message>
+        <source>移除文件夹</source>
+        <translation>Remove Folders</translation>
+    </message>
+    <message>
+        <source>消息提醒</source>
+        <translation>Reminders</translation>
+    </message>
+    <message>
+        <source>(消息提醒设置)</source>
+        <translation>(reminder settings)</translation>
+    </message>
+</context>
+<context>
+    <name>frmWddy</name>
+    <message>
+        <source>文档导入</source>
+        <translation>Import Documents</translation>
+    </message>
+    <message>
+        <source>导入目录</source>
+        <translation>Import into</translation>
+    </message>
+    <message>
+        <source>存储至我的私人模板库</source>
+        <translation>Store in my private templates</translation>
+    </message>
+    <message>
+        <source>存储至公共模板库</source>
+        <translation>Store in the public templates</translation>
+    </message>
+    <message>
+        <source>存储至空白模板库</source>
+        <translation>Store in the blank templates</translation>
+    </message>
+    <message>
+        <source>类型为</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>新版本</source>
+        <translation>New version</translation>
+    </message>
+    <message>
+        <source>附加文档</source>
+        <translation>Attachment</translation>
+    </message>
+    <message>
+        <source>导入时间</source>
+        <translation>Imported</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>文件名</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>文件路径</source>
+        <translation>File path</translation>
+    </message>
+    <message>
+        <source>文件大小</source>
+        <translation>File size</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>添加文档(&amp;A)</source>
+        <translation>&amp;Add Documents</translation>
+    </message>
+    <message>
+        <source>移除(&amp;M)</source>
+        <translation>Re&amp;move</translation>
+    </message>
+    <message>
+        <source>从扫描仪获取文档(&amp;S)</source>
+        <translation>&amp;Scan Documents</translation>
+    </message>
+    <message>
+        <source>开始导入(&amp;O)</source>
+        <translation>Start &amp;Import</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>为 %1 导入文档</source>
+        <translation>Import Documents for %1</translation>
+    </message>
+    <message>
+        <source>选择文件</source>
+        <translation>Choose Files</translation>
+    </message>
+    <message>
+        <source>所有类型的文件</source>
+        <translation>All files</translation>
+    </message>
+    <message numerus="yes">
+        <source>本次共导入%n个文件。</source>
+        <translation>
+            <numerusform>%n file imported.</numerusform>
+            <numerusform>%n files imported.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>正在导入文件：</source>
+        <translation>Importing: </translation>
+    </message>
+    <message>
+        <source>文档导入完成。</source>
+        <translation>Import finished.</translation>
+    </message>
+</context>
+<context>
+    <name>frmWelcome</name>
+    <message>
+        <source>我的应用</source>
+        <translation>My Applications</translation>
+    </message>
+    <message>
+        <source>应用首页</source>
+        <translation>Home</translation>
+    </message>
+    <message>
+        <source>用户反馈</source>
+        <translation>Feedback</translation>
+    </message>
+    <message>
+        <source>门户网页将在系统浏览器中打开。</source>
+        <translation>The portal opens in the system&apos;s web browser.</translation>
+    </message>
+</context>
+<context>
+    <name>frmWriteMessage</name>
+    <message>
+        <source>消息提醒设置</source>
+        <translation>Reminder Settings</translation>
+    </message>
+    <message>
+        <source>即时提醒</source>
+        <translation>Immediate</translation>
+    </message>
+    <message>
+        <source>定时提醒</source>
+        <translation>Scheduled</translation>
+    </message>
+    <message>
+        <source>设定提醒时间</source>
+        <translation>Reminder Time</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>提醒类型</source>
+        <translation>Reminder type</translation>
+    </message>
+    <message>
+        <source>不允许设置为即时提醒。</source>
+        <translation>An immediate reminder cannot be set here.</translation>
+    </message>
+</context>
+</TS>

@@ -94,15 +94,21 @@ QList<CatalogueEntry> readCatalogue(const QString& path, QString* error)
                 entry = CatalogueEntry();
                 entry.context = context;
             } else if (xml.name() == QLatin1String("source")) {
-                entry.source = xml.readElementText();
+                // A carriage return is a <byte> element inside the text; the line feed after it stays.
+                entry.source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
             } else if (xml.name() == QLatin1String("translation")) {
-                const QString type = xml.attributes().value(QLatin1String("type")).toString();
-                entry.finished = type.isEmpty();
-            } else if (xml.name() == QLatin1String("numerusform")) {
-                entry.translations << xml.readElementText();
+                entry.finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+                QString direct;
+                while (!xml.atEnd() && !(xml.readNext() == QXmlStreamReader::EndElement &&
+                                         xml.name() == QLatin1String("translation"))) {
+                    if (xml.isStartElement() && xml.name() == QLatin1String("numerusform"))
+                        entry.translations << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                    else if (xml.isCharacters())
+                        direct += xml.text();
+                }
+                if (entry.translations.isEmpty())
+                    entry.translations << direct;
             }
-        } else if (xml.isCharacters() && !xml.isWhitespace() && entry.translations.isEmpty()) {
-            entry.translations << xml.text().toString();
         } else if (xml.isEndElement() && xml.name() == QLatin1String("message")) {
             entries << entry;
         }

@@ -182,7 +182,9 @@ QWidget* frmUser::buildUserFrame()
     m_jsbm->hide();
     m_sex = new QComboBox(m_userFrame);
     m_sex->setObjectName(QStringLiteral("Combo4"));
-    m_sex->addItems({tr("男"), tr("女")});
+    // The stored value is the Chinese word whatever the interface's language.
+    m_sex->addItem(tr("男"), QStringLiteral("男"));
+    m_sex->addItem(tr("女"), QStringLiteral("女"));
     // Account and password hold what sign-in compares: letters and digits.
     m_account = lineEdit("Text6", 20);
     m_account->setValidator(new LettersDigitsValidator(m_account));
@@ -454,7 +456,7 @@ void frmUser::showUser(qint64 id)
     m_left->setChecked(f.isUse);
     fillDepartmentLists();
     selectData(m_dept, f.deptId);
-    m_sex->setCurrentIndex(m_sex->findText(f.xb));
+    m_sex->setCurrentIndex(m_sex->findData(f.xb));
     fillPersonalFolders(f.hxfwqx.value_or(0));
     fillRightsTree(UserEditing::rightsText(f.tickedRights.value_or(QStringList())));
     fillFolderGrid(f.folders.value_or(QList<UserEditing::FolderRow>()));
@@ -548,7 +550,7 @@ void frmUser::saveUser()
     f.pwd = m_password->text();
     f.deptId = m_dept->currentData().toLongLong();
     f.zw = m_position->text();
-    f.xb = m_sex->currentText();
+    f.xb = m_sex->currentData().toString();
     f.px = m_sort->text();
     f.isUse = m_left->isChecked();
     f.jsbm = m_jsbm->text();

@@ -86,10 +86,13 @@ frmWddy::frmWddy(QWidget* parent) : QDialog(parent)
 
     m_grid = new QTableWidget(0, 5, this);
     m_grid->setObjectName(QStringLiteral("VSFlexGrid1"));
-    m_grid->setHorizontalHeaderLabels({tr("序号"), tr("文件名"), tr("文件路径"), tr("文件大小"), tr("导入")});
+    const QStringList headers{tr("序号"), tr("文件名"), tr("文件路径"), tr("文件大小"), tr("导入")};
+    m_grid->setHorizontalHeaderLabels(headers);
+    // A translated caption may be longer than the column was made for; it is never cut.
     const int widths[] = {450, 1500, 5000, 1000, 500};
+    const QFontMetrics headerFont = m_grid->horizontalHeader()->fontMetrics();
     for (int c = 0; c < 5; ++c)
-        m_grid->setColumnWidth(c, twipsToPixels(widths[c]));
+        m_grid->setColumnWidth(c, qMax(twipsToPixels(widths[c]), headerFont.horizontalAdvance(headers.at(c)) + 12));
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(twipsToPixels(280));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -7,8 +7,10 @@
 #include "Translations.h"
 #include "UiTexts.h"
 #include "frmMain.h"
+#include "frmUser.h"
 #include "frmWddy.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -148,6 +150,36 @@ private Q_SLOTS:
                              {QStringLiteral("[Admin]导入文档:%plan%")})
                      .toInt(),
                  1);
+    }
+
+    // The gender box shows the word in English but reads and writes the stored Chinese value.
+    void userGenderKeepsTheStoredValue_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("male") << QStringLiteral("男") << QStringLiteral("Male");
+        QTest::newRow("female") << QStringLiteral("女") << QStringLiteral("Female");
+    }
+    void userGenderKeepsTheStoredValue()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Pwd,Dept_ID,XB,UserQX,HxFwQX,ZxFwQX) "
+                                        "VALUES('lin','林','x',1,?,'',?,'')"),
+                         {stored, QString::number(m_folder)}));
+        ScriptedPrompt prompt;
+        frmUser w;
+        w.show();
+        auto* tree = w.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const QList<QTreeWidgetItem*> items =
+            tree->findItems(QStringLiteral("林(lin)"), Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!items.isEmpty());
+        tree->setCurrentItem(items.first());
+        w.nodeClicked(items.first());
+        QCOMPARE(w.findChild<QComboBox*>(QStringLiteral("Combo4"))->currentText(), shown);
+        w.save();
+        QVERIFY2(UiTexts::chinese(prompt.texts()).isEmpty(), qPrintable(prompt.texts().join(QLatin1Char('|'))));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT XB FROM T_User WHERE ZH='lin'")).toString(), stored);
     }
 };
 

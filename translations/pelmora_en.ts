@@ -2674,7 +2674,7 @@ Note: a locked, original or default version cannot be deleted.</translation>
     </message>
     <message>
         <source>查看时间</source>
-        <translation>Read</translation>
+        <translation>Read on</translation>
     </message>
     <message>
         <source>首页</source>

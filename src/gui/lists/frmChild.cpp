@@ -165,8 +165,10 @@ void frmChild::buildList()
     m_list->setHeaderLabels(captions);
     // Starting widths the user may change; the last column keeps its own.
     m_list->header()->setStretchLastSection(false);
+    // A caption is never cut, in whatever language it is shown.
     for (int i = 0; i < int(std::size(kColumns)); ++i)
-        m_list->setColumnWidth(i, twipsToPixels(kColumns[i].twips));
+        m_list->setColumnWidth(i, qMax(twipsToPixels(kColumns[i].twips),
+                                       m_list->header()->fontMetrics().horizontalAdvance(captions.at(i)) + 16));
     // Sorting is ours: by text, the order flipping at every header click.
     m_list->setSortingEnabled(false);
     m_list->header()->setSectionsClickable(true);

@@ -129,8 +129,10 @@ QWidget* frmCooperation::buildDocumentPane()
         captions << tr(c.caption);
     m_list->setHeaderLabels(captions);
     m_list->header()->setStretchLastSection(false);
+    // A caption is never cut, in whatever language it is shown.
     for (int i = 0; i < int(std::size(kColumns)); ++i)
-        m_list->setColumnWidth(i, twipsToPixels(kColumns[i].twips));
+        m_list->setColumnWidth(i, qMax(twipsToPixels(kColumns[i].twips),
+                                       m_list->header()->fontMetrics().horizontalAdvance(captions.at(i)) + 16));
     m_list->setSortingEnabled(false);
     m_list->header()->setSectionsClickable(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &frmCooperation::sortByColumn);

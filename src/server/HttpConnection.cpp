@@ -116,7 +116,7 @@ void HttpConnection::process()
     updatePhase();
 }
 
-void HttpConnection::answer(const HttpRequest& request, const ServerReply& reply, bool keepAlive)
+QByteArray HttpConnection::answerBytes(const HttpRequest& request, const ServerReply& reply, bool keepAlive)
 {
     const bool noBody = reply.status == 204 || reply.status == 304 || (reply.status >= 100 && reply.status < 200);
     QByteArray out;
@@ -143,7 +143,12 @@ void HttpConnection::answer(const HttpRequest& request, const ServerReply& reply
     out += "\r\n";
     if (!noBody && request.method != "HEAD")
         out += reply.body;
-    m_socket->write(out);
+    return out;
+}
+
+void HttpConnection::answer(const HttpRequest& request, const ServerReply& reply, bool keepAlive)
+{
+    m_socket->write(answerBytes(request, reply, keepAlive));
     m_answered = true;
     if (m_service->log)
         m_service->log(request, reply.status);

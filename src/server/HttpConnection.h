@@ -45,6 +45,9 @@ public:
     // Ends the connection at once.
     void abort();
 
+    // The bytes of one answer as they go out: status line, headers (unsafe ones left out) and body.
+    static QByteArray answerBytes(const HttpRequest& request, const ServerReply& reply, bool keepAlive);
+
 Q_SIGNALS:
     // The connection has ended; the object deletes itself afterwards.
     void finished(HttpConnection* connection);

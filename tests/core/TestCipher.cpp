@@ -252,6 +252,19 @@ private Q_SLOTS:
                                      << "pel"
                                      << ""
                                      << "";
+        // A host that no URL can carry would make a URL that cannot be read back.
+        QTest::newRow("host with a backquote") << "db`x.local"
+                                               << "pel"
+                                               << "pelmora"
+                                               << "";
+        QTest::newRow("host with a percent sign") << "db%41:5432"
+                                                  << "pel"
+                                                  << "pelmora"
+                                                  << "";
+        QTest::newRow("host names in any case") << "DB.Local"
+                                                << "pel"
+                                                << "pelmora"
+                                                << "postgresql://pel@db.local:5432/pelmora";
     }
     void configToDbUrl()
     {
@@ -271,6 +284,11 @@ private Q_SLOTS:
             QVERIFY(!error.isEmpty());
         else
             QCOMPARE(out.displayText(), url);
+        if (!url.isEmpty()) {
+            DbUrl back;
+            QVERIFY2(DbUrl::parse(out.toString(), &back, &error), qPrintable(error));
+            QCOMPARE(back.toString(), out.toString());
+        }
     }
 
     void serverFieldsComeBackAsTheSameDatabase()

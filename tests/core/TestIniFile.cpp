@@ -130,6 +130,47 @@ private Q_SLOTS:
         QCOMPARE(readAll(path), after);
     }
 
+    // Names are looked up the way they are written: trimmed. Keys that would read back as a comment or a section
+    // are refused instead of being written and lost.
+    void namesWrittenAreNamesRead_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "web"
+                               << "webserver" << true;
+        QTest::newRow("blanks around names") << " web "
+                                             << " webserver " << true;
+        QTest::newRow("bracket inside a section name") << "w[eb"
+                                                       << "k" << true;
+        QTest::newRow("key like a comment") << "web"
+                                            << ";webserver" << false;
+        QTest::newRow("key like a section") << "web"
+                                            << " [other" << false;
+        QTest::newRow("equals in a key") << "web"
+                                         << "a=b" << false;
+        QTest::newRow("line break in a section") << "we\nb"
+                                                 << "k" << false;
+    }
+    void namesWrittenAreNamesRead()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(bool, accepted);
+        const QString path = freshPath();
+        writeAll(path, "[web]\nother=1\n");
+        QString error;
+        QCOMPARE(WriteToINI(section, key, QStringLiteral("v"), path, &error), accepted);
+        if (accepted) {
+            QCOMPARE(GetFromINI(section, key, path), QStringLiteral("v"));
+            QCOMPARE(GetFromINI(section.trimmed(), key.trimmed(), path), QStringLiteral("v"));
+        } else {
+            QVERIFY(!error.isEmpty());
+            QCOMPARE(readAll(path), QStringLiteral("[web]\nother=1\n"));
+        }
+        QCOMPARE(GetFromINI(QStringLiteral("web"), QStringLiteral("other"), path), QStringLiteral("1"));
+    }
+
     void failedWriteReportsAndKeepsTheFile()
     {
         // A directory where the file should be: the write must fail even for root.

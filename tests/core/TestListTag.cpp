@@ -89,6 +89,15 @@ private Q_SLOTS:
                                                             << "KeyWord"
                                                             << "x|*|IsGX=2"
                                                             << "KeyWord=x|*|Pages=";
+        // A searched text ending in "|*" would take the "|" of the next separator and split the next entry.
+        QTest::newRow("value ending in |* splits nothing") << "KeyWord=|*|Pages=2"
+                                                           << "KeyWord"
+                                                           << "a|*"
+                                                           << "KeyWord=a|*|Pages=2";
+        QTest::newRow("value ending in | kept") << "KeyWord=|*|Pages=2"
+                                                << "KeyWord"
+                                                << "a|"
+                                                << "KeyWord=a||*|Pages=2";
     }
     void modyTag()
     {

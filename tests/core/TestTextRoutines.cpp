@@ -147,6 +147,11 @@ private Q_SLOTS:
                                                    << "postgresql://u@h:5432/pel?sslmode=require";
         QTest::newRow("not a parameter name") << "postgresql://u@h/pel?ssl-mode=require" << false << "";
         QTest::newRow("semicolon in a value") << "postgresql://u@h/pel?application_name=a%3Bb" << false << "";
+        // Names with blanks, "%" and non-ASCII letters survive the full form.
+        QTest::newRow("blank and percent in names")
+            << "postgresql://u%20x:p%25w@h/my%20db%2541" << true << "postgresql://u x@h:5432/my db%41";
+        QTest::newRow("non-ASCII names") << "postgresql://%E7%94%A8@h/%E5%BA%93" << true << "postgresql://用@h:5432/库";
+        QTest::newRow("sqlite path starting with //") << "sqlite:////srv/a.db" << true << "sqlite://srv/a.db";
     }
     void dbUrlParsing()
     {
@@ -165,6 +170,9 @@ private Q_SLOTS:
             QCOMPARE(again.toString(), url.toString());
             QCOMPARE(again.parameters, url.parameters);
             QCOMPARE(again.password, url.password);
+            QCOMPARE(again.user, url.user);
+            QCOMPARE(again.dbName, url.dbName);
+            QCOMPARE(again.path, url.path);
         } else {
             QVERIFY(!error.isEmpty());
         }

@@ -64,8 +64,11 @@ bool IniFile::load(const QString& path, QString* error)
     return true;
 }
 
-int IniFile::find(const QString& section, const QString& key, int* sectionEnd) const
+int IniFile::find(const QString& sectionName, const QString& keyName, int* sectionEnd) const
 {
+    // Names are stored and read trimmed, so they are looked up trimmed too.
+    const QString section = sectionName.trimmed();
+    const QString key = keyName.trimmed();
     bool inSection = false;
     bool seen = false;
     int end = -1;
@@ -121,6 +124,12 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
         section.contains(QLatin1Char(']')) || breaksLine(section) || breaksLine(key) || breaksLine(value)) {
         if (error)
             *error = QStringLiteral("a configuration name or value may not hold a line break");
+        return false;
+    }
+    // Such a line would read back as a comment or a section, and the key would be lost.
+    if (key.trimmed().startsWith(QLatin1Char(';')) || key.trimmed().startsWith(QLatin1Char('['))) {
+        if (error)
+            *error = QStringLiteral("a configuration key may not start with \";\" or \"[\"");
         return false;
     }
     const QString line = key.trimmed() + QLatin1Char('=') + value;

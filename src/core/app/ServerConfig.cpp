@@ -3,6 +3,7 @@
 #include "DbUrl.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 namespace {
 const QString kSqlite = QStringLiteral("sqlite");
@@ -91,8 +92,13 @@ bool ServerConfig::toDbUrl(DbUrl* out, QString* error) const
         if (!ok || port < 1 || port > 65535)
             return fail(QCoreApplication::translate("ServerConfig", "服务器数据中的数据库端口无效：%1").arg(portText));
     }
-    if (host.isEmpty() || host.contains(QLatin1Char(' ')) || host.contains(QLatin1Char('/')))
+    // Only a host name or address that a URL can carry: the settings are shown and passed on as a URL.
+    QUrl hostCheck;
+    hostCheck.setHost(host, QUrl::StrictMode);
+    if (host.isEmpty() || host.contains(QLatin1Char(' ')) || host.contains(QLatin1Char('/')) || !hostCheck.isValid() ||
+        hostCheck.host().isEmpty())
         return fail(QCoreApplication::translate("ServerConfig", "服务器数据中的数据库服务器地址无效：%1").arg(server));
+    host = hostCheck.host(); // host names compare without letter case
     if (DataUser.isEmpty() || DataBase.isEmpty())
         return fail(QCoreApplication::translate("ServerConfig", "服务器数据没有给出数据库用户名或数据库名。"));
     *out = DbUrl::postgres(host, port, DataUser, DataPwd, DataBase);

@@ -119,16 +119,19 @@ QString DbUrl::displayText() const
 
 QString DbUrl::toString() const
 {
-    if (kind == DbKind::Sqlite)
-        return QStringLiteral("sqlite:") + path;
+    if (kind == DbKind::Sqlite) {
+        // parse() drops a "//" after the scheme: a path of its own starting with "//" keeps it behind one more.
+        return (path.startsWith(QLatin1String("//")) ? QStringLiteral("sqlite://") : QStringLiteral("sqlite:")) + path;
+    }
     QUrl url;
     url.setScheme(QStringLiteral("postgresql"));
     url.setHost(host);
     url.setPort(port);
-    url.setUserName(user);
-    url.setPassword(password);
-    url.setPath(QLatin1Char('/') + dbName);
-    QString text = url.toString();
+    // Taken as they are ("%" included) and written fully encoded, so that parse() reads back the same values.
+    url.setUserName(user, QUrl::DecodedMode);
+    url.setPassword(password, QUrl::DecodedMode);
+    url.setPath(QLatin1Char('/') + dbName, QUrl::DecodedMode);
+    QString text = url.toString(QUrl::FullyEncoded);
     if (!parameters.isEmpty())
         text += QLatin1Char('?') + queryText(parameters, true);
     return text;

@@ -51,12 +51,12 @@ bool addFilters(const ListTag& tag, ListCondition* c)
         return false;
     c->add(QStringLiteral("T_FileInfo.IsDel = ?"), {isDel});
 
-    const QString creator = tag.ReadTag(QStringLiteral("Creator"));
+    const QString creator = tag.ReadTagText(QStringLiteral("Creator"));
     if (!creator.isEmpty())
         c->add(QStringLiteral("T_FileInfo.Creator = ?"), {ListQuery::UnescapeLikeText(creator)});
 
     const QString like = QStringLiteral(" LIKE ? ESCAPE '\\'");
-    const QString fileType = tag.ReadTag(QStringLiteral("FileType"));
+    const QString fileType = tag.ReadTagText(QStringLiteral("FileType"));
     if (!fileType.isEmpty())
         c->add(QStringLiteral("T_FileInfo.FileExtName") + like, {containsPattern(fileType)});
 
@@ -68,7 +68,7 @@ bool addFilters(const ListTag& tag, ListCondition* c)
         c->add(QStringLiteral("(T_FileInfo.AddTime BETWEEN ? AND ?)"), {from, to});
     }
 
-    const QString keyWord = tag.ReadTag(QStringLiteral("KeyWord"));
+    const QString keyWord = tag.ReadTagText(QStringLiteral("KeyWord"));
     if (!keyWord.isEmpty()) {
         const QVariant pattern = containsPattern(keyWord);
         c->add(QStringLiteral("(T_FileInfo.FileName") + like + QStringLiteral(" OR T_FileInfo.FileKey") + like +

@@ -6,9 +6,26 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+namespace {
+
+// A typed text as the tag stores it: escaped for LIKE, and "|" and "*" escaped as well, so that no "|*|" (nor a
+// closing "|*") in the text can cut or split the tag's entries. The reader's unescape drops every escape.
+QString tagText(const QString& typed)
+{
+    QString out;
+    for (const QChar c : EscapeLikeText(typed)) {
+        if (c == QLatin1Char('|') || c == QLatin1Char('*'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
 Outcome ListSearch::quickSearch(ListTag& tag, const QString& typed)
 {
-    const QString keyword = EscapeLikeText(typed.trimmed());
+    const QString keyword = tagText(typed.trimmed());
     if (keyword.isEmpty())
         return Outcome::refused(QCoreApplication::translate("ListSearch", "关键字不能为空。"));
     tag.ModyTag(QStringLiteral("KeyWord"), keyword);
@@ -22,10 +39,10 @@ Outcome ListSearch::quickSearch(ListTag& tag, const QString& typed)
 
 void ListSearch::advancedSearch(ListTag& tag, const Advanced& fields)
 {
-    tag.ModyTag(QStringLiteral("KeyWord"), EscapeLikeText(fields.keyword));
+    tag.ModyTag(QStringLiteral("KeyWord"), tagText(fields.keyword));
     tag.ModyTag(QStringLiteral("CurrentPage"), QStringLiteral("1"));
-    tag.ModyTag(QStringLiteral("FileType"), EscapeLikeText(fields.fileType));
-    tag.ModyTag(QStringLiteral("Creator"), EscapeLikeText(fields.creator));
+    tag.ModyTag(QStringLiteral("FileType"), tagText(fields.fileType));
+    tag.ModyTag(QStringLiteral("Creator"), tagText(fields.creator));
     tag.ModyTag(QStringLiteral("Pages"), QString());
     tag.ModyTag(QStringLiteral("AddTime"), fields.byAddTime ? addTimeRange(fields.from, fields.to) : QString());
 }

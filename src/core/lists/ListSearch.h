@@ -9,7 +9,8 @@
 class ListTag;
 
 // The search box and the advanced search of the my-folder window, as changes of its tag. Searched texts are
-// stored escaped for "LIKE ? ESCAPE '\'" (EscapeLikeText); the caller reloads the list after a change.
+// stored escaped for "LIKE ? ESCAPE '\'" (EscapeLikeText), "|" and "*" escaped too so that a typed "|*|" cannot
+// cut or split the tag's entries; the caller reloads the list after a change.
 class ListSearch
 {
 public:

@@ -27,14 +27,25 @@ QString ListTag::ReadTag(const QString& key) const
     return QString();
 }
 
+QString ListTag::ReadTagText(const QString& key) const
+{
+    if (m_text.isEmpty())
+        return QString();
+    for (const QString& entry : m_text.split(separator())) {
+        if (entry.section(QLatin1Char('='), 0, 0) == key)
+            return entry.section(QLatin1Char('='), 1);
+    }
+    return QString();
+}
+
 void ListTag::ModyTag(const QString& key, const QString& value)
 {
     if (m_text.isEmpty())
         return;
+    // Cut where a separator would start once the entry is joined again: a value ending in "|*" would otherwise
+    // take the next separator's "|" and split the next entry.
     QString stored = value;
-    const int cut = stored.indexOf(separator());
-    if (cut >= 0)
-        stored.truncate(cut);
+    stored.truncate(static_cast<int>(QString(stored + separator()).indexOf(separator())));
     QStringList entries = m_text.split(separator());
     for (QString& entry : entries) {
         if (entry.section(QLatin1Char('='), 0, 0) == key) {

@@ -18,8 +18,12 @@ public:
     // The value of the first entry with this key, up to the value's own first "=" (so a=b reads as a); empty
     // when the tag is empty or has no such entry.
     QString ReadTag(const QString& key) const;
+    // The whole value of the first entry with this key, "=" signs included: for the texts a user typed (the
+    // searched words), which may hold "=".
+    QString ReadTagText(const QString& key) const;
     // Replaces the value of the first entry with this key. Never adds a key; does nothing on an empty tag. A value
-    // is cut before any "|*|" it holds, so that it cannot add entries of its own.
+    // is cut before any "|*|" it holds, and before a closing "|*" that would join the next separator, so that it
+    // cannot add or split entries.
     void ModyTag(const QString& key, const QString& value);
 
     // The tags the main window writes for its tree nodes. scope is the user's personal root folder (HxFwQX).

@@ -83,8 +83,8 @@ private Q_SLOTS:
         s.user.usercode = QStringLiteral("lin");
         s.user.hxfwqx = QString::number(m_root);
 
-        for (const QString& decoy : {"100 percent", "aXb", "C:dir", "x1", "ab", "abc"})
-            addDocument(QString::fromUtf8(decoy));
+        for (const QString& decoy : QStringList{"100 percent", "aXb", "C:dir", "x1", "ab", "abc"})
+            addDocument(decoy);
     }
     void init() { ++g_inputsTried; }
     void cleanupTestCase()

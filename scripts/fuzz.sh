@@ -45,7 +45,7 @@ for target in "${TARGETS[@]}"; do
     echo "fuzz: $target failed, see $log; inputs in $artifacts" >&2
     grep -E "ERROR:|runtime error|fuzz check failed|SUMMARY" "$log" | head -5 >&2 || true
   fi
-  runs=$(grep -oE 'stat::number_executed_units: *[0-9]+' "$log" | grep -oE "[0-9]+$" | tail -1 || true)
+  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE "[0-9]+$" | tail -1 || true)
   echo "figure: fuzz $target executions ${runs:-0}"
   echo "figure: fuzz $target result $result"
 done

@@ -4,16 +4,22 @@
 #   figure: <test> <key> <value>
 # and writes them into docs/reliability.md. A part that did not run (or printed no figure) says "not run".
 # Uses PELMORA_TEST_PG_URL when set, otherwise starts a throwaway PostgreSQL.
-# Usage: scripts/reliability-report.sh [seconds per fuzz target, default 20]
+# Usage: scripts/reliability-report.sh [--no-build] [seconds per fuzz target, default 20]
+# (--no-build runs the tests as they are built in build/, for a quick report while other work builds.)
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/postgres.sh"
 
+BUILD=1
+if [ "${1:-}" = "--no-build" ]; then
+  BUILD=0
+  shift
+fi
 FUZZ_SECONDS="${1:-20}"
 OUT="$PELMORA_ROOT/docs/reliability.md"
 WORK="$(mktemp -d /tmp/pelmora-report-XXXXXX)"
 trap 'pg_stop; rm -rf "$WORK"' EXIT
 
-build_project
+[ "$BUILD" -eq 1 ] && build_project
 if [ -z "${PELMORA_TEST_PG_URL:-}" ]; then
   pg_start
 fi

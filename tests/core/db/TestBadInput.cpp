@@ -102,7 +102,7 @@ private Q_SLOTS:
     void init() { ++g_inputsTried; }
     void cleanupTestCase()
     {
-        std::printf("figure: TestBadInput-%s inputs %d\n", qPrintable(TestDb::backend()), g_inputsTried);
+        std::printf("figure: TestBadInput-%s texts tried in boxes %d\n", qPrintable(TestDb::backend()), g_inputsTried);
     }
 
     void folderNames_data() { hostileTexts(); }

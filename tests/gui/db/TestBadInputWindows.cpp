@@ -91,7 +91,7 @@ private Q_SLOTS:
     {
         m_list.reset();
         Session::instance().setDb(nullptr);
-        std::printf("figure: TestBadInputWindows-%s inputs %d\n", qPrintable(TestDb::backend()), g_inputsTried);
+        std::printf("figure: TestBadInputWindows-%s texts tried in boxes %d\n", qPrintable(TestDb::backend()), g_inputsTried);
     }
 
     void searchBox_data() { hostileTexts(); }

@@ -1,12 +1,14 @@
 // What pelmora-server does with the bytes of one connection, without the socket: the bounded parser, the answer of
 // the page the request names (or the refusal), the answer's bytes and the log line. The same bytes fed at once and
 // in pieces must give the same requests.
+#include "FormFields.h"
 #include "FuzzCheck.h"
 #include "HttpConnection.h"
 #include "HttpRequestParser.h"
 #include "PelmoraServer.h"
 #include "ServerSettings.h"
 
+#include <QUrl>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
@@ -44,9 +46,32 @@ const PelmoraServer& server()
     return instance;
 }
 
+// The portal reads its forms from bodies and queries: whatever it reads, posting those fields again reads the same.
+void readForm(const QByteArray& encoded)
+{
+    FormFields form;
+    if (!FormFields::parse(encoded, &form))
+        return;
+    QList<QPair<QString, QString>> pairs;
+    for (const QByteArray& item : encoded.split('&')) {
+        FormFields one;
+        if (FormFields::parse(item, &one)) {
+            const QString name = QUrl::fromPercentEncoding(QByteArray(item.split('=').first()).replace('+', ' '));
+            if (one.contains(name))
+                pairs.append({name, one.value(name)});
+        }
+    }
+    FormFields again;
+    FUZZ_CHECK(FormFields::parse(FormFields::encode(pairs), &again));
+    for (const auto& pair : pairs)
+        FUZZ_CHECK(again.value(pair.first) == form.value(pair.first));
+}
+
 // Answers a complete request as a connection does and checks the answer's framing.
 void answer(const HttpRequest& request)
 {
+    readForm(request.body);
+    readForm(request.query);
     const ServerReply reply = server().dispatch(request);
     const QByteArray bytes = HttpConnection::answerBytes(request, reply, request.keepAlive());
     const qsizetype headerEnd = bytes.indexOf("\r\n\r\n");

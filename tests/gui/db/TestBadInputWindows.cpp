@@ -91,7 +91,8 @@ private Q_SLOTS:
     {
         m_list.reset();
         Session::instance().setDb(nullptr);
-        std::printf("figure: TestBadInputWindows-%s texts tried in boxes %d\n", qPrintable(TestDb::backend()), g_inputsTried);
+        std::printf("figure: TestBadInputWindows-%s texts tried in boxes %d\n", qPrintable(TestDb::backend()),
+                    g_inputsTried);
     }
 
     void searchBox_data() { hostileTexts(); }

@@ -134,6 +134,15 @@ bool Db::prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& pa
         m_lastDuplicate = false;
         return true;
     }
+    // PostgreSQL's text cannot hold NUL, and Qt's driver would cut the statement at it; refused on both databases
+    // alike, before anything is sent.
+    for (const QVariant& value : params) {
+        if (value.typeId() == QMetaType::QString && value.toString().contains(QChar(0))) {
+            m_lastError = QStringLiteral("a text holds a NUL character (\\0), which cannot be stored");
+            m_lastDuplicate = false;
+            return false;
+        }
+    }
     if (!q.prepare(sql)) {
         setError(q.lastError(), QString());
         return false;

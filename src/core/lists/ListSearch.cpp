@@ -28,6 +28,9 @@ Outcome ListSearch::quickSearch(ListTag& tag, const QString& typed)
     const QString keyword = tagText(typed.trimmed());
     if (keyword.isEmpty())
         return Outcome::refused(QCoreApplication::translate("ListSearch", "关键字不能为空。"));
+    // No document name can hold it, and the database would refuse the search.
+    if (keyword.contains(QChar(0)))
+        return Outcome::refused(QCoreApplication::translate("ListSearch", "关键字不能包含空字符。"));
     tag.ModyTag(QStringLiteral("KeyWord"), keyword);
     tag.ModyTag(QStringLiteral("Pages"), QString());
     tag.ModyTag(QStringLiteral("CurrentPage"), QStringLiteral("1"));

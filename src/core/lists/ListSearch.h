@@ -14,7 +14,8 @@ class ListTag;
 class ListSearch
 {
 public:
-    // Trims and escapes the typed text; refused with "关键字不能为空。" when nothing is left, otherwise replaces any
+    // Trims and escapes the typed text; refused with "关键字不能为空。" when nothing is left
+    // ("关键字不能包含空字符。" for a NUL character), otherwise replaces any
     // earlier search and returns to page 1.
     static Outcome quickSearch(ListTag& tag, const QString& typed);
 

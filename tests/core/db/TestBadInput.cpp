@@ -49,6 +49,7 @@ void hostileTexts()
     QTest::newRow("control characters") << QStringLiteral("a\tb\x01"
                                                           "c\x1f"
                                                           "d\x7f");
+    QTest::newRow("nul character") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
     QTest::newRow("line breaks") << QStringLiteral("a\r\nb\nc");
     QTest::newRow("wide characters") << QStringLiteral("文档 ☃ 𝄞");
     QTest::newRow("10000 characters") << QString(10000, QChar(0x6587));
@@ -208,6 +209,11 @@ private Q_SLOTS:
         if (cleaned.isEmpty()) {
             QVERIFY(!renamed.ok());
             QCOMPARE(renamed.message, QStringLiteral("文件名不能为空。"));
+        } else if (text.contains(QChar(0))) {
+            // No database stores NUL alike: refused with a reason, the old name kept.
+            QVERIFY(!renamed.ok() && !renamed.message.isEmpty());
+            QCOMPARE(this->text(QStringLiteral("SELECT FileName FROM T_FileInfo WHERE ID=?"), {id}),
+                     QStringLiteral("plain"));
         } else {
             QVERIFY2(renamed.ok(), qPrintable(renamed.message));
             QCOMPARE(this->text(QStringLiteral("SELECT FileName FROM T_FileInfo WHERE ID=?"), {id}), cleaned);
@@ -220,9 +226,14 @@ private Q_SLOTS:
         input.fileKey = text;
         input.fileMemo = text;
         const Outcome saved = DocumentProperties(db(), m_admin).save(id, input);
-        QVERIFY2(saved.ok(), qPrintable(saved.message));
-        QCOMPARE(this->text(QStringLiteral("SELECT FileKey FROM T_FileInfo WHERE ID=?"), {id}), text);
-        QCOMPARE(this->text(QStringLiteral("SELECT FileMemo FROM T_FileInfo WHERE ID=?"), {id}), text);
+        if (text.contains(QChar(0))) {
+            QVERIFY(!saved.ok() && !saved.message.isEmpty());
+            QCOMPARE(this->text(QStringLiteral("SELECT FileKey FROM T_FileInfo WHERE ID=?"), {id}), QString());
+        } else {
+            QVERIFY2(saved.ok(), qPrintable(saved.message));
+            QCOMPARE(this->text(QStringLiteral("SELECT FileKey FROM T_FileInfo WHERE ID=?"), {id}), text);
+            QCOMPARE(this->text(QStringLiteral("SELECT FileMemo FROM T_FileInfo WHERE ID=?"), {id}), text);
+        }
 
         // The date box takes only dates.
         input.addTime = text;
@@ -239,7 +250,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QVERIFY(db().run(QStringLiteral("DELETE FROM T_FileInfo")));
         const QString typed = text.trimmed();
-        const qint64 hit = addDocument(QStringLiteral("前") + typed + QStringLiteral("后"));
+        const qint64 hit =
+            text.contains(QChar(0)) ? -1 : addDocument(QStringLiteral("前") + typed + QStringLiteral("后"));
         // Names that a pattern reading of "%", "_" or "\" would match.
         const QStringList decoys{QStringLiteral("100 percent"), QStringLiteral("aXb"), QStringLiteral("C:dirx"),
                                  QStringLiteral("a%b"), QStringLiteral("abc")};
@@ -250,6 +262,11 @@ private Q_SLOTS:
         const Outcome searched = ListSearch::quickSearch(tag, text);
         if (typed.isEmpty()) {
             QCOMPARE(searched.message, QStringLiteral("关键字不能为空。"));
+            return;
+        }
+        if (text.contains(QChar(0))) {
+            QCOMPARE(searched.message, QStringLiteral("关键字不能包含空字符。"));
+            QCOMPARE(tag.text(), ListTag::personalFolder(m_root).text());
             return;
         }
         QVERIFY2(searched.ok(), qPrintable(searched.message));
@@ -279,6 +296,13 @@ private Q_SLOTS:
         QVERIFY(db().run(QStringLiteral("DELETE FROM T_MessageBox")));
         const Outcome shared =
             CollabCommands(db(), m_admin).share(QString::number(doc), {{userId, false}}, true, compose);
+        if (text.contains(QChar(0))) {
+            // Refused whole: neither the share nor its message is stored.
+            QVERIFY(!shared.ok() && !shared.message.isEmpty());
+            QCOMPARE(count(QStringLiteral("T_MessageBox")), qint64(0));
+            QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileShare WHERE FileID=?"), {doc}).toInt(), 0);
+            return;
+        }
         QVERIFY2(shared.ok(), qPrintable(shared.message));
         QCOMPARE(this->text(QStringLiteral("SELECT MessageInfo FROM T_MessageBox WHERE UserCode='system'"), {}),
                  compose.MessageInfo);

@@ -72,7 +72,7 @@ mkdir -p "$(dirname "$OUT")"
   echo
   echo "## Bad input"
   echo
-  echo "Hostile texts (quotes, semicolons, \`%\`, \`_\`, brackets, backslashes, control characters, tag"
+  echo "Hostile texts (quotes, semicolons, \`%\`, \`_\`, brackets, backslashes, control and NUL characters, tag"
   echo "separators, 10,000 characters, file names that are not UTF-8) typed into every box that reaches the"
   echo "database, on SQLite and PostgreSQL: each comes back as stored or is refused with a message."
   echo

@@ -1243,6 +1243,10 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <source>关键字不能为空。</source>
         <translation>The keyword cannot be empty.</translation>
     </message>
+    <message>
+        <source>关键字不能包含空字符。</source>
+        <translation>The keyword cannot contain a NUL character.</translation>
+    </message>
 </context>
 <context>
     <name>LockedDocuments</name>

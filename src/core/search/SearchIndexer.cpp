@@ -83,6 +83,8 @@ bool SearchIndexer::runPass(Stats* stats, QString* error, qint64 maxDocuments)
         if (rows.isEmpty())
             break;
         for (const Pending& row : rows) {
+            if (m_stop && m_stop->load())
+                return SearchIndex::updateWatermark(m_db, error);
             after = row.id;
             if (m_failed.contains(row.id))
                 continue;

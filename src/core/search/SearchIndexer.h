@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class Db;
@@ -35,6 +36,9 @@ public:
     // Called after each document is committed with its id (tests stop the indexer there).
     void setAfterDocument(std::function<void(qint64)> hook) { m_afterDocument = std::move(hook); }
 
+    // A flag checked between documents: once set, the pass ends after the document it is working on.
+    void setStopFlag(const std::atomic_bool* stop) { m_stop = stop; }
+
     // The number of rows waiting for the index, or -1.
     static qint64 pendingCount(Db& db, QString* error = nullptr);
 
@@ -45,6 +49,7 @@ private:
     Db& m_db;
     Log m_log;
     std::function<void(qint64)> m_afterDocument;
+    const std::atomic_bool* m_stop = nullptr;
     // Rows whose entry could not even be written this process's lifetime: skipped, never retried in a loop.
     QSet<qint64> m_failed;
 };

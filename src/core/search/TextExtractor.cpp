@@ -255,8 +255,15 @@ bool TextExtractor::haveProgram(const QString& name)
 TextExtractor::Result TextExtractor::extract(const QString& path, const QString& extension, qint64 maxChars)
 {
     const QString ext = extension.toLower();
-    if (kTextKinds.contains(ext))
-        return plainText(path, maxChars);
+    if (kTextKinds.contains(ext)) {
+        Result r = plainText(path, maxChars);
+        // Markup: the words between the tags, not the tags.
+        if (ext == QLatin1String("htm") || ext == QLatin1String("html") || ext == QLatin1String("xml")) {
+            static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+            r.text.replace(tags, QStringLiteral(" "));
+        }
+        return r;
+    }
     if (kPackageKinds.contains(ext))
         return packageText(path, ext, maxChars);
     if (ext == QLatin1String("pdf"))

@@ -11,6 +11,8 @@
 #include "SearchIndexer.h"
 #include "SearchSchema.h"
 #include "SearchTokens.h"
+#include "ServerProcess.h"
+#include "ServerSettings.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "TextExtractor.h"
@@ -327,6 +329,36 @@ private Q_SLOTS:
         QCOMPARE(index().removed, 1);
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_SearchText WHERE FileID = ?", {good}).toInt(), 0);
         verifyEntriesWhole();
+    }
+
+    // A document stored while the server runs becomes searchable on its own; pelmoractl finds what li's list
+    // finds, and nothing of wang's.
+    void serverIndexesAndToolSearches()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        ServerSettings settings;
+        settings.database = m_t.url();
+        settings.port = 0;
+        settings.indexInterval = 1;
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY(db().run("UPDATE T_User SET HxFwQX = ? WHERE ZH = 'Admin'", {QString::number(m_liRoot)}));
+        const qint64 id = addText("minutes", m_liA, "Admin", "会议纪要：下季度预算 approved");
+        addText("other", m_wangRoot, "wang", "下季度预算 approved");
+        QTRY_VERIFY_WITH_TIMEOUT(db().scalar("SELECT COUNT(*) FROM T_SearchText WHERE FileID = ?", {id}).toInt() == 1,
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.log().contains("index: pass done"), 10000);
+
+        QProcess ctl;
+        ctl.start(QStringLiteral(PELMORACTL_EXE),
+                  {"search", "--db", m_t.url().toString(), "--user", "admin", "季度预算"});
+        QVERIFY(ctl.waitForFinished(60000));
+        const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
+        QCOMPARE(ctl.exitCode(), 0);
+        QVERIFY2(out.startsWith(QStringLiteral("%1\tminutes.txt\t").arg(id)), qPrintable(out));
+        QVERIFY2(out.endsWith("1 documents\n"), qPrintable(out));
     }
 
     // An indexer killed while it works leaves each document indexed whole or not at all; the next pass finishes.

@@ -60,7 +60,15 @@ bool contentClause(Db& db, const QString& typed, ListCondition* condition)
     const QString match = matchText(db, q.exact, q.prefixes);
     const bool pg = db.kind() == DbKind::Postgres;
     const QString contains = pg ? QStringLiteral("strpos(s.Body, ?) > 0") : QStringLiteral("instr(s.Body, ?) > 0");
-    if (match.isEmpty()) {
+    // A query that is one token (a two-character word, one word) is matched by the token alone: no text to read.
+    const bool oneToken = q.prefixes.isEmpty() && q.exact.size() == 1 && q.exact.first() == phrase;
+    if (oneToken) {
+        condition->add(
+            pg ? QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.Tokens @@ "
+                                "?::tsquery)")
+               : QStringLiteral("T_FileInfo.ID IN (SELECT rowid FROM T_SearchFts WHERE T_SearchFts MATCH ?)"),
+            {match});
+    } else if (match.isEmpty()) {
         // Punctuation only: no token to look up, the texts are scanned.
         condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE ") + contains +
                            QLatin1Char(')'),

@@ -7,6 +7,7 @@
 #include "SearchTokens.h"
 #include "TextExtractor.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -31,6 +32,10 @@ struct SearchIndexer::Pending
     QDateTime updateTime;
     bool contentCurrent = false; // only the name or keywords changed
 };
+
+SearchIndexer::SearchIndexer(Db& db) : m_db(db) {}
+
+SearchIndexer::~SearchIndexer() = default;
 
 qint64 SearchIndexer::pendingCount(Db& db, QString* error)
 {
@@ -137,14 +142,16 @@ bool SearchIndexer::indexOne(const Pending& row, Stats* stats, QString* error)
         entry.note = QStringLiteral("no text is read from .") + row.ext.toLower() + QStringLiteral(" files");
     } else {
         // The content is rebuilt chunk by chunk into a scratch file; the extractors read files.
-        QTemporaryDir scratch;
-        const QString path = scratch.filePath(QStringLiteral("content.") + row.ext.toLower());
+        if (!m_scratch || !m_scratch->isValid()) {
+            m_scratch = std::make_unique<QTemporaryDir>();
+            if (!m_scratch->isValid()) {
+                *error = QStringLiteral("no scratch directory");
+                return false;
+            }
+        }
+        const QString path = m_scratch->filePath(QStringLiteral("content.") + row.ext.toLower());
         QString restoreError;
         ContentStore store(m_db);
-        if (!scratch.isValid()) {
-            *error = QStringLiteral("no scratch directory");
-            return false;
-        }
         if (!store.restoreToFile(row.id, row.name, row.ext, path, {}, &restoreError)) {
             entry.state = SearchSchema::Unreadable;
             entry.note = restoreError;
@@ -155,6 +162,7 @@ bool SearchIndexer::indexOne(const Pending& row, Stats* stats, QString* error)
             entry.body = SearchTokens::normalise(r.text);
             stats->bytes += row.size;
         }
+        QFile::remove(path);
     }
     if (!m_db.transaction()) {
         *error = m_db.lastError();

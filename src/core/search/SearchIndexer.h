@@ -4,6 +4,9 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
+
+class QTemporaryDir;
 
 class Db;
 
@@ -27,7 +30,8 @@ public:
     };
     using Log = std::function<void(const QString& line)>;
 
-    explicit SearchIndexer(Db& db) : m_db(db) {}
+    explicit SearchIndexer(Db& db);
+    ~SearchIndexer();
 
     // One pass over the pending rows; stops after maxDocuments entries (0: no limit). False on a database
     // error (the rows done so far stay done).
@@ -52,4 +56,6 @@ private:
     const std::atomic_bool* m_stop = nullptr;
     // Rows whose entry could not even be written this process's lifetime: skipped, never retried in a loop.
     QSet<qint64> m_failed;
+    // Where contents are rebuilt, one file at a time.
+    std::unique_ptr<QTemporaryDir> m_scratch;
 };

@@ -8,13 +8,19 @@ using Command = std::function<int(const QStringList&, QTextStream&, QTextStream&
 
 QMap<QString, Command>& commands()
 {
-    static QMap<QString, Command> map{
-        {QStringLiteral("init-db"), Ctl::initDb},      {QStringLiteral("encrypt"), Ctl::encrypt},
-        {QStringLiteral("decrypt"), Ctl::decrypt},     {QStringLiteral("server-config"), Ctl::serverConfig},
-        {QStringLiteral("fsck"), Ctl::fsck},           {QStringLiteral("user"), Ctl::user},
-        {QStringLiteral("dept"), Ctl::dept},           {QStringLiteral("import-users"), Ctl::importUsers},
-        {QStringLiteral("backup"), Ctl::backup},       {QStringLiteral("restore"), Ctl::restore},
-        {QStringLiteral("import-dir"), Ctl::importDir}};
+    static QMap<QString, Command> map{{QStringLiteral("init-db"), Ctl::initDb},
+                                      {QStringLiteral("encrypt"), Ctl::encrypt},
+                                      {QStringLiteral("decrypt"), Ctl::decrypt},
+                                      {QStringLiteral("server-config"), Ctl::serverConfig},
+                                      {QStringLiteral("fsck"), Ctl::fsck},
+                                      {QStringLiteral("user"), Ctl::user},
+                                      {QStringLiteral("dept"), Ctl::dept},
+                                      {QStringLiteral("import-users"), Ctl::importUsers},
+                                      {QStringLiteral("backup"), Ctl::backup},
+                                      {QStringLiteral("restore"), Ctl::restore},
+                                      {QStringLiteral("import-dir"), Ctl::importDir},
+                                      {QStringLiteral("index"), Ctl::index},
+                                      {QStringLiteral("search"), Ctl::search}};
     return map;
 }
 
@@ -38,7 +44,11 @@ void usage(QTextStream& s)
          "  backup --db URL --out FILE            a consistent copy while clients work (pelmoractl backup --help)\n"
          "  restore --db URL --in FILE            a backup into an empty database (pelmoractl restore --help)\n"
          "  import-dir DIR --db URL --user CODE --folder PATH\n"
-         "      a directory tree into a user's personal folders, resumable (pelmoractl import-dir --help)\n";
+         "      a directory tree into a user's personal folders, resumable (pelmoractl import-dir --help)\n"
+         "  index --db URL [--limit N] [--quiet]\n"
+         "      read the text of new and changed documents into the search index (one pass; for cron)\n"
+         "  search --db URL --user CODE [--name] TEXT\n"
+         "      the documents of the user's personal folders holding TEXT, as the client finds them\n";
 }
 } // namespace
 

@@ -23,4 +23,8 @@ int importUsers(const QStringList& args, QTextStream& in, QTextStream& out, QTex
 int backup(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int restore(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+// The content index: one indexing pass (for cron), and a user's search as the client makes it
+// (SearchCommands.cpp).
+int index(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+int search(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 } // namespace Ctl

@@ -1,5 +1,6 @@
 #include "ServerMain.h"
 
+#include "BackgroundIndexer.h"
 #include "PelmoraServer.h"
 #include "Portal.h"
 #include "ServerSettings.h"
@@ -52,6 +53,8 @@ int serverMain(int argc, char* argv[])
     portal.install(server);
     if (!server.start(&error))
         return refuse(error);
+    BackgroundIndexer indexer(settings.database, settings.indexInterval);
+    indexer.start();
     std::fprintf(stdout, "pelmora-server listening on %s\n", qPrintable(server.baseUrl()));
     std::fflush(stdout);
     return app.exec();

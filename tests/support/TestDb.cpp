@@ -1,6 +1,7 @@
 #include "TestDb.h"
 
 #include "Schema.h"
+#include "SearchSchema.h"
 #include "TestEnv.h"
 
 #include <QDir>
@@ -76,6 +77,8 @@ bool TestDb::reset(QString* error)
             return false;
         }
     }
+    if (SearchSchema::exists(m_db) && !SearchSchema::clear(m_db, error))
+        return false;
     Schema::SeedOptions seed{adminPassword(), systemPassword()};
     return Schema::insertSeed(m_db, seed, error);
 }

@@ -3,6 +3,7 @@
 #include "BlankTemplates.h"
 #include "Db.h"
 #include "PasswordHash.h"
+#include "SearchSchema.h"
 
 #include <QSqlQuery>
 
@@ -213,6 +214,10 @@ bool install(Db& db, const SeedOptions& seed, QString* error)
                 *error = QStringLiteral("cannot create the indexes: ") + reason;
             return false;
         }
+    }
+    if (!SearchSchema::ensure(db, error)) {
+        db.rollback();
+        return false;
     }
     if (!insertSeed(db, seed, error) ||
         (seed.blankTemplates && !BlankTemplates::seed(db, QStringLiteral("Admin"), error))) {

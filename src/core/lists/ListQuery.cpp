@@ -1,10 +1,12 @@
 #include "ListQuery.h"
 
+#include "ContentQuery.h"
 #include "Db.h"
 #include "FolderTable.h"
 #include "ListSearch.h"
 #include "ListTag.h"
 #include "Rights.h"
+#include "SearchSchema.h"
 #include "TextRoutines.h"
 
 #include <QSet>
@@ -42,9 +44,9 @@ QVariant containsPattern(const QString& stored)
     return ContainsPattern(EscapeLikeText(ListQuery::UnescapeLikeText(stored)));
 }
 
-// The filters both windows share: IsDel, Creator, FileType, AddTime and KeyWord. False when a value cannot be
-// read, so that the list stays empty.
-bool addFilters(const ListTag& tag, ListCondition* c)
+// The filters both windows share: IsDel, Creator, FileType, AddTime, KeyWord and Content. False when a value
+// cannot be read, so that the list stays empty.
+bool addFilters(Db& db, const ListTag& tag, ListCondition* c)
 {
     int isDel = 0;
     if (!readNumber(tag.ReadTag(QStringLiteral("IsDel")), &isDel))
@@ -69,12 +71,13 @@ bool addFilters(const ListTag& tag, ListCondition* c)
     }
 
     const QString keyWord = tag.ReadTagText(QStringLiteral("KeyWord"));
-    if (!keyWord.isEmpty()) {
-        const QVariant pattern = containsPattern(keyWord);
-        c->add(QStringLiteral("(T_FileInfo.FileName") + like + QStringLiteral(" OR T_FileInfo.FileKey") + like +
-                   QLatin1Char(')'),
-               {pattern, pattern});
-    }
+    if (!keyWord.isEmpty())
+        ContentQuery::nameClause(db, ListQuery::UnescapeLikeText(keyWord), c);
+
+    // A content search on a database without the index finds nothing (the indexer creates the tables).
+    const QString content = ListQuery::UnescapeLikeText(tag.ReadTagText(QStringLiteral("Content")));
+    if (!content.trimmed().isEmpty() && !(SearchSchema::exists(db) && ContentQuery::contentClause(db, content, c)))
+        return false;
     return true;
 }
 
@@ -87,7 +90,7 @@ QString placedIn(const IdList& folders)
 bool myFolderCondition(Db& db, const ListTag& tag, const QString& me, ListCondition* out, QString* error)
 {
     ListCondition c;
-    if (!addFilters(tag, &c)) {
+    if (!addFilters(db, tag, &c)) {
         *out = ListCondition::nothing();
         return true;
     }
@@ -155,7 +158,7 @@ bool publicFolderCondition(Db& db, const ListTag& tag, const QString& me, const 
     int flag = 0;
     QList<qint64> folders;
     // The public window lists one folder's placements; without a folder it lists nothing.
-    if (!addFilters(tag, &c) || !readNumber(tag.ReadTag(QStringLiteral("Flag")), &flag) || flag != 2 ||
+    if (!addFilters(db, tag, &c) || !readNumber(tag.ReadTag(QStringLiteral("Flag")), &flag) || flag != 2 ||
         !readFolderIds(tag.ReadTag(QStringLiteral("ClassID")), &folders)) {
         *out = ListCondition::nothing();
         return true;

@@ -37,6 +37,7 @@ Outcome ListSearch::quickSearch(ListTag& tag, const QString& typed)
     tag.ModyTag(QStringLiteral("Creator"), QString());
     tag.ModyTag(QStringLiteral("FileType"), QString());
     tag.ModyTag(QStringLiteral("AddTime"), QString());
+    setContent(tag, QString());
     return Outcome::done();
 }
 
@@ -48,6 +49,20 @@ void ListSearch::advancedSearch(ListTag& tag, const Advanced& fields)
     tag.ModyTag(QStringLiteral("Creator"), tagText(fields.creator));
     tag.ModyTag(QStringLiteral("Pages"), QString());
     tag.ModyTag(QStringLiteral("AddTime"), fields.byAddTime ? addTimeRange(fields.from, fields.to) : QString());
+    setContent(tag, fields.content);
+}
+
+void ListSearch::setContent(ListTag& tag, const QString& typed)
+{
+    const QString stored = tagText(typed.trimmed());
+    const QString key = QStringLiteral("Content");
+    // The tag forms do not carry the key; it is added on the first content search only, so that other tags
+    // stay as they were.
+    if (tag.isEmpty() || (stored.isEmpty() && tag.ReadTagText(key).isEmpty()))
+        return;
+    if (!QString(ListTag::separator() + tag.text()).contains(ListTag::separator() + key + QLatin1Char('=')))
+        tag.setText(tag.text() + ListTag::separator() + key + QLatin1Char('='));
+    tag.ModyTag(key, stored);
 }
 
 QString ListSearch::addTimeRange(const QDate& from, const QDate& to)

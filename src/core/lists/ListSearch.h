@@ -28,10 +28,15 @@ public:
         bool byAddTime = false;
         QDate from;
         QDate to;
+        // "内容包含": a phrase searched in the documents' indexed text.
+        QString content;
     };
     static void advancedSearch(ListTag& tag, const Advanced& fields);
 
     // The AddTime value of a tag: "'" + from + " 00:00:00' and '" + to + " 23:59:59'", dates in the short form.
+    // Sets the content search of a tag ("Content", added when the tag has no such entry; stored escaped).
+    static void setContent(ListTag& tag, const QString& typed);
+
     static QString addTimeRange(const QDate& from, const QDate& to);
     // Reads such a value back into its two ends; false when it is not in that form.
     static bool parseAddTimeRange(const QString& range, QDateTime* from, QDateTime* to);

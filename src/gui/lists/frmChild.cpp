@@ -4,7 +4,9 @@
 #include "CollabEntry.h"
 #include "DocumentDetailPanel.h"
 
+#include "ContentQuery.h"
 #include "ListLoader.h"
+#include "ListQuery.h"
 #include "ListRow.h"
 #include "Prompt.h"
 #include "Session.h"
@@ -319,6 +321,7 @@ void frmChild::CreateTmpFileList()
     m_list->header()->setSortIndicatorShown(false);
     for (const ListRow& row : page.rows)
         AddFileShow(row);
+    showPassages(page);
     for (int i = 0; kept > 0 && !keptItem && i < m_list->topLevelItemCount(); ++i) {
         if (rowId(m_list->topLevelItem(i)) == kept)
             keptItem = m_list->topLevelItem(i);
@@ -332,6 +335,26 @@ void frmChild::CreateTmpFileList()
         main->setWorkStatus(tr("完成"));
     // Otherwise the panel lets go of it: nothing may act on a document the list no longer shows.
     m_detail->listReloaded(keptItem ? kept : 0);
+}
+
+void frmChild::showPassages(const ListPage& page)
+{
+    // A content search shows where each document holds the text, as the rows' tooltip.
+    const QString content = ListQuery::UnescapeLikeText(m_tag.ReadTagText(QStringLiteral("Content")));
+    if (content.trimmed().isEmpty() || page.rows.isEmpty())
+        return;
+    QList<qint64> ids;
+    for (const ListRow& row : page.rows)
+        ids << row.id;
+    const QHash<qint64, QString> passages = ContentQuery::passages(Session::instance().db(), ids, content);
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = m_list->topLevelItem(i);
+        const QString passage = passages.value(rowId(item));
+        if (passage.isEmpty())
+            continue;
+        for (int column = 0; column < m_list->columnCount(); ++column)
+            item->setToolTip(column, tr("内容：") + QStringLiteral("…") + passage + QStringLiteral("…"));
+    }
 }
 
 void frmChild::fitColumns()

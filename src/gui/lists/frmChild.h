@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileTypeIcons.h"
+#include "ListPage.h"
 #include "ListPager.h"
 #include "ListSearch.h"
 #include "ListTag.h"
@@ -107,6 +108,7 @@ private:
     void buildList();
     // Widens the columns of short content (counts, sizes, dates, creator) until their texts show whole.
     void fitColumns();
+    void showPassages(const ListPage& page);
     QWidget* buildPager();
     void buildDetailPanel();
     void movePage(ListPager::Move move);

@@ -21,6 +21,8 @@ frmSearch::frmSearch(QWidget* parent) : QDialog(parent)
     m_fileType->setObjectName(QStringLiteral("Text2"));
     m_creator = new QLineEdit(this);
     m_creator->setObjectName(QStringLiteral("Text3"));
+    m_content = new QLineEdit(this);
+    m_content->setObjectName(QStringLiteral("Text4"));
     m_byAddTime = new QCheckBox(tr("文档导入时间"), this);
     m_byAddTime->setObjectName(QStringLiteral("Check1"));
     const QDate today = QDate::currentDate();
@@ -46,6 +48,8 @@ frmSearch::frmSearch(QWidget* parent) : QDialog(parent)
     form->addWidget(m_fileType, 1, 1);
     form->addWidget(new QLabel(tr("创建者:"), this), 2, 0);
     form->addWidget(m_creator, 2, 1);
+    form->addWidget(new QLabel(tr("内容包含:"), this), 4, 0);
+    form->addWidget(m_content, 4, 1);
     auto* dates = new QHBoxLayout;
     dates->addWidget(m_from, 1);
     dates->addWidget(new QLabel(tr("到"), this));
@@ -71,6 +75,7 @@ ListSearch::Advanced frmSearch::fields() const
     f.keyword = m_keyword->text();
     f.fileType = m_fileType->text();
     f.creator = m_creator->text();
+    f.content = m_content->text();
     f.byAddTime = m_byAddTime->isChecked();
     f.from = m_from->date();
     f.to = m_to->date();

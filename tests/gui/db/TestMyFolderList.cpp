@@ -2,6 +2,7 @@
 #include "ListTag.h"
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
+#include "SearchIndex.h"
 #include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -513,6 +514,35 @@ private Q_SLOTS:
         QTest::mouseClick(search->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
         QTRY_VERIFY(!search || !search->isVisible());
         QCOMPARE(rows(), pageNames(45, 40));
+    }
+
+    // "内容包含" searches the indexed text within the list's folder; each row's tooltip shows the passage.
+    void advancedSearchFindsContent()
+    {
+        const QList<QPair<QString, QString>> texts{
+            {"plain", "第三季度预算调整说明"}, {"shared", "季度 预算 分开写"}, {"p01", "季度预算 in another folder"}};
+        QString error;
+        for (const auto& t : texts) {
+            SearchIndex::Entry e;
+            e.fileId = doc(t.first);
+            e.fileName = t.first;
+            e.body = t.second;
+            QVERIFY2(SearchIndex::store(db(), e, &error), qPrintable(error));
+        }
+        openFolder("合同");
+        click("cmdAdvanced");
+        auto* search = m_list->findChild<frmSearch*>();
+        QVERIFY(search);
+        QTRY_VERIFY(search->isVisible());
+        search->findChild<QLineEdit*>("Text4")->setText(" 季度预算 ");
+        QTest::mouseClick(search->findChild<QPushButton*>("cmdFind"), Qt::LeftButton);
+        QCOMPARE(rows(), QStringList{"plain.doc"});
+        QCOMPARE(row("plain.doc")->toolTip(0), QStringLiteral("内容：…第三季度预算调整说明…"));
+        // Clearing the field lists the folder again.
+        search->findChild<QLineEdit*>("Text4")->clear();
+        QTest::mouseClick(search->findChild<QPushButton*>("cmdFind"), Qt::LeftButton);
+        QVERIFY(rows().contains("shared.doc"));
+        QTest::mouseClick(search->findChild<QPushButton*>("cmdCancel"), Qt::LeftButton);
     }
 
     void headerClicksFlipTheOrder()

@@ -1,0 +1,224 @@
+// Content and name search on generated documents (default 100,000, each a few KB of Chinese and English text
+// stored as chunks): indexes them all and prints the indexing throughput, then the median time of a first page
+// of a content search and of a name search through the index beside the scans they replace (the name LIKE scan
+// of the list, and a scan of the stored texts).
+// Usage: bench_search [--docs N] [--runs N] [--pg postgresql://user@host/db] [--keep]; PELMORA_BENCH_PG_URL or
+// PELMORA_TEST_PG_URL also selects PostgreSQL (a scratch database is made beside the named one).
+#include "BenchDatabases.h"
+#include "ContentQuery.h"
+#include "ContentStore.h"
+#include "Db.h"
+#include "ListLoader.h"
+#include "ListQuery.h"
+#include "ListSearch.h"
+#include "ListTag.h"
+#include "SearchIndexer.h"
+#include "SearchTokens.h"
+#include "TextRoutines.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString kMe = QStringLiteral("u0");
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::exit(1);
+}
+
+const QStringList kChinese{"项目", "计划", "会议", "纪要", "合同", "审批", "部门", "采购", "预算", "报告", "进度",
+                           "设计", "实现", "测试", "客户", "质量", "安全", "培训", "财务", "人员", "系统", "维护",
+                           "方案", "需求", "分析", "市场", "销售", "风险", "评估", "总结", "通知", "文件"};
+const QStringList kEnglish{"project", "plan", "meeting",  "contract", "review",   "budget", "report",
+                           "design",  "test", "customer", "quality",  "safety",   "system", "market",
+                           "sales",   "risk", "summary",  "notice",   "schedule", "team",   "office"};
+
+QString generatedText(QRandomGenerator& random, int i)
+{
+    QString t;
+    const int target = 2000 + random.bounded(3000); // bytes, roughly
+    while (t.toUtf8().size() < target) {
+        if (random.bounded(3) == 0) {
+            for (int w = 0; w < 8; ++w)
+                t += kEnglish.at(random.bounded(kEnglish.size())) + QLatin1Char(' ');
+            t += QStringLiteral(". ");
+        } else {
+            for (int w = 0; w < 10; ++w)
+                t += kChinese.at(random.bounded(kChinese.size()));
+            t += QStringLiteral("。\n");
+        }
+    }
+    // A phrase in one document of fifty (odd ones: half of them lie in the searching user's folders).
+    if (i % 50 == 1)
+        t += QStringLiteral("第三季度预算审查 Quarterly Budget Review");
+    return t;
+}
+
+void fill(Db& db, int documents, qint64* root)
+{
+    QRandomGenerator random(20261213);
+    if (!db.transaction())
+        die(db.lastError());
+    *root = db.insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID,Sort) VALUES('我的文件夹',0,0)"), {});
+    QList<qint64> folders{*root};
+    for (int c = 0; c < 100; ++c)
+        folders << db.insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID,Sort) VALUES(?,?,0)"),
+                                        {QStringLiteral("项目%1").arg(c), *root});
+    // Half of the documents lie in other users' folders.
+    QList<qint64> others;
+    for (int c = 0; c < 100; ++c)
+        others << db.insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID,Sort) VALUES(?,0,0)"),
+                                       {QStringLiteral("其他%1").arg(c)});
+    db.run(QStringLiteral("INSERT INTO T_User(ZH,XM,HxFwQX) VALUES(?,?,?)"), {kMe, QStringLiteral("用户0"), *root});
+    ContentStore store(db);
+    const QDateTime base(QDate(2025, 1, 1), QTime(8, 0));
+    for (int i = 1; i <= documents; ++i) {
+        const QString name = QStringLiteral("文档%1").arg(i) + (i % 23 == 0 ? QStringLiteral("预算") : QString());
+        const QByteArray content = generatedText(random, i).toUtf8();
+        const qint64 folder = i % 2 ? folders.at(random.bounded(folders.size())) : others.at(random.bounded(100));
+        const qint64 id = db.insertReturningId(
+            QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,FileKey,UpID,"
+                           "AddTime,UpdateTime) VALUES(?,'txt',?,?,?,?,0,?,?)"),
+            {name, qint64(content.size()), folder, kMe,
+             i % 31 == 0 ? QStringLiteral("年度预算") : QStringLiteral("常规"), base.addSecs(i * 60),
+             base.addSecs(i * 60)});
+        QString error;
+        if (id < 0 || !store.storeBytes(id, name, QStringLiteral("txt"), content, &error))
+            die(QStringLiteral("cannot store document %1: %2 %3").arg(i).arg(error, db.lastError()));
+        if (i % 5000 == 0) {
+            if (!db.commit() || !db.transaction())
+                die(db.lastError());
+            std::fprintf(stderr, "  %d documents stored\n", i);
+        }
+    }
+    if (!db.commit())
+        die(db.lastError());
+    db.run(db.kind() == DbKind::Postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+}
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    work(); // warm the caches
+    QList<double> t;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        t << clock.nsecsElapsed() / 1e6;
+    }
+    std::sort(t.begin(), t.end());
+    return t.at(t.size() / 2);
+}
+
+ListCondition listCondition(Db& db, const ListTag& tag)
+{
+    ListCondition c;
+    QString error;
+    if (!ListQuery::CreateStrWhereSQL(db, ListQuery::Window::MyFolder, tag, kMe, &c, &error))
+        die(QStringLiteral("condition: ") + error + db.lastError());
+    return c;
+}
+
+void report(const char* what, double indexMs, qint64 indexCount, double scanMs, qint64 scanCount)
+{
+    std::printf("  %-34s index %8.2f ms (%lld found)   scan %8.2f ms (%lld found)   %.1fx\n", what, indexMs,
+                static_cast<long long>(indexCount), scanMs, static_cast<long long>(scanCount), scanMs / indexMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int documents = 100000;
+    int runs = 7;
+    bool keep = false;
+    QString pg = qEnvironmentVariable("PELMORA_BENCH_PG_URL", qEnvironmentVariable("PELMORA_TEST_PG_URL"));
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--docs") && i + 1 < args.size())
+            documents = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
+            pg = args.at(++i);
+        else if (args.at(i) == QLatin1String("--keep"))
+            keep = true;
+        else
+            die(QStringLiteral("usage: bench_search [--docs N] [--runs N] [--pg URL] [--keep]"));
+    }
+    return BenchDatabases::runOnEach(pg, keep, [&](Db& db, const QString& label) {
+        std::printf("%s, %d documents\n", qPrintable(label), documents);
+        std::fflush(stdout);
+        qint64 root = 0;
+        QElapsedTimer clock;
+        clock.start();
+        fill(db, documents, &root);
+        std::printf("  stored in %.1f s\n", clock.elapsed() / 1000.0);
+
+        SearchIndexer indexer(db);
+        SearchIndexer::Stats stats;
+        QString error;
+        clock.restart();
+        if (!indexer.runPass(&stats, &error))
+            die(QStringLiteral("index: ") + error);
+        const double seconds = clock.elapsed() / 1000.0;
+        std::printf("  indexed %lld documents (%lld unreadable) in %.1f s: %.0f documents/s, %.2f MB/s\n",
+                    static_cast<long long>(stats.documents), static_cast<long long>(stats.unreadable), seconds,
+                    stats.documents / seconds, stats.bytes / 1e6 / seconds);
+        db.run(db.kind() == DbKind::Postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
+        std::fflush(stdout);
+
+        // The user's whole personal folder, as its root's list searches it.
+        const ListTag folderTag = ListTag::personalFolder(root);
+        auto firstPage = [&](const ListCondition& c, qint64* count) {
+            const ListPage page = ListLoader::loadPage(db, c, 1);
+            if (!page.ok())
+                die(QStringLiteral("page: ") + page.error);
+            *count = page.count;
+        };
+        for (const QString& phrase :
+             {QStringLiteral("第三季度预算审查"), QStringLiteral("quarterly budget review"), QStringLiteral("预算")}) {
+            ListTag tag = folderTag;
+            ListSearch::Advanced fields;
+            fields.content = phrase;
+            ListSearch::advancedSearch(tag, fields);
+            const ListCondition viaIndex = listCondition(db, tag);
+            // The same search without the token index: every stored text of the folder scanned for the phrase.
+            ListCondition scan = listCondition(db, folderTag);
+            scan.add(
+                db.kind() == DbKind::Postgres
+                    ? QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE strpos(Body, ?) > 0)")
+                    : QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE instr(Body, ?) > 0)"),
+                {SearchTokens::normalise(phrase)});
+            qint64 a = 0, b = 0;
+            const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
+            const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
+            report(qPrintable(QStringLiteral("content \"%1\"").arg(phrase)), ia, a, sb, b);
+        }
+        for (const QString& keyword : {QStringLiteral("预算"), QStringLiteral("文档4242"), QStringLiteral("年度")}) {
+            ListTag tag = folderTag;
+            ListSearch::quickSearch(tag, keyword);
+            const ListCondition viaIndex = listCondition(db, tag);
+            ListCondition scan = listCondition(db, folderTag);
+            const QVariant pattern = ContainsPattern(EscapeLikeText(keyword));
+            scan.add(
+                QStringLiteral("(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')"),
+                {pattern, pattern});
+            qint64 a = 0, b = 0;
+            const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
+            const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
+            report(qPrintable(QStringLiteral("name \"%1\"").arg(keyword)), ia, a, sb, b);
+            if (a != b)
+                die(QStringLiteral("the name search through the index found %1, the scan %2").arg(a).arg(b));
+        }
+        std::fflush(stdout);
+    });
+}

@@ -1,0 +1,126 @@
+#include "ContentQuery.h"
+
+#include "Db.h"
+#include "SearchSchema.h"
+#include "SearchTokens.h"
+#include "TextRoutines.h"
+
+namespace {
+
+// More tokens narrow the candidates little and cost a posting list each; every match is rechecked anyway.
+constexpr int kMaxQueryTokens = 24;
+
+QString ftsString(const QString& token)
+{
+    QString t = token;
+    t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+QString tsLexeme(const QString& token)
+{
+    QString t = token;
+    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    t.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+QString likeClause()
+{
+    return QStringLiteral("(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')");
+}
+
+} // namespace
+
+namespace ContentQuery {
+
+QString matchText(Db& db, const QStringList& exact, const QStringList& prefixes)
+{
+    const bool pg = db.kind() == DbKind::Postgres;
+    QStringList parts;
+    for (const QString& t : exact) {
+        if (parts.size() >= kMaxQueryTokens)
+            break;
+        parts << (pg ? tsLexeme(t) : ftsString(t));
+    }
+    for (const QString& t : prefixes) {
+        if (parts.size() >= kMaxQueryTokens)
+            break;
+        parts << (pg ? QString(tsLexeme(t) + QStringLiteral(":*")) : QString(ftsString(t) + QLatin1Char('*')));
+    }
+    return parts.join(pg ? QStringLiteral(" & ") : QStringLiteral(" "));
+}
+
+bool contentClause(Db& db, const QString& typed, ListCondition* condition)
+{
+    const QString phrase = SearchTokens::normalise(typed);
+    if (phrase.isEmpty())
+        return false;
+    const SearchTokens::Query q = SearchTokens::contentQuery(phrase);
+    const QString match = matchText(db, q.exact, q.prefixes);
+    const bool pg = db.kind() == DbKind::Postgres;
+    const QString contains = pg ? QStringLiteral("strpos(s.Body, ?) > 0") : QStringLiteral("instr(s.Body, ?) > 0");
+    // A query that is one token (a two-character word, one word) is matched by the token alone: no text to read.
+    const bool oneToken = q.prefixes.isEmpty() && q.exact.size() == 1 && q.exact.first() == phrase;
+    if (oneToken) {
+        condition->add(
+            pg ? QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.Tokens @@ "
+                                "?::tsquery)")
+               : QStringLiteral("T_FileInfo.ID IN (SELECT rowid FROM T_SearchFts WHERE T_SearchFts MATCH ?)"),
+            {match});
+    } else if (match.isEmpty()) {
+        // Punctuation only: no token to look up, the texts are scanned.
+        condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE ") + contains +
+                           QLatin1Char(')'),
+                       {phrase});
+    } else if (pg) {
+        condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.Tokens @@ "
+                                      "?::tsquery AND ") +
+                           contains + QLatin1Char(')'),
+                       {match, phrase});
+    } else {
+        condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.FileID IN "
+                                      "(SELECT rowid FROM T_SearchFts WHERE T_SearchFts MATCH ?) AND ") +
+                           contains + QLatin1Char(')'),
+                       {match, phrase});
+    }
+    return true;
+}
+
+void nameClause(Db& db, const QString& literal, ListCondition* condition)
+{
+    const QVariant pattern = ContainsPattern(EscapeLikeText(literal));
+    const SearchTokens::Query q = SearchTokens::nameQuery(literal);
+    const QString match = matchText(db, q.exact, q.prefixes);
+    if (match.isEmpty() || !SearchSchema::exists(db)) {
+        condition->add(likeClause(), {pattern, pattern});
+        return;
+    }
+    const QString above = QStringLiteral(" OR T_FileInfo.ID > (SELECT COALESCE(MAX(Value), 0) FROM T_SearchState"
+                                         " WHERE Name = 'names'))");
+    const QString indexed =
+        db.kind() == DbKind::Postgres
+            ? QStringLiteral("(T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE NameGrams @@ ?::tsquery)")
+            : QStringLiteral("(T_FileInfo.ID IN (SELECT rowid FROM T_SearchNameFts WHERE T_SearchNameFts MATCH ?)");
+    condition->add(indexed + above, {match});
+    condition->add(likeClause(), {pattern, pattern});
+}
+
+QHash<qint64, QString> passages(Db& db, const QList<qint64>& ids, const QString& typed)
+{
+    QHash<qint64, QString> out;
+    const QString phrase = SearchTokens::normalise(typed);
+    if (ids.isEmpty() || phrase.isEmpty())
+        return out;
+    const QString sql = db.kind() == DbKind::Postgres
+                            ? QStringLiteral("SELECT FileID, substr(Body, greatest(1, strpos(Body, ?) - 30), 100)"
+                                             " FROM T_SearchText WHERE strpos(Body, ?) > 0 AND FileID IN (")
+                            : QStringLiteral("SELECT FileID, substr(Body, max(1, instr(Body, ?) - 30), 100)"
+                                             " FROM T_SearchText WHERE instr(Body, ?) > 0 AND FileID IN (");
+    QSqlQuery q = db.exec(sql + IdList(ids).sql() + QLatin1Char(')'), {phrase, phrase});
+    while (q.isActive() && q.next())
+        out.insert(q.value(0).toLongLong(), q.value(1).toString());
+    return out;
+}
+
+} // namespace ContentQuery

@@ -1,0 +1,289 @@
+#include "TextExtractor.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <functional>
+
+namespace {
+
+const QStringList kTextKinds{QStringLiteral("txt"),  QStringLiteral("text"), QStringLiteral("csv"),
+                             QStringLiteral("log"),  QStringLiteral("md"),   QStringLiteral("ini"),
+                             QStringLiteral("xml"),  QStringLiteral("json"), QStringLiteral("htm"),
+                             QStringLiteral("html"), QStringLiteral("sql"),  QStringLiteral("rtf")};
+const QStringList kPackageKinds{QStringLiteral("docx"), QStringLiteral("docm"), QStringLiteral("dotx"),
+                                QStringLiteral("xlsx"), QStringLiteral("xlsm"), QStringLiteral("pptx"),
+                                QStringLiteral("ppsx"), QStringLiteral("odt"),  QStringLiteral("ott"),
+                                QStringLiteral("ods"),  QStringLiteral("ots"),  QStringLiteral("odp"),
+                                QStringLiteral("otp"),  QStringLiteral("odg")};
+const QStringList kImageKinds{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
+                              QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
+                              QStringLiteral("gif")};
+
+using Result = TextExtractor::Result;
+
+Result unreadable(const QString& note)
+{
+    Result r;
+    r.state = SearchSchema::Unreadable;
+    r.note = note;
+    return r;
+}
+
+// Runs a child and hands its output over as it arrives; onData returns false to stop it early (enough text).
+// Empty on success, otherwise why it failed.
+QString runChild(const QString& program, const QStringList& args, int timeoutMs,
+                 const std::function<bool(const QByteArray&)>& onData)
+{
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(program, args, QIODevice::ReadOnly);
+    if (!p.waitForStarted(10000))
+        return program + QStringLiteral(" did not start");
+    QElapsedTimer clock;
+    clock.start();
+    bool stopped = false;
+    for (;;) {
+        if (p.bytesAvailable() > 0) {
+            if (!onData(p.read(256 * 1024))) {
+                stopped = true;
+                break;
+            }
+            continue;
+        }
+        if (p.state() == QProcess::NotRunning)
+            break;
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) {
+            p.kill();
+            p.waitForFinished(5000);
+            return program + QStringLiteral(" ran out of time");
+        }
+        p.waitForReadyRead(int(qMin<qint64>(left, 1000)));
+    }
+    if (stopped) {
+        p.kill();
+        p.waitForFinished(5000);
+        return QString();
+    }
+    p.waitForFinished(5000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return program + QStringLiteral(" failed (exit code %1)").arg(p.exitCode());
+    return QString();
+}
+
+// Text appended up to a limit; true while more is wanted.
+struct TextSink
+{
+    qint64 maxChars;
+    QString text;
+    bool add(const QString& piece)
+    {
+        if (text.size() < maxChars)
+            text += piece.left(maxChars - text.size());
+        return text.size() < maxChars;
+    }
+};
+
+QString decodeText(const QByteArray& bytes, bool* utf8Failed)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString s = utf8(bytes);
+    *utf8Failed = utf8.hasError();
+    return s;
+}
+
+Result plainText(const QString& path, qint64 maxChars)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return unreadable(f.errorString());
+    // Read up to the limit's worth of bytes (at most 4 bytes per character in UTF-8).
+    const QByteArray bytes = f.read(maxChars * 4);
+    bool bad = false;
+    QString text = decodeText(bytes, &bad);
+    if (bad) {
+        // Older Chinese files are GB18030 (a superset of GBK and GB2312).
+        QStringDecoder gb("GB18030");
+        if (gb.isValid()) {
+            text = gb(bytes);
+            if (gb.hasError())
+                text = QString::fromLatin1(bytes);
+        } else {
+            text = QString::fromLatin1(bytes);
+        }
+    }
+    Result r;
+    r.text = text.left(maxChars);
+    return r;
+}
+
+// Element names after which words do not run on: paragraphs, cells, line breaks, tabs, slides and strings.
+bool endsWords(QStringView name)
+{
+    static const QStringList names{QStringLiteral("p"),          QStringLiteral("h"),  QStringLiteral("br"),
+                                   QStringLiteral("tab"),        QStringLiteral("tc"), QStringLiteral("si"),
+                                   QStringLiteral("is"),         QStringLiteral("c"),  QStringLiteral("table-cell"),
+                                   QStringLiteral("line-break"), QStringLiteral("s"),  QStringLiteral("list-item"),
+                                   QStringLiteral("cr")};
+    return names.contains(name.toString());
+}
+
+// The package members that hold a document's text, in reading order.
+QStringList textMembers(const QStringList& members, const QString& ext)
+{
+    if (ext.startsWith(QLatin1Char('o')))
+        return members.contains(QStringLiteral("content.xml")) ? QStringList{QStringLiteral("content.xml")}
+                                                               : QStringList();
+    static const QRegularExpression word(
+        QStringLiteral("^word/(document|header\\d*|footer\\d*|footnotes|endnotes)\\.xml$"));
+    static const QRegularExpression sheet(QStringLiteral("^xl/(sharedStrings|worksheets/sheet\\d+)\\.xml$"));
+    static const QRegularExpression slide(QStringLiteral("^ppt/(slides/slide\\d+|notesSlides/notesSlide\\d+)\\.xml$"));
+    const QRegularExpression& re = ext.startsWith(QLatin1Char('d'))   ? word
+                                   : ext.startsWith(QLatin1Char('x')) ? sheet
+                                                                      : slide;
+    QStringList out;
+    for (const QString& m : members) {
+        if (re.match(m).hasMatch())
+            out << m;
+    }
+    // Slides and sheets in their number order, not the archive's.
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        static const QRegularExpression digits(QStringLiteral("(\\d+)\\.xml$"));
+        const auto ma = digits.match(a), mb = digits.match(b);
+        if (ma.hasMatch() && mb.hasMatch() && a.left(ma.capturedStart()) == b.left(mb.capturedStart()))
+            return ma.captured(1).toInt() < mb.captured(1).toInt();
+        return a < b;
+    });
+    return out;
+}
+
+Result packageText(const QString& path, const QString& ext, qint64 maxChars)
+{
+    if (!TextExtractor::haveProgram(QStringLiteral("unzip")))
+        return unreadable(QStringLiteral("unzip is not installed"));
+    const int timeout = TextExtractor::kTimeoutSeconds * 1000;
+    QByteArray listing;
+    QString failure =
+        runChild(QStringLiteral("unzip"), {QStringLiteral("-Z1"), path}, timeout, [&](const QByteArray& d) {
+            listing += d;
+            return listing.size() < 16 * 1024 * 1024;
+        });
+    if (!failure.isEmpty())
+        return unreadable(QStringLiteral("not a readable package: ") + failure);
+    const QStringList members =
+        textMembers(QString::fromUtf8(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts), ext);
+    if (members.isEmpty())
+        return unreadable(QStringLiteral("the package holds no document text"));
+    TextSink sink{maxChars, {}};
+    // Worksheet cells of a shared string hold its number, which is no text; only inline strings count there.
+    for (const QString& member : members) {
+        const bool sheetCells = member.startsWith(QLatin1String("xl/worksheets/"));
+        QXmlStreamReader xml;
+        bool more = true;
+        QString xmlError;
+        int inlineDepth = 0;
+        auto drain = [&] {
+            while (more && !xml.atEnd()) {
+                const auto token = xml.readNext();
+                if (token == QXmlStreamReader::Characters && (!sheetCells || inlineDepth > 0)) {
+                    more = sink.add(xml.text().toString());
+                } else if (token == QXmlStreamReader::StartElement && sheetCells && xml.name() == QLatin1String("is")) {
+                    ++inlineDepth;
+                } else if (token == QXmlStreamReader::EndElement) {
+                    if (sheetCells && xml.name() == QLatin1String("is"))
+                        --inlineDepth;
+                    if (endsWords(xml.name()))
+                        more = sink.add(QStringLiteral(" "));
+                }
+            }
+            if (xml.hasError() && xml.error() != QXmlStreamReader::PrematureEndOfDocumentError)
+                xmlError = xml.errorString();
+            return more && xmlError.isEmpty();
+        };
+        failure =
+            runChild(QStringLiteral("unzip"), {QStringLiteral("-p"), path, member}, timeout, [&](const QByteArray& d) {
+                xml.addData(d);
+                return drain();
+            });
+        if (!failure.isEmpty())
+            return unreadable(QStringLiteral("cannot unpack ") + member + QStringLiteral(": ") + failure);
+        if (!xmlError.isEmpty())
+            return unreadable(member + QStringLiteral(" is damaged: ") + xmlError);
+        if (!more)
+            break;
+        sink.add(QStringLiteral(" "));
+    }
+    Result r;
+    r.text = sink.text;
+    return r;
+}
+
+Result childText(const QString& program, const QStringList& args, int timeoutMs, qint64 maxChars)
+{
+    if (!TextExtractor::haveProgram(program))
+        return unreadable(program + QStringLiteral(" is not installed"));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    TextSink sink{maxChars, {}};
+    const QString failure = runChild(program, args, timeoutMs, [&](const QByteArray& d) { return sink.add(utf8(d)); });
+    if (!failure.isEmpty())
+        return unreadable(failure);
+    Result r;
+    r.text = sink.text;
+    return r;
+}
+
+} // namespace
+
+bool TextExtractor::handles(const QString& extension)
+{
+    const QString ext = extension.toLower();
+    return kTextKinds.contains(ext) || kPackageKinds.contains(ext) || ext == QLatin1String("pdf") ||
+           kImageKinds.contains(ext);
+}
+
+bool TextExtractor::haveProgram(const QString& name)
+{
+    return !QStandardPaths::findExecutable(name).isEmpty();
+}
+
+TextExtractor::Result TextExtractor::extract(const QString& path, const QString& extension, qint64 maxChars)
+{
+    const QString ext = extension.toLower();
+    if (kTextKinds.contains(ext)) {
+        Result r = plainText(path, maxChars);
+        // Markup: the words between the tags, not the tags.
+        if (ext == QLatin1String("htm") || ext == QLatin1String("html") || ext == QLatin1String("xml")) {
+            static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+            r.text.replace(tags, QStringLiteral(" "));
+        }
+        return r;
+    }
+    if (kPackageKinds.contains(ext))
+        return packageText(path, ext, maxChars);
+    if (ext == QLatin1String("pdf"))
+        return childText(
+            QStringLiteral("pdftotext"),
+            {QStringLiteral("-q"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")},
+            kTimeoutSeconds * 1000, maxChars);
+    if (kImageKinds.contains(ext)) {
+        if (!haveProgram(QStringLiteral("tesseract"))) {
+            Result r;
+            r.state = SearchSchema::NoText;
+            r.note = QStringLiteral("tesseract is not installed");
+            return r;
+        }
+        return childText(QStringLiteral("tesseract"),
+                         {path, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("chi_sim+eng")},
+                         kTimeoutSeconds * 4000, maxChars);
+    }
+    Result r;
+    r.state = SearchSchema::NoText;
+    r.note = QStringLiteral("no text is read from .") + ext + QStringLiteral(" files");
+    return r;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SearchSchema.h"
+
+#include <QString>
+
+// Reads the text of a stored file by its extension: plain text (UTF-8, else GB18030), the Office Open XML and
+// OpenDocument packages (their XML read as it streams out of an "unzip -p" child), PDF ("pdftotext") and images
+// ("tesseract" with chi_sim and eng, when installed). Every child runs with a time limit and is ended when its
+// output passes the text limit, so a damaged or hostile file costs bounded time and memory.
+class TextExtractor
+{
+public:
+    struct Result
+    {
+        SearchSchema::State state = SearchSchema::Indexed;
+        QString text;
+        QString note; // why nothing was read
+    };
+
+    // Seconds a child may run (tesseract gets four times as long).
+    static constexpr int kTimeoutSeconds = 60;
+
+    static Result extract(const QString& path, const QString& extension, qint64 maxChars);
+
+    // True when the extension names a kind of file read here.
+    static bool handles(const QString& extension);
+    // True when an external program is on the PATH.
+    static bool haveProgram(const QString& name);
+};

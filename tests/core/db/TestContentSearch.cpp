@@ -1,0 +1,424 @@
+#include "ContentQuery.h"
+#include "ContentStore.h"
+#include "Db.h"
+#include "DocumentFixture.h"
+#include "KilledChild.h"
+#include "ListLoader.h"
+#include "ListQuery.h"
+#include "ListSearch.h"
+#include "ListTag.h"
+#include "SearchIndex.h"
+#include "SearchIndexer.h"
+#include "SearchSchema.h"
+#include "SearchTokens.h"
+#include "ServerProcess.h"
+#include "ServerSettings.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+#include "TextExtractor.h"
+#include "TextRoutines.h"
+
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const char kChildDb[] = "PELMORA_SEARCH_CHILD_DB";
+} // namespace
+
+// Content and name search through the index, on documents stored as the client stores them: li owns folders
+// Root > A, wang owns W; the fixtures in tests/data/search hold "年度预算报告 / The annual budget review for 2026."
+// in several formats.
+class TestContentSearch : public QObject
+{
+    Q_OBJECT
+
+    TestDb m_t;
+    QTemporaryDir m_dir;
+    bool m_child = false;
+    Db m_childDb;
+    qint64 m_liRoot = 0, m_liA = 0, m_wangRoot = 0;
+
+    Db& db() { return m_child ? m_childDb : m_t.db(); }
+
+    static QString data(const QString& name) { return QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/search/") + name; }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+    qint64 addDoc(const QString& name, const QString& ext, qint64 folder, const QString& creator, const QString& path)
+    {
+        DocumentFixture::NewRow row;
+        row.name = name;
+        row.ext = ext;
+        row.folderId = folder;
+        row.creator = creator;
+        row.updateTime = QDateTime(QDate(2026, 1, 5), QTime(9, 0));
+        return DocumentFixture::insertWithFile(db(), row, path);
+    }
+    qint64 addText(const QString& name, qint64 folder, const QString& creator, const QString& text)
+    {
+        return addDoc(name, QStringLiteral("txt"), folder, creator, writeFile(name + ".txt", text.toUtf8()));
+    }
+    qint64 folder(const QString& name, qint64 up)
+    {
+        return db().insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID,Sort) VALUES(?,?,0)"), {name, up});
+    }
+    SearchIndexer::Stats index()
+    {
+        SearchIndexer::Stats stats;
+        QString error;
+        SearchIndexer indexer(db());
+        indexer.setLog([](const QString& line) {
+            if (line.contains("skipped"))
+                qWarning() << line;
+        });
+        if (!indexer.runPass(&stats, &error))
+            qWarning() << "index:" << error;
+        return stats;
+    }
+    // The names a list shows for a tag after a content search.
+    QStringList found(ListTag tag, const QString& content, const QString& me = QStringLiteral("li"))
+    {
+        ListSearch::Advanced fields;
+        fields.content = content;
+        ListSearch::advancedSearch(tag, fields);
+        const ListPage page = ListLoader::CreateTmpFileList(db(), tag, me);
+        if (!page.ok())
+            return {QStringLiteral("error: ") + page.error};
+        QStringList names;
+        for (const ListRow& r : page.rows)
+            names << r.fileName;
+        names.sort();
+        return names;
+    }
+    QList<qint64> selectedIds(const ListCondition& c)
+    {
+        QSqlQuery q = db().exec(
+            QStringLiteral("SELECT ID FROM T_FileInfo WHERE ") + c.text() + QStringLiteral(" ORDER BY ID"), c.values());
+        QList<qint64> ids;
+        while (q.next())
+            ids << q.value(0).toLongLong();
+        if (!q.isActive())
+            ids << -1;
+        return ids;
+    }
+    // Every entry has its token rows (SQLite keeps them in FTS tables beside the text row).
+    void verifyEntriesWhole()
+    {
+        if (db().kind() != DbKind::Sqlite)
+            return;
+        for (const char* fts : {"T_SearchFts", "T_SearchNameFts"}) {
+            const QString table = QString::fromLatin1(fts);
+            QSqlQuery q = db().exec(
+                QStringLiteral("SELECT (SELECT COUNT(*) FROM T_SearchText s WHERE NOT EXISTS (SELECT 1 FROM ") + table +
+                QStringLiteral(" t WHERE t.rowid = s.FileID)), (SELECT COUNT(*) FROM ") + table +
+                QStringLiteral(" t WHERE NOT EXISTS (SELECT 1 FROM T_SearchText s WHERE s.FileID = t.rowid))"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+            QCOMPARE(q.value(1).toInt(), 0);
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QString error;
+        m_child = KilledChild::openChildDb(kChildDb, &m_childDb, &error);
+        if (m_child) {
+            QVERIFY2(m_childDb.isOpen(), qPrintable(error));
+            return;
+        }
+        PELMORA_REQUIRE_DB(m_t);
+    }
+    void init()
+    {
+        if (m_child)
+            return;
+        QVERIFY(m_t.reset());
+        m_liRoot = folder(QStringLiteral("li"), 0);
+        m_liA = folder(QStringLiteral("A"), m_liRoot);
+        m_wangRoot = folder(QStringLiteral("wang"), 0);
+    }
+
+    void extractorsReadEachFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("text") << "report.txt"
+                              << "年度预算报告 the annual budget review for 2026.";
+        QTest::newRow("Word") << "report.docx"
+                              << "年度预算报告 the annual budget review for 2026.";
+        QTest::newRow("OpenDocument") << "report.odt"
+                                      << "年度预算报告 the annual budget review for 2026.";
+        QTest::newRow("PDF") << "report.pdf"
+                             << "年度预算报告 the annual budget review for 2026.";
+        QTest::newRow("spreadsheet") << "sheet.xlsx"
+                                     << "budget 500";
+        QTest::newRow("scanned image") << "scan.png"
+                                       << "annual budget";
+    }
+    void extractorsReadEachFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        if (file.endsWith(".png") && !TextExtractor::haveProgram("tesseract"))
+            QSKIP("tesseract is not installed");
+        const TextExtractor::Result r = TextExtractor::extract(data(file), QFileInfo(file).suffix(), 100000);
+        QCOMPARE(r.state, SearchSchema::Indexed);
+        QVERIFY2(SearchTokens::normalise(r.text).contains(expected), qPrintable(r.text));
+    }
+
+    // The list's rights and conditions hold for content searches: li finds only what his lists show.
+    void contentSearchFinds_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QStringList>("names");
+        const QStringList reports{"report-docx", "report-odt", "report-pdf", "report-txt"};
+        QTest::newRow("two-character Chinese word") << "root"
+                                                    << "预算" << (reports + QStringList{"sheet"});
+        QTest::newRow("one Chinese character") << "root"
+                                               << "段" << reports;
+        QTest::newRow("English word in another case") << "root"
+                                                      << "BUDGET" << (reports + QStringList{"scattered", "sheet"});
+        QTest::newRow("phrase as a phrase") << "root"
+                                            << "annual budget" << reports;
+        QTest::newRow("words in another order") << "root"
+                                                << "budget annual" << QStringList{"scattered"};
+        QTest::newRow("phrase across a line end") << "root"
+                                                  << "算报告 the" << reports;
+        QTest::newRow("no such word") << "root"
+                                      << "forecast" << QStringList{};
+        QTest::newRow("part of a word is no word") << "root"
+                                                   << "budg" << QStringList{};
+        QTest::newRow("punctuation only") << "root"
+                                          << "：" << reports;
+        QTest::newRow("subfolder list") << "A"
+                                        << "预算" << QStringList{"report-txt"};
+        QTest::newRow("wang's document shared with li") << "shared"
+                                                        << "预算" << QStringList{"wang-shared"};
+        QTest::newRow("wang finds his own only") << "wang"
+                                                 << "annual budget" << QStringList{"wang-private", "wang-shared"};
+    }
+    void contentSearchFinds()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, content);
+        QFETCH(QStringList, names);
+        for (const char* kind : {"docx", "odt", "pdf"})
+            addDoc(QStringLiteral("report-") + kind, kind, m_liRoot, "li", data(QStringLiteral("report.") + kind));
+        addDoc("report-txt", "txt", m_liA, "li", data("report.txt"));
+        addDoc("sheet", "xlsx", m_liRoot, "li", data("sheet.xlsx"));
+        addText("scattered", m_liRoot, "li", "The budget annual plan.");
+        // wang's documents: one of them shared with li; neither is in li's folders.
+        addText("wang-private", m_wangRoot, "wang", "年度预算 annual budget");
+        const qint64 shared = addText("wang-shared", m_wangRoot, "wang", "年度预算 annual budget");
+        QVERIFY(db().run("INSERT INTO T_FileShare(FileID,UserCode,IsReadOnly) VALUES(?,'li',0)", {shared}));
+        const SearchIndexer::Stats stats = index();
+        QCOMPARE(stats.unreadable, 0);
+
+        const ListTag tag = list == "root"   ? ListTag::personalFolder(m_liRoot)
+                            : list == "A"    ? ListTag::personalFolder(m_liA)
+                            : list == "wang" ? ListTag::personalFolder(m_wangRoot)
+                                             : ListTag::sharedWithMe();
+        QCOMPARE(found(tag, content, list == "wang" ? "wang" : "li").join(", "), names.join(", "));
+    }
+
+    void passageShowsTheMatch()
+    {
+        const qint64 id =
+            addText("long", m_liRoot, "li",
+                    QString("前言。").repeated(40) + "今年的预算增加了 10%。" + QString("结尾。").repeated(40));
+        index();
+        const QString passage = ContentQuery::passages(db(), {id}, "预算").value(id);
+        QVERIFY2(passage.contains("今年的预算增加了"), qPrintable(passage));
+        QVERIFY(passage.size() <= 100);
+    }
+
+    // The quick search through the name index selects exactly the rows of the plain LIKE scan, on generated
+    // names with both letter cases, Chinese, wildcards and spaces; rows added after the indexing included.
+    void nameSearchMatchesTheScan()
+    {
+        const QString alphabet = QStringLiteral("aAbBcC预算报告表_% .\\1");
+        QRandomGenerator random(17);
+        auto randomText = [&](int maxLength) {
+            QString s;
+            const int n = 1 + random.bounded(maxLength);
+            for (int i = 0; i < n; ++i)
+                s += alphabet.at(random.bounded(alphabet.size()));
+            return s;
+        };
+        auto addRows = [&](int n) {
+            QVERIFY(db().transaction());
+            for (int i = 0; i < n; ++i) {
+                QVERIFY(
+                    db().insertReturningId(
+                        "INSERT INTO T_FileInfo(FileName,FileExtName,FileKey,FileHXClass,Creator) VALUES(?,?,?,?,?)",
+                        {randomText(12), "doc", random.bounded(3) == 0 ? randomText(6) : QString(), m_liRoot, "li"}) >
+                    0);
+            }
+            QVERIFY(db().commit());
+        };
+        addRows(400);
+        index();
+        addRows(40); // above the watermark: not indexed yet
+        QStringList queries{"a", "A", "预", "预算", "%", "_", "\\", " ", "报告表", "aB", "c_", "1%"};
+        for (int i = 0; i < 60; ++i)
+            queries << randomText(4);
+        for (const QString& text : queries) {
+            ListCondition viaIndex;
+            ContentQuery::nameClause(db(), text, &viaIndex);
+            QVERIFY(viaIndex.text().contains(db().kind() == DbKind::Postgres ? "NameGrams" : "T_SearchNameFts") ||
+                    text.isEmpty());
+            const QVariant pattern = ContainsPattern(EscapeLikeText(text));
+            const ListCondition scan(
+                "(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')",
+                {pattern, pattern});
+            QCOMPARE(selectedIds(viaIndex), selectedIds(scan));
+        }
+    }
+
+    // Unreadable files are recorded once and not read again until the row changes; a save re-reads the row; a
+    // rename rewrites only the name; a document deleted for good loses its text.
+    void indexerKeepsUpWithTheRows()
+    {
+        const qint64 good = addText("plan", m_liRoot, "li", "季度计划 quarterly plan");
+        const qint64 broken = addDoc("broken", "docx", m_liRoot, "li", writeFile("broken.docx", "not a zip at all"));
+        const qint64 binary = addDoc("photo", "raw", m_liRoot, "li", writeFile("photo.raw", QByteArray(100, 'x')));
+        const qint64 lost = addText("lost", m_liRoot, "li", "missing chunks");
+        QVERIFY(db().run("DELETE FROM T_FileData WHERE FileID = ?", {lost}));
+
+        SearchIndexer::Stats first = index();
+        QCOMPARE(first.documents, 4);
+        QCOMPARE(first.unreadable, 2);
+        QCOMPARE(db().scalar("SELECT State FROM T_SearchText WHERE FileID = ?", {broken}).toInt(),
+                 int(SearchSchema::Unreadable));
+        QVERIFY(!db().scalar("SELECT Note FROM T_SearchText WHERE FileID = ?", {lost}).toString().isEmpty());
+        QCOMPARE(db().scalar("SELECT State FROM T_SearchText WHERE FileID = ?", {binary}).toInt(),
+                 int(SearchSchema::NoText));
+        QCOMPARE(SearchIndexer::pendingCount(db()), 0);
+        QCOMPARE(index().documents, 0);
+
+        // A save: new content, later update time.
+        QString error;
+        QVERIFY2(ContentStore(db()).replaceContent(good, "plan", "txt", writeFile("plan2.txt", "年度总结 summary"), {},
+                                                   &error),
+                 qPrintable(error));
+        QVERIFY(db().run("UPDATE T_FileInfo SET UpdateTime = ? WHERE ID = ?",
+                         {QDateTime(QDate(2026, 2, 1), QTime(8, 0)), good}));
+        // A rename keeps the update time.
+        QVERIFY(db().run("UPDATE T_FileInfo SET FileName = 'renamed' WHERE ID = ?", {binary}));
+        const SearchIndexer::Stats second = index();
+        QCOMPARE(second.documents, 1);
+        QCOMPARE(second.renamed, 1);
+        QCOMPARE(found(ListTag::personalFolder(m_liRoot), "总结"), QStringList{"plan"});
+        QCOMPARE(found(ListTag::personalFolder(m_liRoot), "计划"), QStringList{});
+        ListCondition byName;
+        ContentQuery::nameClause(db(), "RENAM", &byName);
+        QCOMPARE(selectedIds(byName), QList<qint64>{binary});
+
+        QVERIFY(db().run("DELETE FROM T_FileData WHERE FileID = ?", {good}));
+        QVERIFY(db().run("DELETE FROM T_FileInfo WHERE ID = ?", {good}));
+        QCOMPARE(index().removed, 1);
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_SearchText WHERE FileID = ?", {good}).toInt(), 0);
+        verifyEntriesWhole();
+    }
+
+    // A document stored while the server runs becomes searchable on its own; pelmoractl finds what li's list
+    // finds, and nothing of wang's.
+    void serverIndexesAndToolSearches()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        ServerSettings settings;
+        settings.database = m_t.url();
+        settings.port = 0;
+        settings.indexInterval = 1;
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(settings.toIniText(), &error), qPrintable(error));
+        QVERIFY(db().run("UPDATE T_User SET HxFwQX = ? WHERE ZH = 'Admin'", {QString::number(m_liRoot)}));
+        const qint64 id = addText("minutes", m_liA, "Admin", "会议纪要：下季度预算 approved");
+        addText("other", m_wangRoot, "wang", "下季度预算 approved");
+        QTRY_VERIFY_WITH_TIMEOUT(db().scalar("SELECT COUNT(*) FROM T_SearchText WHERE FileID = ?", {id}).toInt() == 1,
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.log().contains("index: pass done"), 10000);
+
+        QProcess ctl;
+        ctl.start(QStringLiteral(PELMORACTL_EXE),
+                  {"search", "--db", m_t.url().toString(), "--user", "admin", "季度预算"});
+        QVERIFY(ctl.waitForFinished(60000));
+        const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
+        QCOMPARE(ctl.exitCode(), 0);
+        QVERIFY2(out.startsWith(QStringLiteral("%1\tminutes.txt\t").arg(id)), qPrintable(out));
+        QVERIFY2(out.endsWith("1 documents\n"), qPrintable(out));
+    }
+
+    // An indexer killed while it works leaves each document indexed whole or not at all; the next pass finishes.
+    void killedIndexerLeavesNoHalfDocument()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QVERIFY(db().transaction());
+        QList<qint64> ids;
+        for (int i = 0; i < 60; ++i) {
+            QString text;
+            for (int j = 0; j < 400; ++j)
+                text += QStringLiteral("第%1段预算 paragraph %2 budget. ").arg(i).arg(j);
+            ids << addText(QStringLiteral("doc%1").arg(i), m_liRoot, "li", text);
+        }
+        QVERIFY(db().commit());
+
+        KilledChild child;
+        QVERIFY(child.start("childIndexes", {{QLatin1String(kChildDb), m_t.url().toString()}}));
+        const QByteArray out = child.readUntil("indexed 5 ");
+        QVERIFY2(out.contains("indexed 5 "), QByteArray(out + child.readAllStandardError()).constData());
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const int indexed = db().scalar("SELECT COUNT(*) FROM T_SearchText").toInt();
+        QVERIFY(indexed >= 5 && indexed < ids.size());
+        verifyEntriesWhole();
+        // Every stored entry is the whole text of its document.
+        QSqlQuery q = db().exec("SELECT FileID, TextChars, Body FROM T_SearchText");
+        while (q.next()) {
+            QCOMPARE(q.value(1).toLongLong(), qint64(q.value(2).toString().size()));
+            QVERIFY(q.value(2).toString().endsWith("paragraph 399 budget."));
+        }
+        q.finish();
+
+        const SearchIndexer::Stats rest = index();
+        QCOMPARE(rest.documents, qint64(ids.size() - indexed));
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_SearchText").toInt(), ids.size());
+        QCOMPARE(found(ListTag::personalFolder(m_liRoot), "第59段预算").size(), 1);
+        verifyEntriesWhole();
+    }
+
+    // The indexer that killedIndexerLeavesNoHalfDocument kills: reports each committed document.
+    void childIndexes()
+    {
+        if (!m_child)
+            QSKIP("helper of killedIndexerLeavesNoHalfDocument, runs only in its child process");
+        SearchIndexer indexer(db());
+        int n = 0;
+        indexer.setAfterDocument([&](qint64) {
+            ++n;
+            printf("indexed %d \n", n);
+            fflush(stdout);
+        });
+        SearchIndexer::Stats stats;
+        QString error;
+        QVERIFY2(indexer.runPass(&stats, &error), qPrintable(error));
+    }
+};
+
+PELMORA_TEST_MAIN(TestContentSearch)
+#include "TestContentSearch.moc"

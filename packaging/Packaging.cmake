@@ -71,9 +71,12 @@ pelmora-server hands the Pelmora clients their database settings and serves
 the office's web portal, over TLS, as a systemd service running under its own
 account. pelmoractl creates and checks databases, manages accounts and writes
 the server's configuration.")
-# openssl and adduser serve the postinst script; pg_dump (postgresql-client) takes PostgreSQL backups.
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "${PELMORA_RUNTIME_PLUGINS}, openssl, adduser")
-set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS "postgresql-client")
+# openssl and adduser serve the postinst script; unzip opens Office packages for the indexer; pg_dump
+# (postgresql-client) takes PostgreSQL backups.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "${PELMORA_RUNTIME_PLUGINS}, openssl, adduser, unzip")
+# The indexer reads PDF through poppler and scanned pages through tesseract when they are installed.
+set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS
+    "postgresql-client, poppler-utils, tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "postgresql")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     "${PELMORA_PACKAGING_DIR}/server/postinst;${PELMORA_PACKAGING_DIR}/server/prerm;${PELMORA_PACKAGING_DIR}/server/postrm")

@@ -1,5 +1,7 @@
 #include "Db.h"
 
+#include "KillPoint.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -124,6 +126,7 @@ bool Db::prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& pa
         m_lastDuplicate = false;
         return false;
     }
+    KillPoint::reach();
     q.setForwardOnly(true);
     if (params.isEmpty()) {
         // Statements without values run as they are: PostgreSQL cannot prepare DDL.
@@ -250,6 +253,7 @@ bool Db::transaction()
         m_inTransaction = true;
         return true;
     }
+    KillPoint::reach();
     QSqlDatabase db = handle();
     if (!db.transaction()) {
         setError(db.lastError(), QStringLiteral("cannot begin a transaction"));
@@ -271,6 +275,7 @@ QString Db::forUpdate() const
 
 bool Db::commit()
 {
+    KillPoint::reach();
     QSqlDatabase db = handle();
     m_inTransaction = false;
     if (!db.commit()) {

@@ -221,9 +221,15 @@ private Q_SLOTS:
         bool crashed = false;
         QByteArray out = runChild(operation, 0, &crashed);
         QVERIFY2(!crashed && out.contains("outcome ok\n"), out.constData());
-        const QByteArray pointsLine = out.mid(out.indexOf("points ") + 7);
-        const qint64 points = pointsLine.left(pointsLine.indexOf('\n')).toLongLong();
-        QVERIFY2(points > 0, out.constData());
+        const auto number = [&](const QByteArray& key) {
+            const int at = out.indexOf(key);
+            return at < 0 ? qint64(-1) : out.mid(at + key.size(), out.indexOf('\n', at) - at - key.size()).toLongLong();
+        };
+        // Points first..last are the operation's own (the driver's lookups come before).
+        const qint64 first = number("start ") + 1;
+        const qint64 last = number("points ");
+        const qint64 points = last - first + 1;
+        QVERIFY2(first > 0 && points > 0, out.constData());
         const QStringList after = describe();
         QVERIFY2(after != before, "the operation changed nothing");
         QVERIFY2(!after.join(QLatin1Char('\n')).contains(QLatin1String("does not open")),
@@ -231,25 +237,25 @@ private Q_SLOTS:
 
         QList<qint64> killAt;
         if (points <= kPoints) {
-            for (qint64 k = 1; k <= points; ++k)
+            for (qint64 k = first; k <= last; ++k)
                 killAt << k;
         } else {
             for (int i = 0; i < kPoints; ++i)
-                killAt << 1 + (points - 1) * i / (kPoints - 1);
+                killAt << first + (points - 1) * i / (kPoints - 1);
         }
         int survived = 0, old = 0;
         for (qint64 k : killAt) {
             QVERIFY2(fixture.restore(db(), &error), qPrintable(error));
             out = runChild(operation, k, &crashed);
-            QVERIFY2(
-                crashed,
-                qPrintable(
-                    QStringLiteral("not killed at point %1 of %2: %3").arg(k).arg(points).arg(QString::fromUtf8(out))));
+            QVERIFY2(crashed, qPrintable(QStringLiteral("not killed at point %1 of %2: %3")
+                                             .arg(k - first + 1)
+                                             .arg(points)
+                                             .arg(QString::fromUtf8(out))));
             const QStringList now = describe();
             if (now != before && now != after)
                 QFAIL(qPrintable(QStringLiteral("killed at point %1 of %2: neither the old nor the new state\n"
                                                 "against the old:\n%3\nagainst the new:\n%4")
-                                     .arg(k)
+                                     .arg(k - first + 1)
                                      .arg(points)
                                      .arg(DbSnapshot::difference(before, now), DbSnapshot::difference(after, now))));
             // The operator's check, in this process (pelmoractl itself runs after the last kill).
@@ -257,7 +263,8 @@ private Q_SLOTS:
             ContentCheck::Totals totals;
             QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error), qPrintable(error));
             if (!findings.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("killed at point %1: %2").arg(k).arg(findings.first().describe())));
+                QFAIL(qPrintable(
+                    QStringLiteral("killed at point %1: %2").arg(k - first + 1).arg(findings.first().describe())));
             ++survived;
             old += now == before ? 1 : 0;
         }

@@ -221,6 +221,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     const Ids ids = findFixture(db);
+    // The points before this one belong to the lookups above, not to the operation.
+    printf("start %lld\n", KillPoint::reached());
+    fflush(stdout);
     const QString outcome = runOperation(db, ids, args.at(2), args.at(3));
     printf("outcome %s\npoints %lld\n", qPrintable(outcome), KillPoint::reached());
     fflush(stdout);

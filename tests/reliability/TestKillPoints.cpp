@@ -81,12 +81,13 @@ class TestKillPoints : public QObject
         QCOMPARE(f.write(bytes), qint64(bytes.size()));
     }
 
-    // The files the operations store: content for new documents, new versions and saves.
+    // The files the operations store: content for new documents, new versions and saves. Fifteen chunks each, so
+    // that the kills spread over the chunk writes as well as the statements.
     void writeInputFiles()
     {
-        writeFile(file(QStringLiteral("合同.doc")), pattern(2 * C + 4321, 'a'));
-        writeFile(file(QStringLiteral("big.doc")), pattern(2 * C + 99, 'b')); // a save's copy, named as the row
-        writeFile(file(QStringLiteral("version.doc")), pattern(C + 17, 'v'));
+        writeFile(file(QStringLiteral("合同.doc")), pattern(14 * C + 4321, 'a'));
+        writeFile(file(QStringLiteral("big.doc")), pattern(14 * C + 99, 'b')); // a save's copy, named as the row
+        writeFile(file(QStringLiteral("version.doc")), pattern(14 * C + 17, 'v'));
     }
 
     // Admin, as the sign-in would fill him in (without the slow password check).

@@ -65,7 +65,10 @@ bool CollabCommands::existingDocuments(const IdList& ids, QList<qint64>* found, 
     found->clear();
     if (ids.isEmpty())
         return true;
-    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID FROM T_FileInfo WHERE ID IN(") + ids.sql() + QLatin1Char(')'));
+    // The rows stay locked until the transaction ends: two clients sharing or placing the same document take
+    // turns, or both could delete the (absent) row and both insert theirs, leaving it twice.
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID FROM T_FileInfo WHERE ID IN(") + ids.sql() +
+                            QStringLiteral(") ORDER BY ID") + m_db.forUpdate());
     if (!q.isActive()) {
         *error = m_db.lastError();
         return false;
@@ -205,6 +208,10 @@ Outcome CollabCommands::place(const QString& idText, const QList<qint64>& folder
     QString error;
     const bool ok = inTransaction(
         [&] {
+            // Placing the same document at once from two clients takes turns, as sharing does.
+            QList<qint64> locked;
+            if (!existingDocuments(ids, &locked, &error))
+                return false;
             const QDateTime now = QDateTime::currentDateTime();
             QSet<qint64> done;
             for (qint64 folder : folderIds) {

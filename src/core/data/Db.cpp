@@ -1,10 +1,16 @@
 #include "Db.h"
 
+#include "KillPoint.h"
+
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace {
 QAtomicInt g_connectionCounter;
@@ -20,23 +26,25 @@ Db::~Db()
 
 bool Db::open(const DbUrl& url, QString* error, bool createSqliteFile)
 {
-    return openWith(url, error, createSqliteFile, false);
+    m_reopenable = openWith(url, error, createSqliteFile, false);
+    return m_reopenable;
 }
 
 bool Db::openReadOnly(const DbUrl& url, QString* error)
 {
+    m_reopenable = false;
     return openWith(url, error, false, true);
 }
 
 bool Db::openWith(const DbUrl& url, QString* error, bool createSqliteFile, bool readOnly)
 {
-    close();
+    closeConnection();
     m_url = url;
     m_dialect = Dialect::create(url.kind);
     const auto failed = [&]() {
         if (error)
             *error = m_lastError;
-        close();
+        closeConnection();
         return false;
     };
     if (url.kind == DbKind::Sqlite && !createSqliteFile && !QFileInfo::exists(url.path)) {
@@ -87,6 +95,12 @@ bool Db::openWith(const DbUrl& url, QString* error, bool createSqliteFile, bool 
 
 void Db::close()
 {
+    m_reopenable = false;
+    closeConnection();
+}
+
+void Db::closeConnection()
+{
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -117,13 +131,70 @@ void Db::setError(const QSqlError& error, const QString& context)
     m_lastError = context.isEmpty() ? text : context + QStringLiteral(": ") + text;
 }
 
+bool Db::connectionLost() const
+{
+    if (!isOpen())
+        return true;
+    const QVariant h = handle().driver()->handle();
+    void* native = h.isValid() ? *static_cast<void* const*>(h.constData()) : nullptr;
+    if (!native)
+        return false;
+    if (kind() == DbKind::Postgres)
+        return PQstatus(static_cast<PGconn*>(native)) == CONNECTION_BAD;
+    // A file that was read-only at the opening leaves SQLite reading only, even once it is writable again.
+    return sqlite3_db_readonly(static_cast<sqlite3*>(native), "main") == 1;
+}
+
+bool Db::reconnectIfLost()
+{
+    if (!m_reopenable || m_inTransaction)
+        return isOpen();
+    if (!connectionLost())
+        return true;
+    const DbUrl url = m_url;
+    QString error;
+    // The opening's own statements must not reopen it again (a read-only file stays read-only meanwhile).
+    m_reopenable = false;
+    const bool opened = openWith(url, &error, false, false);
+    m_reopenable = true;
+    if (opened)
+        return true;
+    m_lastError = error;
+    m_lastDuplicate = false;
+    return false;
+}
+
 bool Db::prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params)
 {
+    if (execOnce(q, sql, params))
+        return true;
+    // A connection the server dropped while it was idle shows only at the next statement. A reading statement
+    // outside a transaction is sent again on a fresh connection; a write is not (it may have been done before the
+    // connection broke) and fails with its message.
+    static const QRegularExpression reading(QStringLiteral("^\\s*(SELECT|WITH)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (m_inTransaction || !m_reopenable || kind() != DbKind::Postgres || !reading.match(sql).hasMatch() ||
+        !connectionLost())
+        return false;
+    const QString error = m_lastError;
+    q = QSqlQuery();
+    if (!reconnectIfLost()) {
+        m_lastError = error + QStringLiteral(" (") + m_lastError + QLatin1Char(')');
+        return false;
+    }
+    q = QSqlQuery(handle());
+    return execOnce(q, sql, params);
+}
+
+bool Db::execOnce(QSqlQuery& q, const QString& sql, const QVariantList& params)
+{
     if (!isOpen()) {
-        m_lastError = QStringLiteral("the database connection is not open");
+        if (!m_reopenable)
+            m_lastError = QStringLiteral("the database connection is not open");
         m_lastDuplicate = false;
         return false;
     }
+    KillPoint::reach();
     q.setForwardOnly(true);
     if (params.isEmpty()) {
         // Statements without values run as they are: PostgreSQL cannot prepare DDL.
@@ -159,6 +230,7 @@ bool Db::prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& pa
 
 QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
 {
+    reconnectIfLost();
     QSqlQuery q(handle());
     prepareAndExec(q, sql, params);
     return q;
@@ -166,12 +238,14 @@ QSqlQuery Db::exec(const QString& sql, const QVariantList& params)
 
 bool Db::run(const QString& sql, const QVariantList& params)
 {
+    reconnectIfLost();
     QSqlQuery q(handle());
     return prepareAndExec(q, sql, params);
 }
 
 QVariant Db::scalar(const QString& sql, const QVariantList& params, bool* ok)
 {
+    reconnectIfLost();
     QSqlQuery q(handle());
     const bool done = prepareAndExec(q, sql, params);
     if (ok)
@@ -183,6 +257,7 @@ QVariant Db::scalar(const QString& sql, const QVariantList& params, bool* ok)
 
 qint64 Db::insertReturningId(const QString& insertSql, const QVariantList& params)
 {
+    reconnectIfLost();
     QSqlQuery q(handle());
     if (!prepareAndExec(q, insertSql + QStringLiteral(" RETURNING ID"), params))
         return -1;
@@ -216,6 +291,7 @@ qint64 Db::insertWithNextId(const QString& table, const QStringList& columns, co
         const QString name = QStringLiteral("nextid_%1").arg(++m_savepoint);
         if (savepoint)
             run(QStringLiteral("SAVEPOINT ") + name);
+        reconnectIfLost();
         QSqlQuery q(handle());
         if (prepareAndExec(q, sql, values) && q.next()) {
             const qint64 id = q.value(0).toLongLong();
@@ -238,6 +314,10 @@ qint64 Db::insertWithNextId(const QString& table, const QStringList& columns, co
 
 bool Db::transaction()
 {
+    if (!reconnectIfLost() && !isOpen()) {
+        m_lastError = QStringLiteral("cannot begin a transaction: ") + m_lastError;
+        return false;
+    }
     if (kind() == DbKind::Sqlite) {
         // Transactions here write. A deferred one would start as a reader and could not become the writer once
         // another connection had written meanwhile: it fails "database is locked" at once, busy timeout or not.
@@ -250,6 +330,7 @@ bool Db::transaction()
         m_inTransaction = true;
         return true;
     }
+    KillPoint::reach();
     QSqlDatabase db = handle();
     if (!db.transaction()) {
         setError(db.lastError(), QStringLiteral("cannot begin a transaction"));
@@ -271,6 +352,7 @@ QString Db::forUpdate() const
 
 bool Db::commit()
 {
+    KillPoint::reach();
     QSqlDatabase db = handle();
     m_inTransaction = false;
     if (!db.commit()) {

@@ -65,7 +65,13 @@ public:
 
 private:
     bool openWith(const DbUrl& url, QString* error, bool createSqliteFile, bool readOnly);
+    void closeConnection();
+    // Opens the connection afresh when it was lost (the server restarted or dropped it) or when a SQLite file
+    // could only be opened for reading; outside transactions only. False when it is still unusable.
+    bool reconnectIfLost();
     bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    bool execOnce(QSqlQuery& q, const QString& sql, const QVariantList& params);
+    bool connectionLost() const;
     void setError(const QSqlError& error, const QString& context);
 
     QString m_name;
@@ -75,6 +81,8 @@ private:
     bool m_lastDuplicate = false;
     bool m_inTransaction = false;
     int m_savepoint = 0;
+    // Opened for writing by open(): reconnectIfLost() may open it again.
+    bool m_reopenable = false;
 };
 
 // A list of record ids handed between windows ("12,15,16"), checked to hold integers only.

@@ -3,6 +3,7 @@
 #include "ContentCheck.h"
 #include "Db.h"
 #include "FileRoutines.h"
+#include "KillPoint.h"
 #include "PgChunkIo.h"
 #include "ReplaceFile.h"
 #include "SqliteChunkIo.h"
@@ -110,6 +111,7 @@ bool ContentStore::storeStream(qint64 fileId, const QString& name, const QString
             q.bindValue(1, chunk);
             // The buffer outlives the statement; no copy of the bytes is needed.
             q.bindValue(2, QByteArray::fromRawData(buffer.constData(), int(n)));
+            KillPoint::reach();
             if (!q.exec())
                 return fail(error, QCoreApplication::translate("ContentStore", "无法保存文档内容的分块：%1")
                                        .arg(q.lastError().text()));

@@ -1,5 +1,7 @@
 #include "PgChunkIo.h"
 
+#include "KillPoint.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 
@@ -100,6 +102,7 @@ bool PgChunkIo::insertChunk(qint64 fileId, const QString& name, const char* data
     const char* values[3] = {id.constData(), chunkName.constData(), data ? data : ""};
     const int lengths[3] = {0, 0, int(size)};
     const int formats[3] = {0, 0, 1};
+    KillPoint::reach();
     PGresult* r = PQexecPrepared(m_conn, kInsertName, 3, values, lengths, formats, 0);
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     if (!ok)

@@ -1,0 +1,410 @@
+#include "CollabCommands.h"
+#include "ComposeState.h"
+#include "ContentCheck.h"
+#include "CurrentUser.h"
+#include "DocumentFixture.h"
+#include "DocumentImport.h"
+#include "FolderEditing.h"
+#include "FolderMembers.h"
+#include "KilledChild.h"
+#include "MessagePoll.h"
+#include "MessageRow.h"
+#include "TestDb.h"
+#include "TestEnv.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Started as "TestConcurrency childWorks" with these variables, the test binary becomes one of the clients working
+// on the same database at once. PELMORA_CONCURRENCY_SECONDS and PELMORA_CONCURRENCY_PROCESSES change how long and
+// how many (scripts/reliability-concurrency.sh runs the full minute).
+static const char kChildDb[] = "PELMORA_CONCURRENCY_CHILD_DB";
+static const char kChildIndex[] = "PELMORA_CONCURRENCY_CHILD_INDEX";
+static const char kChildGo[] = "PELMORA_CONCURRENCY_CHILD_GO";
+static const char kChildSeconds[] = "PELMORA_CONCURRENCY_CHILD_SECONDS";
+
+namespace {
+
+constexpr int kUsers = 8;
+constexpr int kDocuments = 3;
+
+int setting(const char* variable, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(variable, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// The ticks a client gives user u in its n-th membership save.
+RightsStrings::MemberTicks ticksFor(int n, int u)
+{
+    RightsStrings::MemberTicks t;
+    t.read = true;
+    t.write = (n + u) % 2 == 1;
+    t.browse = (n + u) % 3 == 0;
+    t.inherit = (n + u) % 5 == 0;
+    t.manage = (n * 7 + u) % 4 == 0;
+    t.unlock = (n + 2 * u) % 3 == 1;
+    return t;
+}
+
+QString ticksText(const RightsStrings::MemberTicks& t)
+{
+    return QStringLiteral("%1%2%3%4%5%6")
+        .arg(int(t.read))
+        .arg(int(t.write))
+        .arg(int(t.browse))
+        .arg(int(t.inherit))
+        .arg(int(t.manage))
+        .arg(int(t.unlock));
+}
+
+} // namespace
+
+class TestConcurrency : public QObject
+{
+    Q_OBJECT
+
+    TestDb m_t;
+    QTemporaryDir m_dir;
+    bool m_child = false;
+    Db m_childDb;
+
+    Db& db() { return m_child ? m_childDb : m_t.db(); }
+
+    CurrentUser admin()
+    {
+        CurrentUser u;
+        QSqlQuery q = db().exec(QStringLiteral("SELECT ID,ZH,XM,Dept_ID,UserQX,HxFwQX,ZxFwQX FROM T_User WHERE ZH=?"),
+                                {QStringLiteral("Admin")});
+        if (q.next()) {
+            u.id = q.value(0).toInt();
+            u.usercode = q.value(1).toString();
+            u.xm = q.value(2).toString();
+            u.DeptID = q.value(3).toString();
+            u.userqx = q.value(4).toString();
+            u.hxfwqx = q.value(5).toString();
+            u.zxfwqx = q.value(6).toString();
+        }
+        u.ismanager = true;
+        return u;
+    }
+    qint64 rootFolder()
+    {
+        return admin().hxfwqx.section(QLatin1Char(','), 0, 0, QString::SectionSkipEmpty).toLongLong();
+    }
+    qint64 id(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params).toLongLong(); }
+    qint64 documentId(int d)
+    {
+        return id(QStringLiteral("SELECT ID FROM T_FileInfo WHERE FileName=? AND UpID=0"),
+                  {QStringLiteral("d%1").arg(d)});
+    }
+    qint64 publicFolder(int i)
+    {
+        return id(QStringLiteral("SELECT ID FROM T_Zx_Class WHERE MC=?"), {QStringLiteral("p%1").arg(i)});
+    }
+    qint64 userId(int u)
+    {
+        return id(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {QStringLiteral("u%1").arg(u)});
+    }
+
+    static void say(const QString& line)
+    {
+        printf("%s\n", qPrintable(line));
+        fflush(stdout);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString error;
+        m_child = KilledChild::openChildDb(kChildDb, &m_childDb, &error);
+        if (m_child) {
+            QVERIFY2(m_childDb.isOpen(), qPrintable(error));
+            return;
+        }
+        PELMORA_REQUIRE_DB(m_t);
+        QVERIFY(m_dir.isValid());
+    }
+
+    // One client: imports versions, creates and moves folders, saves its public folder's members, shares and
+    // polls messages in turn until its time is up. Every result and every failure goes to standard output.
+    void childWorks()
+    {
+        if (!m_child)
+            QSKIP("runs in the child");
+        const int me = qEnvironmentVariableIntValue(kChildIndex);
+        const int seconds = qEnvironmentVariableIntValue(kChildSeconds);
+        const CurrentUser user = admin();
+        const qint64 root = rootFolder();
+        QList<qint64> documents, users;
+        for (int d = 0; d < kDocuments; ++d)
+            documents << documentId(d);
+        for (int u = 1; u <= kUsers; ++u)
+            users << userId(u);
+        const qint64 myFolder = publicFolder(me);
+        const QString input =
+            QDir(QDir::tempPath())
+                .filePath(
+                    QStringLiteral("pelmora-concurrency-%1-%2.doc").arg(QCoreApplication::applicationPid()).arg(me));
+        {
+            QFile f(input);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(3000 + me, char('a' + me)));
+        }
+        const auto cleanup = qScopeGuard([&] { QFile::remove(input); });
+        say(QStringLiteral("ready"));
+        // Everybody starts together once the parent has seen all of them ready.
+        const QString go = qEnvironmentVariable(kChildGo);
+        while (!QFile::exists(go))
+            QThread::msleep(5);
+
+        const auto failed = [](const QString& what, const QString& message) {
+            say(QStringLiteral("failure %1: %2")
+                    .arg(what, QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        };
+        QDeadlineTimer deadline(seconds * 1000);
+        qint64 lastFolder = 0;
+        for (int n = 0; !deadline.hasExpired(); ++n) {
+            switch (n % 5) {
+            case 0: {
+                DocumentImport::Target target;
+                target.versionMode = true;
+                target.documentId = documents.at((me + n) % kDocuments);
+                const auto r = DocumentImport(db(), user).importFile(input, target);
+                if (r.status == DocumentImport::Status::Imported)
+                    say(QStringLiteral("version %1 %2 %3").arg(target.documentId).arg(r.id).arg(r.version));
+                else
+                    failed(QStringLiteral("import"), r.message);
+                break;
+            }
+            case 1: {
+                FolderEditing editing(db(), user);
+                FolderEditing::Fields f;
+                f.mc = QStringLiteral("c%1-%2").arg(me).arg(n);
+                f.upId = root;
+                qint64 created = 0;
+                Outcome o = editing.savePersonal(0, f, &created);
+                if (!o.ok()) {
+                    failed(QStringLiteral("new folder"), o.message);
+                    break;
+                }
+                // The previous one moves under the new one.
+                qint64 parent = root;
+                if (lastFolder > 0) {
+                    FolderEditing::Fields moved;
+                    o = editing.load(1, lastFolder, &moved);
+                    moved.upId = created;
+                    if (o.ok())
+                        o = editing.savePersonal(lastFolder, moved);
+                    if (!o.ok())
+                        failed(QStringLiteral("move folder"), o.message);
+                    else
+                        say(QStringLiteral("folder %1 %2").arg(lastFolder).arg(created));
+                }
+                say(QStringLiteral("folder %1 %2").arg(created).arg(parent));
+                lastFolder = created;
+                break;
+            }
+            case 2: {
+                QList<FolderMembers::Row> rows;
+                for (int u = 0; u < kUsers; ++u)
+                    rows << FolderMembers::Row{users.at(u), ticksFor(n, u)};
+                const Outcome o = FolderMembers(db(), user).save(myFolder, rows);
+                if (o.ok())
+                    say(QStringLiteral("members %1 %2").arg(myFolder).arg(n));
+                else
+                    failed(QStringLiteral("members"), o.message);
+                break;
+            }
+            case 3: {
+                const qint64 d = documents.at(n % kDocuments);
+                const int u = (me + n) % kUsers;
+                ComposeState compose;
+                compose.MessageInfo = QStringLiteral("共享 %1").arg(n);
+                const Outcome o =
+                    CollabCommands(db(), user).share(QString::number(d), {{users.at(u), n % 2 == 1}}, true, compose);
+                if (o.ok())
+                    say(QStringLiteral("share %1 u%2").arg(d).arg(u + 1));
+                else
+                    failed(QStringLiteral("share"), o.message);
+                break;
+            }
+            case 4: {
+                const QString code = QStringLiteral("u%1").arg((me + n) % kUsers + 1);
+                QList<MessageRow> due;
+                QString error;
+                const QDateTime now = QDateTime::currentDateTime();
+                if (!MessagePoll::fetch(db(), code, now, &due, nullptr, &error) ||
+                    !MessagePoll::markShown(db(), code, due, now, &error))
+                    failed(QStringLiteral("poll"), error);
+                else
+                    say(QStringLiteral("poll %1 %2").arg(code).arg(due.size()));
+                break;
+            }
+            }
+        }
+        say(QStringLiteral("done"));
+    }
+
+    // Clients at once on one database (8 on PostgreSQL, 4 on SQLite): no failure ("database is locked" or any
+    // other), no reported row missing afterwards, no version number or share given twice, and each user's rights
+    // string holds the last entry every client saved for its folder, however the saves interleaved.
+    void clientsAtOnceLoseNothing()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        const int processes = setting("PELMORA_CONCURRENCY_PROCESSES", TestDb::isPostgres() ? 8 : 4);
+        const int seconds = setting("PELMORA_CONCURRENCY_SECONDS", 10);
+        QVERIFY(m_t.reset());
+        const qint64 root = rootFolder();
+        for (int d = 0; d < kDocuments; ++d) {
+            const QString path = m_dir.filePath(QStringLiteral("d.bin"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(700000, char('0' + d)));
+            f.close();
+            DocumentFixture::NewRow row;
+            row.name = QStringLiteral("d%1").arg(d);
+            row.ext = QStringLiteral("doc");
+            row.folderId = root;
+            row.creator = QStringLiteral("Admin");
+            QVERIFY(DocumentFixture::insertWithFile(db(), row, path) > 0);
+        }
+        for (int u = 1; u <= kUsers; ++u)
+            QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID) VALUES(?,?,1)"),
+                             {QStringLiteral("u%1").arg(u), QStringLiteral("用户%1").arg(u)}));
+        for (int i = 0; i < processes; ++i)
+            QVERIFY(db().run(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES(?,0,0,'Admin')"),
+                             {QStringLiteral("p%1").arg(i)}));
+
+        const QString go = m_dir.filePath(QStringLiteral("go"));
+        QList<KilledChild*> children;
+        const auto cleanup = qScopeGuard([&] { qDeleteAll(children); });
+        for (int i = 0; i < processes; ++i) {
+            children << new KilledChild;
+            QVERIFY(children.last()->start(QStringLiteral("childWorks"),
+                                           {{QLatin1String(kChildDb), m_t.url().toString()},
+                                            {QLatin1String(kChildIndex), QString::number(i)},
+                                            {QLatin1String(kChildGo), go},
+                                            {QLatin1String(kChildSeconds), QString::number(seconds)}}));
+        }
+        QByteArray all;
+        for (KilledChild* child : children) {
+            const QByteArray out = child->readUntil("ready");
+            QVERIFY2(out.contains("ready"), QByteArray(out + child->readAllStandardError()).constData());
+            all += out;
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        for (KilledChild* child : children) {
+            all += child->readUntil("\ndone\n");
+            QVERIFY(child->waitForFinished());
+            QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        }
+
+        QStringList failures;
+        QList<QStringList> versions, folders, shares;
+        QMap<qint64, int> lastMembers; // folder -> the n of its last save
+        int polls = 0, operations = 0;
+        for (const QByteArray& raw : all.split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            const QStringList w = line.split(QLatin1Char(' '));
+            if (line.startsWith(QLatin1String("failure ")))
+                failures << line;
+            else if (w.first() == QLatin1String("version"))
+                versions << w;
+            else if (w.first() == QLatin1String("folder"))
+                folders << w;
+            else if (w.first() == QLatin1String("share"))
+                shares << w;
+            else if (w.first() == QLatin1String("members"))
+                lastMembers[w.at(1).toLongLong()] = qMax(lastMembers.value(w.at(1).toLongLong(), -1), w.at(2).toInt());
+            else if (w.first() == QLatin1String("poll"))
+                ++polls;
+            else
+                continue;
+            ++operations;
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 20).join(QLatin1Char('\n'))));
+        QVERIFY(!versions.isEmpty() && !folders.isEmpty() && !shares.isEmpty() && polls > 0);
+
+        // Versions: each reported row is there with its number; no chain holds a number twice.
+        qint64 rowsChecked = 0;
+        for (const QStringList& v : versions) {
+            const DocumentRow row = DocumentFixture::row(db(), v.at(2).toLongLong());
+            QVERIFY2(row.id > 0, qPrintable(v.join(QLatin1Char(' ')) + QStringLiteral(": row missing")));
+            QCOMPARE(row.fileVers, v.at(3).toInt());
+            ++rowsChecked;
+        }
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE UpID<>0")).toLongLong(),
+                 qint64(versions.size()));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT UpID,FileVers FROM T_FileInfo WHERE UpID<>0 "
+                                            "GROUP BY UpID,FileVers HAVING COUNT(*)>1) x"))
+                     .toLongLong(),
+                 qint64(0));
+        // Folders: each one exists under the parent it was last given.
+        QMap<qint64, qint64> parentOf;
+        for (const QStringList& f : folders)
+            parentOf[f.at(1).toLongLong()] = f.at(2).toLongLong();
+        for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it) {
+            bool ok = false;
+            const QVariant up = db().scalar(QStringLiteral("SELECT UpID FROM T_Hx_Class WHERE ID=?"), {it.key()}, &ok);
+            QVERIFY2(ok && !up.isNull(), qPrintable(QStringLiteral("folder %1 missing").arg(it.key())));
+            QCOMPARE(up.toLongLong(), it.value());
+            ++rowsChecked;
+        }
+        // Shares: every one reported is there, none twice.
+        for (const QStringList& s : shares) {
+            QVERIFY2(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileShare WHERE FileID=? AND UserCode=?"),
+                                 {s.at(1).toLongLong(), s.at(2)})
+                             .toLongLong() == 1,
+                     qPrintable(s.join(QLatin1Char(' ')) + QStringLiteral(": not exactly one share row")));
+            ++rowsChecked;
+        }
+        QVERIFY(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_MessageBox")).toLongLong() >= shares.size());
+        // Rights strings: every user holds, for every folder, the entry of that folder's last save.
+        for (auto it = lastMembers.cbegin(); it != lastMembers.cend(); ++it) {
+            QList<FolderMembers::Member> members;
+            QString error;
+            QVERIFY2(FolderMembers(db(), admin()).load(it.key(), &members, &error), qPrintable(error));
+            QCOMPARE(members.size(), kUsers);
+            for (const FolderMembers::Member& m : members) {
+                const int u = int(db().scalar(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?"), {m.id})
+                                      .toString()
+                                      .mid(1)
+                                      .toInt()) -
+                              1;
+                QCOMPARE(ticksText(m.rights), ticksText(ticksFor(it.value(), u)));
+                ++rowsChecked;
+            }
+        }
+        QList<ContentCheck::Finding> findings;
+        ContentCheck::Totals totals;
+        QString error;
+        QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error), qPrintable(error));
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.isEmpty() ? QString() : findings.first().describe()));
+
+        const QString test = QStringLiteral("concurrency %1").arg(TestDb::backend());
+        printf("figure: %s processes %d\nfigure: %s seconds %d\nfigure: %s operations %d\n"
+               "figure: %s versions %lld\nfigure: %s rows_checked %lld\nfigure: %s failures 0\n",
+               qPrintable(test), processes, qPrintable(test), seconds, qPrintable(test), operations, qPrintable(test),
+               qint64(versions.size()), qPrintable(test), rowsChecked, qPrintable(test));
+        fflush(stdout);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    TestEnv::setUp();
+    QCoreApplication app(argc, argv);
+    TestConcurrency test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "TestConcurrency.moc"

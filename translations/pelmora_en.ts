@@ -1877,6 +1877,10 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <source>请输入您要跳转到的页数</source>
         <translation>Enter the page to go to</translation>
     </message>
+    <message>
+        <source>内容：</source>
+        <translation>Content: </translation>
+    </message>
 </context>
 <context>
     <name>frmClassSelUser</name>
@@ -3002,6 +3006,10 @@ Note: a locked, original or default version cannot be deleted.</translation>
     <message>
         <source>到</source>
         <translation>and</translation>
+    </message>
+    <message>
+        <source>内容包含:</source>
+        <translation>Content contains:</translation>
     </message>
 </context>
 <context>

@@ -55,15 +55,15 @@ class TestMyFolderList : public QObject
     }
     struct Doc
     {
-        QString name;
-        QString folder;
+        QString name{};
+        QString folder{};
         QString ext = QStringLiteral("doc");
         QString creator = QStringLiteral("lin");
         int isKey = 0;
         int fileVers = 1;
-        QString versionOf;
+        QString versionOf{};
         int isDel = 0;
-        QDateTime addTime;
+        QDateTime addTime{};
         qint64 size = 1000;
     };
     qint64 document(const Doc& d)

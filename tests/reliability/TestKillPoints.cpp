@@ -15,6 +15,7 @@
 #include "KillPoint.h"
 #include "MyFolderCommands.h"
 #include "OpenedDocument.h"
+#include "SignIn.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "UserEditing.h"
@@ -94,17 +95,7 @@ class TestKillPoints : public QObject
     CurrentUser admin()
     {
         CurrentUser u;
-        QSqlQuery q = db().exec(QStringLiteral("SELECT ID,ZH,XM,Dept_ID,UserQX,HxFwQX,ZxFwQX FROM T_User WHERE ZH=?"),
-                                {QStringLiteral("Admin")});
-        if (q.next()) {
-            u.id = q.value(0).toInt();
-            u.usercode = q.value(1).toString();
-            u.xm = q.value(2).toString();
-            u.DeptID = q.value(3).toString();
-            u.userqx = q.value(4).toString();
-            u.hxfwqx = q.value(5).toString();
-            u.zxfwqx = q.value(6).toString();
-        }
+        SignIn::loadAccount(db(), QStringLiteral("Admin"), &u);
         u.ismanager = true;
         return u;
     }

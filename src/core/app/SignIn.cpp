@@ -73,6 +73,31 @@ Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPa
     return Outcome::done();
 }
 
+Outcome loadAccount(Db& db, const QString& code, CurrentUser* user)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT T_User.ID, T_User.ZH, T_User.XM, T_User.Dept_ID, T_Dept.MC,"
+                                         " T_User.IsManager, T_User.UserQX, T_User.HxFwQX, T_User.ZxFwQX"
+                                         " FROM T_User LEFT JOIN T_Dept ON T_User.Dept_ID=T_Dept.ID WHERE T_User.ZH=?"),
+                          {code});
+    if (!q.isActive())
+        return Outcome::failed(db.lastError());
+    // Read by the operator's tool and by tests, never shown in the client.
+    if (!q.next())
+        return Outcome::refused(QStringLiteral("there is no account \"%1\"").arg(code));
+    CurrentUser u;
+    u.id = q.value(0).toInt();
+    u.usercode = q.value(1).toString();
+    u.xm = q.value(2).toString();
+    u.DeptID = q.value(3).toString();
+    u.bmmc = q.value(4).toString();
+    u.ismanager = q.value(5).toInt() != 0;
+    u.userqx = q.value(6).toString();
+    u.hxfwqx = q.value(7).toString();
+    u.zxfwqx = q.value(8).toString();
+    *user = u;
+    return Outcome::done();
+}
+
 bool resetUnviewedMessages(Db& db, const QString& usercode)
 {
     return db.run(QStringLiteral("UPDATE T_MessageBox SET Is_Show=0 WHERE UserCode=? AND Is_View=0"), {usercode});

@@ -20,6 +20,10 @@ bool OpenSharedConnection(Db& db, const ServerConfig& config, QString* error);
 Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user,
                      bool* passwordAccepted = nullptr);
 
+// The stored account *code* (exact letter case) as a signed-in user, without a password: for the operator's tool
+// and for processes acting in a user's name. Refused when there is no such account.
+Outcome loadAccount(Db& db, const QString& code, CurrentUser* user);
+
 // What the sign-in does after the account is accepted: unviewed messages pop up again, and the operation log
 // records the sign-in.
 bool resetUnviewedMessages(Db& db, const QString& usercode);

@@ -1,10 +1,13 @@
 #include "DirectoryImport.h"
 
+#include "SignIn.h"
+
 #include "ContentStore.h"
 #include "Db.h"
 #include "DocumentImport.h"
 #include "FolderEditing.h"
 #include "FolderTable.h"
+#include "SignIn.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -140,23 +143,7 @@ QString documentKey(const QString& name, const QString& ext, qint64 size)
 
 Outcome DirectoryImport::loadUser(Db& db, const QString& usercode, CurrentUser* user)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID, ZH, XM, Dept_ID, IsManager, UserQX, HxFwQX, ZxFwQX FROM T_User "
-                                         "WHERE ZH=?"),
-                          {usercode});
-    if (!q.isActive())
-        return Outcome::failed(db.lastError());
-    if (!q.next())
-        return Outcome::refused(QStringLiteral("there is no account \"%1\"").arg(usercode));
-    *user = CurrentUser();
-    user->id = q.value(0).toInt();
-    user->usercode = q.value(1).toString();
-    user->xm = q.value(2).toString();
-    user->DeptID = q.value(3).toString();
-    user->ismanager = q.value(4).toInt() == 1;
-    user->userqx = q.value(5).toString();
-    user->hxfwqx = q.value(6).toString();
-    user->zxfwqx = q.value(7).toString();
-    return Outcome::done();
+    return SignIn::loadAccount(db, usercode, user);
 }
 
 Outcome DirectoryImport::findFolder(const QString& path, qint64* folderId)

@@ -13,6 +13,7 @@
 #include "KillPoint.h"
 #include "MyFolderCommands.h"
 #include "OpenedDocument.h"
+#include "SignIn.h"
 #include "UserEditing.h"
 #include "UserImport.h"
 
@@ -51,17 +52,7 @@ QString file(const QString& dir, const QString& name)
 CurrentUser admin(Db& db)
 {
     CurrentUser u;
-    QSqlQuery q = db.exec(QStringLiteral("SELECT ID,ZH,XM,Dept_ID,UserQX,HxFwQX,ZxFwQX FROM T_User WHERE ZH=?"),
-                          {QStringLiteral("Admin")});
-    if (q.next()) {
-        u.id = q.value(0).toInt();
-        u.usercode = q.value(1).toString();
-        u.xm = q.value(2).toString();
-        u.DeptID = q.value(3).toString();
-        u.userqx = q.value(4).toString();
-        u.hxfwqx = q.value(5).toString();
-        u.zxfwqx = q.value(6).toString();
-    }
+    SignIn::loadAccount(db, QStringLiteral("Admin"), &u);
     u.ismanager = true;
     return u;
 }

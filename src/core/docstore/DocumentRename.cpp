@@ -6,6 +6,7 @@
 #include "FileNameCleaning.h"
 #include "OperationLog.h"
 #include "Rights.h"
+#include "SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -31,7 +32,8 @@ bool DocumentRename::rename(qint64 id, const QString& oldName, const QString& ex
         *error = m_db.lastError();
         return false;
     }
-    if (!ContentStore(m_db).renameChunks(id, oldName, newName, ext, error))
+    if (!ContentStore(m_db).renameChunks(id, oldName, newName, ext, error) ||
+        !SearchIndex::nameChanged(m_db, id, error))
         return false;
     const QString line = QLatin1Char('[') + m_user.usercode + phrase + oldName + QLatin1Char('.') + ext +
                          QStringLiteral("为") + newName + QLatin1Char('.') + ext;

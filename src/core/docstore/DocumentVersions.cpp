@@ -4,6 +4,7 @@
 #include "Db.h"
 #include "DocumentRow.h"
 #include "OperationLog.h"
+#include "SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -130,6 +131,7 @@ Outcome DocumentVersions::deleteVersions(const IdList& ids, qint64 d, QList<qint
             return Outcome::failed(m_db.lastError());
         ContentStore store(m_db);
         if (!m_db.run(QStringLiteral("DELETE FROM T_FileInfo WHERE ID=?"), {v}) || !store.deleteChunks(v, &error) ||
+            !SearchIndex::forgetDeleted(m_db, {v}, &error) ||
             !OperationLog::AddLog(m_db, m_user.usercode,
                                   QLatin1Char('[') + m_user.usercode + QLatin1Char(']') + what) ||
             !OperationLog::addFileLog(m_db, d, m_user.usercode, what)) {

@@ -3,6 +3,7 @@
 #include "ContentStore.h"
 #include "Db.h"
 #include "OperationLog.h"
+#include "SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -125,7 +126,7 @@ Outcome TemplateLibrary::remove(qint64 id)
     if (!load(id, &item))
         return fail(Outcome::failed(m_db.lastError()));
     QString error;
-    if (!ContentStore(m_db).deleteChunks(id, &error))
+    if (!ContentStore(m_db).deleteChunks(id, &error) || !SearchIndex::forgetDeleted(m_db, {id}, &error))
         return fail(Outcome::failed(error));
     if (!m_db.run(QStringLiteral("DELETE FROM T_FileInfo WHERE ID=?"), {id}) ||
         !OperationLog::AddLog(m_db, m_user.usercode,

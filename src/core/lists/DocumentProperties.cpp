@@ -4,6 +4,7 @@
 #include "Db.h"
 #include "FileNameCleaning.h"
 #include "FolderTrees.h"
+#include "SearchIndex.h"
 #include "TextRoutines.h"
 
 #include <QCoreApplication>
@@ -71,6 +72,10 @@ Outcome DocumentProperties::save(qint64 d, const Input& input)
                                  "UpdateTime=? WHERE ID=?"),
                   {name, input.folderId, input.fileKey, input.fileMemo, addTime, QDateTime::currentDateTime(), d})) {
         error = m_db.lastError();
+        m_db.rollback();
+        return Outcome::failed(error);
+    }
+    if ((name != row.fileName || input.fileKey != row.fileKey) && !SearchIndex::nameChanged(m_db, d, &error)) {
         m_db.rollback();
         return Outcome::failed(error);
     }

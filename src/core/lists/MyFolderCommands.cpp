@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "OperationLog.h"
+#include "SearchIndex.h"
 #include "SelectionIds.h"
 
 #include <QCoreApplication>
@@ -12,8 +13,8 @@ namespace {
 constexpr int kLogNameLength = 850;
 
 // What goes when documents are removed for good, for the rows a subquery names (one "?" at most): first the
-// chunks, shares and messages of their versions and attachments, then their own, then the chain rows.
-QStringList cascade(const QString& rows, bool withAccessLog)
+// chunks, shares, messages and indexed texts of their versions and attachments, then their own, then the chain rows.
+QStringList cascade(Db& db, const QString& rows, bool withAccessLog)
 {
     const QString chain = QStringLiteral("SELECT ID FROM T_FileInfo WHERE UpID IN(") + rows + QLatin1Char(')');
     QStringList statements;
@@ -21,6 +22,7 @@ QStringList cascade(const QString& rows, bool withAccessLog)
         statements << QStringLiteral("DELETE FROM %1 WHERE FileID IN(%2)").arg(QLatin1String(table), chain)
                    << QStringLiteral("DELETE FROM %1 WHERE FileID IN(%2)").arg(QLatin1String(table), rows);
     }
+    statements << SearchIndex::forgetStatements(db, chain) << SearchIndex::forgetStatements(db, rows);
     // Only the documents' own access log goes; the lines of their versions stay, as the operation log does.
     if (withAccessLog)
         statements << QStringLiteral("DELETE FROM T_FileOpenLog WHERE FileID IN(") + rows + QLatin1Char(')');
@@ -153,8 +155,8 @@ Outcome MyFolderCommands::deleteForGood(const QString& idText, const QString& se
         if (targets.isEmpty())
             return Outcome::silent();
     }
-    if (!runAll(cascade(targets.sql(), true), {}, logLine(QStringLiteral("]物理删除文档:")) + logNames(selectedNames),
-                &error))
+    if (!runAll(cascade(m_db, targets.sql(), true), {},
+                logLine(QStringLiteral("]物理删除文档:")) + logNames(selectedNames), &error))
         return Outcome::failed(error);
     return Outcome::done(QCoreApplication::translate("MyFolderCommands", "删除成功。"));
 }
@@ -177,7 +179,7 @@ Outcome MyFolderCommands::emptyRecycleBin()
     // Chosen by creator, not by the list's folders.
     const QString bin = QStringLiteral("SELECT ID FROM T_FileInfo WHERE IsDel=1 AND Creator=?");
     QString error;
-    if (!runAll(cascade(bin, false), {m_user.usercode}, logLine(QStringLiteral("]执行清空文档操作。")), &error))
+    if (!runAll(cascade(m_db, bin, false), {m_user.usercode}, logLine(QStringLiteral("]执行清空文档操作。")), &error))
         return Outcome::failed(error);
     return Outcome::done(QCoreApplication::translate("MyFolderCommands", "清空成功。"));
 }

@@ -126,6 +126,40 @@ bool SearchIndex::forget(Db& db, const QList<qint64>& fileIds, QString* error)
     return true;
 }
 
+QStringList SearchIndex::forgetStatements(Db& db, const QString& rows)
+{
+    if (!SearchSchema::exists(db))
+        return {};
+    QStringList statements{QStringLiteral("DELETE FROM T_SearchText WHERE FileID IN(") + rows + QLatin1Char(')')};
+    if (db.kind() == DbKind::Sqlite) {
+        statements << QStringLiteral("DELETE FROM T_SearchFts WHERE rowid IN(") + rows + QLatin1Char(')')
+                   << QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid IN(") + rows + QLatin1Char(')');
+    }
+    return statements;
+}
+
+bool SearchIndex::forgetDeleted(Db& db, const QList<qint64>& fileIds, QString* error)
+{
+    return fileIds.isEmpty() || !SearchSchema::exists(db) || forget(db, fileIds, error);
+}
+
+bool SearchIndex::nameChanged(Db& db, qint64 fileId, QString* error)
+{
+    if (!SearchSchema::exists(db))
+        return true;
+    QSqlQuery q = db.exec(QStringLiteral("SELECT f.FileName, COALESCE(f.FileKey, '') FROM T_FileInfo f JOIN"
+                                         " T_SearchText s ON s.FileID = f.ID WHERE f.ID = ?"),
+                          {fileId});
+    if (!q.isActive())
+        return failed(db, error, QStringLiteral("cannot read the indexed name"));
+    if (!q.next())
+        return true;
+    const QString name = q.value(0).toString();
+    const QString key = q.value(1).toString();
+    q.finish();
+    return storeName(db, fileId, name, key, error);
+}
+
 qint64 SearchIndex::removeOrphans(Db& db, QString* error)
 {
     const QString orphans = QStringLiteral("SELECT s.FileID FROM T_SearchText s WHERE NOT EXISTS"

@@ -1,12 +1,16 @@
 #include "ContentQuery.h"
 #include "ContentStore.h"
+#include "CurrentUser.h"
 #include "Db.h"
 #include "DocumentFixture.h"
+#include "DocumentProperties.h"
+#include "DocumentRename.h"
 #include "KilledChild.h"
 #include "ListLoader.h"
 #include "ListQuery.h"
 #include "ListSearch.h"
 #include "ListTag.h"
+#include "MyFolderCommands.h"
 #include "SearchIndex.h"
 #include "SearchIndexer.h"
 #include "SearchSchema.h"
@@ -329,6 +333,45 @@ private Q_SLOTS:
         QCOMPARE(index().removed, 1);
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_SearchText WHERE FileID = ?", {good}).toInt(), 0);
         verifyEntriesWhole();
+    }
+
+    // The client's own commands keep the index current in their transactions, without waiting for the indexer:
+    // a rename and new keywords are found at once, a document deleted for good loses its entry with its row.
+    void commandsKeepTheIndexCurrent()
+    {
+        const qint64 report = addText("report", m_liRoot, "li", "quarterly figures");
+        const qint64 notes = addText("notes", m_liRoot, "li", "meeting notes");
+        const qint64 old = addText("old", m_liRoot, "li", "obsolete draft");
+        index();
+        CurrentUser li;
+        li.usercode = QStringLiteral("li");
+        auto byName = [&](const QString& text) {
+            ListCondition c;
+            ContentQuery::nameClause(db(), text, &c);
+            return selectedIds(c);
+        };
+
+        QVERIFY(DocumentRename(db(), li).renameDocument(report, QStringLiteral("年度预算")).ok());
+        QCOMPARE(byName("预算"), QList<qint64>{report});
+        QCOMPARE(byName("report"), QList<qint64>{});
+
+        DocumentProperties properties(db(), li);
+        DocumentProperties::Fields fields;
+        QVERIFY(properties.load(notes, &fields));
+        DocumentProperties::Input input;
+        input.folderId = fields.folderId;
+        input.fileName = fields.fileName;
+        input.addTime = QStringLiteral("2026-1-5");
+        input.fileKey = QStringLiteral("董事会");
+        QVERIFY(properties.save(notes, input).ok());
+        QCOMPARE(byName("董事"), QList<qint64>{notes});
+
+        QVERIFY(MyFolderCommands(db(), li).deleteForGood(QString::number(old), "old", false).ok());
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_SearchText WHERE FileID = ?", {old}).toInt(), 0);
+        verifyEntriesWhole();
+        // Nothing is left for the indexer but the properties' new update time.
+        QCOMPARE(index().removed, 0);
+        QCOMPARE(byName("预算"), QList<qint64>{report});
     }
 
     // A document stored while the server runs becomes searchable on its own; pelmoractl finds what li's list

@@ -1,4 +1,5 @@
 #include "DocumentDetailPanel.h"
+#include "ListSearch.h"
 #include "ListTag.h"
 #include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
@@ -373,7 +374,9 @@ private Q_SLOTS:
         ScriptedPrompt prompt;
         openFolder("合同");
         // An advanced search first: the quick search replaces it.
-        m_list->advancedSearch({QString(), QString(), QStringLiteral("wang"), false, {}, {}});
+        ListSearch::Advanced byWang;
+        byWang.creator = QStringLiteral("wang");
+        m_list->advancedSearch(byWang);
         QCOMPARE(rows(), QStringList{"budget.xlsx"});
         const QString tagBefore = m_list->tag();
 

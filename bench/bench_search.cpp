@@ -167,6 +167,18 @@ int main(int argc, char** argv)
         SearchIndexer::Stats stats;
         QString error;
         clock.restart();
+        // The rate over each stretch of 10,000 documents shows whether indexing slows as the index grows.
+        qint64 indexed = 0;
+        qint64 stretchStart = 0;
+        indexer.setAfterDocument([&](qint64) {
+            if (++indexed % 10000 != 0)
+                return;
+            const qint64 now = clock.elapsed();
+            std::printf("    %lld documents indexed, %.0f documents/s over the last 10,000\n",
+                        static_cast<long long>(indexed), 10000 * 1000.0 / qMax<qint64>(1, now - stretchStart));
+            std::fflush(stdout);
+            stretchStart = now;
+        });
         if (!indexer.runPass(&stats, &error))
             die(QStringLiteral("index: ") + error);
         const double seconds = clock.elapsed() / 1000.0;

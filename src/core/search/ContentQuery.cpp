@@ -96,13 +96,20 @@ void nameClause(Db& db, const QString& literal, ListCondition* condition)
         condition->add(likeClause(), {pattern, pattern});
         return;
     }
-    const QString above = QStringLiteral(" OR T_FileInfo.ID > (SELECT COALESCE(MAX(Value), 0) FROM T_SearchState"
-                                         " WHERE Name = 'names'))");
-    const QString indexed =
-        db.kind() == DbKind::Postgres
-            ? QStringLiteral("(T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE NameGrams @@ ?::tsquery)")
-            : QStringLiteral("(T_FileInfo.ID IN (SELECT rowid FROM T_SearchNameFts WHERE T_SearchNameFts MATCH ?)");
-    condition->add(indexed + above, {match});
+    // The candidates are the index's rows plus every row above the watermark, gathered first and then looked up
+    // by key: joining them against the list's rows instead scans every row of the folders, as the LIKE alone does.
+    const QString above = QStringLiteral(" UNION ALL SELECT w.ID FROM T_FileInfo w WHERE w.ID > (SELECT"
+                                         " COALESCE(MAX(Value), 0) FROM T_SearchState WHERE Name = 'names')");
+    if (db.kind() == DbKind::Postgres)
+        condition->add(QStringLiteral("T_FileInfo.ID = ANY(ARRAY(SELECT FileID FROM T_SearchText WHERE NameGrams @@"
+                                      " ?::tsquery") +
+                           above + QStringLiteral("))"),
+                       {match});
+    else
+        condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT rowid FROM T_SearchNameFts WHERE T_SearchNameFts"
+                                      " MATCH ?") +
+                           above + QLatin1Char(')'),
+                       {match});
     condition->add(likeClause(), {pattern, pattern});
 }
 

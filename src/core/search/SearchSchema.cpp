@@ -31,6 +31,28 @@ QStringList statements(const Db& db)
                            " detail=none)")};
 }
 
+bool tuneStatistics(Db& db, QString* error)
+{
+    // Token statistics make the planner pick a sequential scan for a common token, reading and unpacking every
+    // row's token vector; without them it assumes a selective match and goes through the GIN index, which costs
+    // little either way. Changed once: ALTER TABLE locks the table.
+    for (const char* column : {"tokens", "namegrams"}) {
+        bool ok = false;
+        const QVariant target = db.scalar(QStringLiteral("SELECT attstattarget FROM pg_catalog.pg_attribute WHERE"
+                                                         " attrelid = 't_searchtext'::regclass AND attname = ?"),
+                                          {QString::fromLatin1(column)}, &ok);
+        if (!ok || target.isNull())
+            break;
+        if (target.toInt() != 0 && !db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN %1 SET STATISTICS 0")
+                                               .arg(QLatin1String(column)))) {
+            if (error)
+                *error = QStringLiteral("cannot tune the search index: ") + db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace SearchSchema {
@@ -44,7 +66,7 @@ bool ensure(Db& db, QString* error)
             return false;
         }
     }
-    return true;
+    return db.kind() != DbKind::Postgres || tuneStatistics(db, error);
 }
 
 bool exists(Db& db)

@@ -23,6 +23,8 @@ namespace {
 // soffice asks to be started again (exit code 81) the first time it meets a profile.
 constexpr int kRestartCode = 81;
 constexpr int kPrepareTimeoutMs = 60000;
+// What a batch may take beyond one file's limit for each further file (a small file takes about 0.1 s there).
+constexpr int kBatchExtraMs = 10000;
 
 // A profile that has never recorded a version makes soffice run its graphics self-tests at every start (about 4 s
 // on a small machine), and a conversion never records one; the rest keeps first-start dialogs away.
@@ -143,6 +145,86 @@ QString lastLine(const QString& log)
     return lines.isEmpty() ? QString() : QString::fromUtf8(lines.last().trimmed()).left(300);
 }
 
+using Outcome = OfficeConverter::Outcome;
+
+// Converts paths with one soffice inside dir (inputs, outputs, profile and log), one outcome per path. False, with
+// *failure, when soffice did not end by itself: then no output of the run can be trusted.
+bool runBatch(const QStringList& paths, const QString& format, const QString& dir, int timeoutMs,
+              QList<Outcome>* outcomes, QString* failure)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QString inDir = dir + QStringLiteral("/in");
+    const QString outDir = dir + QStringLiteral("/out");
+    const QString profile = dir + QStringLiteral("/profile");
+    if (!QDir().mkpath(inDir) || !QDir().mkpath(outDir)) {
+        *failure = QStringLiteral("cannot prepare the work directory ") + dir;
+        return false;
+    }
+    // The child reads each file under a fixed name of the work directory, never the document's name.
+    QStringList inputs;
+    QList<int> placed;
+    for (int i = 0; i < paths.size(); ++i) {
+        const QString input =
+            inDir + QStringLiteral("/content-%1.").arg(i + 1) + QFileInfo(paths[i]).suffix().toLower();
+        if (!QFile::link(QFileInfo(paths[i]).absoluteFilePath(), input) && !QFile::copy(paths[i], input)) {
+            (*outcomes)[i].error = QStringLiteral("cannot place the file in ") + inDir;
+            continue;
+        }
+        inputs << input;
+        placed << i;
+    }
+    if (inputs.isEmpty())
+        return true;
+    const QString prepared = preparedProfile();
+    if (prepared.isEmpty() ? !writeSettings(profile) : !copyTree(prepared, profile)) {
+        *failure = QStringLiteral("cannot write a LibreOffice profile in ") + dir;
+        return false;
+    }
+
+    const QString log = dir + QStringLiteral("/soffice.log");
+    const QStringList args =
+        QStringList{QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir} + inputs;
+    Run run = runOffice(profile, args, log, timeoutMs);
+    if (run.how == Run::Finished && run.exitCode == kRestartCode)
+        run = runOffice(profile, args, log, int(timeoutMs - clock.elapsed()));
+    switch (run.how) {
+    case Run::NotStarted:
+        *failure = OfficeProgram::soffice() + QStringLiteral(" did not start");
+        return false;
+    case Run::TimedOut:
+        *failure = QStringLiteral("LibreOffice ran out of time (%1 s)").arg(timeoutMs / 1000);
+        return false;
+    case Run::Crashed:
+        *failure = QStringLiteral("LibreOffice stopped while converting");
+        return false;
+    case Run::Finished:
+        break;
+    }
+    if (run.exitCode != 0) {
+        *failure = QStringLiteral("LibreOffice failed (exit code %1)").arg(run.exitCode);
+        const QString said = lastLine(log);
+        if (!said.isEmpty())
+            *failure += QStringLiteral(": ") + said;
+        return false;
+    }
+    // soffice ends with 0 even when it could not load a file, and goes on with the next: the output file tells.
+    for (int k = 0; k < placed.size(); ++k) {
+        Outcome& o = (*outcomes)[placed[k]];
+        const QFileInfo result(outDir + QStringLiteral("/content-%1.").arg(placed[k] + 1) + format);
+        if (result.isFile() && result.size() > 0) {
+            o.ok = true;
+            o.path = result.filePath();
+        } else {
+            o.error = QStringLiteral("LibreOffice wrote nothing");
+            const QString said = inputs.size() == 1 ? lastLine(log) : QString();
+            if (!said.isEmpty())
+                o.error += QStringLiteral(": ") + said;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool OfficeConverter::available()
@@ -153,62 +235,37 @@ bool OfficeConverter::available()
 OfficeConverter::Outcome OfficeConverter::convert(const QString& path, const QString& format, const QTemporaryDir& work,
                                                   int timeoutMs)
 {
-    Outcome o;
-    if (!available()) {
-        o.error = QStringLiteral("LibreOffice is not installed (no %1)").arg(OfficeProgram::soffice());
-        return o;
-    }
-    if (!work.isValid()) {
-        o.error = QStringLiteral("no work directory: ") + work.errorString();
-        return o;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    // The child reads the file under a fixed name of the work directory, never the document's name.
-    const QString inDir = work.filePath(QStringLiteral("in"));
-    const QString outDir = work.filePath(QStringLiteral("out"));
-    const QString input = inDir + QStringLiteral("/content.") + QFileInfo(path).suffix().toLower();
-    if (!QDir().mkpath(inDir) || !QDir().mkpath(outDir) ||
-        (!QFile::link(QFileInfo(path).absoluteFilePath(), input) && !QFile::copy(path, input))) {
-        o.error = QStringLiteral("cannot prepare the work directory ") + work.path();
-        return o;
-    }
-    const QString profile = work.filePath(QStringLiteral("profile"));
-    const QString prepared = preparedProfile();
-    if (prepared.isEmpty() ? !writeSettings(profile) : !copyTree(prepared, profile)) {
-        o.error = QStringLiteral("cannot write a LibreOffice profile in ") + work.path();
-        return o;
-    }
+    return convertMany({path}, format, work, timeoutMs).value(0);
+}
 
-    const QString log = work.filePath(QStringLiteral("soffice.log"));
-    const QStringList args{QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir, input};
-    Run run = runOffice(profile, args, log, timeoutMs);
-    if (run.how == Run::Finished && run.exitCode == kRestartCode)
-        run = runOffice(profile, args, log, int(timeoutMs - clock.elapsed()));
-    switch (run.how) {
-    case Run::NotStarted:
-        o.error = OfficeProgram::soffice() + QStringLiteral(" did not start");
-        return o;
-    case Run::TimedOut:
-        o.error = QStringLiteral("LibreOffice ran out of time (%1 s)").arg(timeoutMs / 1000);
-        return o;
-    case Run::Crashed:
-        o.error = QStringLiteral("LibreOffice stopped while converting");
-        return o;
-    case Run::Finished:
-        break;
+QList<OfficeConverter::Outcome> OfficeConverter::convertMany(const QStringList& paths, const QString& format,
+                                                             const QTemporaryDir& work, int timeoutMs)
+{
+    QList<Outcome> outcomes(paths.size());
+    auto failAll = [&outcomes](const QString& why) {
+        for (Outcome& o : outcomes)
+            o = Outcome{false, QString(), why};
+        return outcomes;
+    };
+    if (!available())
+        return failAll(QStringLiteral("LibreOffice is not installed (no %1)").arg(OfficeProgram::soffice()));
+    if (!work.isValid())
+        return failAll(QStringLiteral("no work directory: ") + work.errorString());
+    if (paths.isEmpty())
+        return outcomes;
+    QString failure;
+    const int batchMs = timeoutMs + kBatchExtraMs * int(paths.size() - 1);
+    if (runBatch(paths, format, work.filePath(QStringLiteral("batch")), batchMs, &outcomes, &failure))
+        return outcomes;
+    if (paths.size() == 1)
+        return failAll(failure);
+    // One file may have hung or stopped LibreOffice: each goes again on its own, so that it costs only itself.
+    for (int i = 0; i < paths.size(); ++i) {
+        QList<Outcome> one(1);
+        if (!runBatch({paths[i]}, format, work.filePath(QStringLiteral("single-%1").arg(i + 1)), timeoutMs, &one,
+                      &failure))
+            one[0] = Outcome{false, QString(), failure};
+        outcomes[i] = one[0];
     }
-    // soffice ends with 0 even when it could not load the file: the output file tells.
-    const QFileInfo result(outDir + QStringLiteral("/content.") + format);
-    if (run.exitCode != 0 || !result.isFile() || result.size() == 0) {
-        const QString said = lastLine(log);
-        o.error = run.exitCode != 0 ? QStringLiteral("LibreOffice failed (exit code %1)").arg(run.exitCode)
-                                    : QStringLiteral("LibreOffice wrote nothing");
-        if (!said.isEmpty())
-            o.error += QStringLiteral(": ") + said;
-        return o;
-    }
-    o.ok = true;
-    o.path = result.filePath();
-    return o;
+    return outcomes;
 }

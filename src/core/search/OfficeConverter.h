@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTemporaryDir;
 
@@ -28,4 +30,9 @@ public:
     // Converts `path` into `format` ("docx", "xlsx" or "pptx") inside `work`, which the caller removes afterwards.
     static Outcome convert(const QString& path, const QString& format, const QTemporaryDir& work,
                            int timeoutMs = kTimeoutSeconds * 1000);
+    // Converts several files with one soffice: its start (about 0.55 s here) is paid once, then a small file costs
+    // about 0.06 s. Outcomes in the order of paths. When that soffice does not end by itself (a file hangs it or
+    // stops it), each file is converted again on its own, so that a bad file costs only itself.
+    static QList<Outcome> convertMany(const QStringList& paths, const QString& format, const QTemporaryDir& work,
+                                      int timeoutMs = kTimeoutSeconds * 1000);
 };

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -289,30 +290,80 @@ QString notOfficeContent(const QString& path, const QString& ext)
     return text ? QString() : QStringLiteral("not an Office file: neither a known Office format nor text");
 }
 
-Result legacyText(const QString& path, const QString& ext, qint64 maxChars)
+// The package kind an old Office file becomes.
+QString packageFormat(const QString& ext)
+{
+    return kLegacyWordKinds.contains(ext)    ? QStringLiteral("docx")
+           : kLegacySheetKinds.contains(ext) ? QStringLiteral("xlsx")
+                                             : QStringLiteral("pptx");
+}
+
+// True with *r when an old Office file's outcome is known without LibreOffice: it is missing, or the file is empty
+// or no Office file at all.
+bool knownBeforeConversion(const QString& path, const QString& ext, Result* r)
 {
     if (!OfficeConverter::available()) {
-        Result r;
-        r.state = SearchSchema::NoText;
-        r.note = TextExtractor::unhandledNote(ext);
-        return r;
+        r->state = SearchSchema::NoText;
+        r->note = TextExtractor::unhandledNote(ext);
+        return true;
     }
     if (QFileInfo(path).size() == 0)
-        return Result();
+        return true;
     const QString problem = notOfficeContent(path, ext);
-    if (!problem.isEmpty())
-        return unreadable(problem);
-    const QString format = kLegacyWordKinds.contains(ext)    ? QStringLiteral("docx")
-                           : kLegacySheetKinds.contains(ext) ? QStringLiteral("xlsx")
-                                                             : QStringLiteral("pptx");
-    const QTemporaryDir work(QDir::tempPath() + QStringLiteral("/pelmora-convert-XXXXXX"));
-    const OfficeConverter::Outcome converted = OfficeConverter::convert(path, format, work);
+    if (!problem.isEmpty()) {
+        *r = unreadable(problem);
+        return true;
+    }
+    return false;
+}
+
+Result convertedText(const OfficeConverter::Outcome& converted, const QString& format, qint64 maxChars)
+{
     if (!converted.ok)
         return unreadable(QStringLiteral("LibreOffice cannot convert the file: ") + converted.error);
     return packageText(converted.path, format, maxChars);
 }
 
+QString workTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/pelmora-convert-XXXXXX");
+}
+
+Result legacyText(const QString& path, const QString& ext, qint64 maxChars)
+{
+    Result r;
+    if (knownBeforeConversion(path, ext, &r))
+        return r;
+    const QString format = packageFormat(ext);
+    const QTemporaryDir work(workTemplate());
+    return convertedText(OfficeConverter::convert(path, format, work), format, maxChars);
+}
+
 } // namespace
+
+QList<TextExtractor::Result> TextExtractor::extractMany(const QList<Source>& sources, qint64 maxChars)
+{
+    QList<Result> results(sources.size());
+    // Old Office files that go to LibreOffice, by the package kind they become.
+    QMap<QString, QList<int>> byFormat;
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString ext = sources[i].extension.toLower();
+        if (isLegacyKind(ext) && !knownBeforeConversion(sources[i].path, ext, &results[i]))
+            byFormat[packageFormat(ext)] << i;
+        else if (!isLegacyKind(ext))
+            results[i] = extract(sources[i].path, ext, maxChars);
+    }
+    for (auto it = byFormat.cbegin(); it != byFormat.cend(); ++it) {
+        QStringList paths;
+        for (int i : it.value())
+            paths << sources[i].path;
+        const QTemporaryDir work(workTemplate());
+        const QList<OfficeConverter::Outcome> converted = OfficeConverter::convertMany(paths, it.key(), work);
+        for (int k = 0; k < it.value().size(); ++k)
+            results[it.value()[k]] = convertedText(converted.value(k), it.key(), maxChars);
+    }
+    return results;
+}
 
 QString TextExtractor::unhandledNote(const QString& extension)
 {

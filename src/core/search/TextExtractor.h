@@ -2,6 +2,7 @@
 
 #include "SearchSchema.h"
 
+#include <QList>
 #include <QString>
 
 // Reads the text of a stored file by its extension: plain text (UTF-8, else GB18030), the Office Open XML and
@@ -23,6 +24,16 @@ public:
     static constexpr int kTimeoutSeconds = 60;
 
     static Result extract(const QString& path, const QString& extension, qint64 maxChars);
+
+    struct Source
+    {
+        QString path;
+        QString extension;
+    };
+    // What extract() gives for each source, in their order; the old Office files among them are converted by one
+    // LibreOffice call per kind, which costs little more than one file (OfficeConverter::convertMany). Hold the
+    // files of a few documents at a time: every result is kept until all are read.
+    static QList<Result> extractMany(const QList<Source>& sources, qint64 maxChars);
 
     // True when the extension names a kind of file read here (the old Office kinds only when LibreOffice is there).
     static bool handles(const QString& extension);

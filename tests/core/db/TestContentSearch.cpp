@@ -316,6 +316,34 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() < OfficeConverter::kTimeoutSeconds * 1000);
     }
 
+    // Reading several files at once gives what reading each alone gives, in their order: the old Office files of a
+    // kind share one LibreOffice, the damaged and the locked ones among them.
+    void readingTogetherMatchesReadingAlone()
+    {
+        QList<TextExtractor::Source> sources;
+        for (const char* file : {"report.doc", "sheet.xls", "picture.doc", "slides.ppt", "report.dot"}) {
+            const QString path = legacyFixture(file);
+            QVERIFY(!path.isEmpty());
+            sources << TextExtractor::Source{path, QFileInfo(path).suffix()};
+        }
+        sources << TextExtractor::Source{data("report.txt"), "txt"};
+        QByteArray noise(5000, Qt::Uninitialized);
+        QRandomGenerator random(9);
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        sources << TextExtractor::Source{writeFile("together-noise.doc", noise), "doc"};
+        sources << TextExtractor::Source{QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/protected.xls"), "xls"};
+        const QList<TextExtractor::Result> together = TextExtractor::extractMany(sources, 100000);
+        QCOMPARE(together.size(), sources.size());
+        for (int i = 0; i < sources.size(); ++i) {
+            const TextExtractor::Result alone = TextExtractor::extract(sources[i].path, sources[i].extension, 100000);
+            QCOMPARE(together[i].state, alone.state);
+            QCOMPARE(SearchTokens::normalise(together[i].text), SearchTokens::normalise(alone.text));
+        }
+        QVERIFY(SearchTokens::normalise(together[1].text).contains("budget 500"));
+        QCOMPARE(together.last().state, SearchSchema::Unreadable);
+    }
+
     // A conversion past its time is ended, with nothing of it left running.
     void conversionPastItsTimeIsEnded()
     {

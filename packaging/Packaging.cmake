@@ -74,9 +74,11 @@ the server's configuration.")
 # openssl and adduser serve the postinst script; unzip opens Office packages for the indexer; pg_dump
 # (postgresql-client) takes PostgreSQL backups.
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "${PELMORA_RUNTIME_PLUGINS}, openssl, adduser, unzip")
-# The indexer reads PDF through poppler and scanned pages through tesseract when they are installed.
+# The indexer reads PDF through poppler, scanned pages through tesseract and old binary Office files (.doc, .xls,
+# .ppt) through a headless LibreOffice when they are installed.
 set(CPACK_DEBIAN_SERVER_PACKAGE_RECOMMENDS
-    "postgresql-client, poppler-utils, tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng")
+    "postgresql-client, poppler-utils, tesseract-ocr, tesseract-ocr-chi-sim, tesseract-ocr-eng, libreoffice-writer, \
+libreoffice-calc, libreoffice-impress")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "postgresql")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     "${PELMORA_PACKAGING_DIR}/server/postinst;${PELMORA_PACKAGING_DIR}/server/prerm;${PELMORA_PACKAGING_DIR}/server/postrm")

@@ -1,6 +1,7 @@
 #include "LibreOfficeBridge.h"
 
 #include "LibreOfficeHost.h"
+#include "OfficeProgram.h"
 #include "OfficeWaitIndicator.h"
 #include "ProfileDirs.h"
 
@@ -115,10 +116,7 @@ bool writeScript(const QString& path, QString* error)
 LibreOfficeBridge::Settings LibreOfficeBridge::defaultSettings()
 {
     Settings s;
-    // A LibreOffice installed elsewhere (/opt/libreoffice…/program/soffice.bin).
-    const QString soffice = qEnvironmentVariable("PELMORA_SOFFICE");
-    if (!soffice.isEmpty())
-        s.soffice = soffice;
+    s.soffice = OfficeProgram::soffice();
     const QString profile = ProfileDirs::profileDir();
     s.profileDir = profile + QStringLiteral("/office-profile");
     s.scriptPath = profile + QStringLiteral("/office-bridge/pelmora_uno_bridge.py");

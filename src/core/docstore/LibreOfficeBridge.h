@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OfficeProgram.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -33,7 +35,7 @@ public:
     struct Settings
     {
         QString python = QStringLiteral("/usr/bin/python3");
-        QString soffice = QStringLiteral("/usr/lib/libreoffice/program/soffice.bin");
+        QString soffice = OfficeProgram::standardSoffice();
         // LibreOffice's private profile; kept between runs so that it starts in about a second.
         QString profileDir;
         // Where the bridge script is written from the client's resources.

@@ -1,12 +1,20 @@
 #include "TextExtractor.h"
 
+#include "CompoundFile.h"
+#include "OfficeConverter.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -20,6 +28,12 @@ const QStringList kPackageKinds{QStringLiteral("docx"), QStringLiteral("docm"), 
                                 QStringLiteral("ppsx"), QStringLiteral("odt"),  QStringLiteral("ott"),
                                 QStringLiteral("ods"),  QStringLiteral("ots"),  QStringLiteral("odp"),
                                 QStringLiteral("otp"),  QStringLiteral("odg")};
+// Old binary Office files (and Kingsoft's, which share their formats), read after LibreOffice has turned them into
+// the Office Open XML package of the same kind.
+const QStringList kLegacyWordKinds{QStringLiteral("doc"), QStringLiteral("dot"), QStringLiteral("wps")};
+const QStringList kLegacySheetKinds{QStringLiteral("xls"), QStringLiteral("xlt"), QStringLiteral("et")};
+const QStringList kLegacySlideKinds{QStringLiteral("ppt"), QStringLiteral("pot"), QStringLiteral("pps"),
+                                    QStringLiteral("dps")};
 const QStringList kImageKinds{QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
                               QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
                               QStringLiteral("gif")};
@@ -181,23 +195,24 @@ Result packageText(const QString& path, const QString& ext, qint64 maxChars)
     if (members.isEmpty())
         return unreadable(QStringLiteral("the package holds no document text"));
     TextSink sink{maxChars, {}};
-    // Worksheet cells of a shared string hold its number, which is no text; only inline strings count there.
+    // Office Open XML keeps a document's words in elements named "t" (w:t, a:t, a sheet's t); the rest is layout,
+    // numbers and positions (a picture's "center" and offsets). OpenDocument's text is every character.
+    const bool openXml = !ext.startsWith(QLatin1Char('o'));
     for (const QString& member : members) {
-        const bool sheetCells = member.startsWith(QLatin1String("xl/worksheets/"));
         QXmlStreamReader xml;
         bool more = true;
         QString xmlError;
-        int inlineDepth = 0;
+        int textDepth = 0;
         auto drain = [&] {
             while (more && !xml.atEnd()) {
                 const auto token = xml.readNext();
-                if (token == QXmlStreamReader::Characters && (!sheetCells || inlineDepth > 0)) {
+                if (token == QXmlStreamReader::Characters && (!openXml || textDepth > 0)) {
                     more = sink.add(xml.text().toString());
-                } else if (token == QXmlStreamReader::StartElement && sheetCells && xml.name() == QLatin1String("is")) {
-                    ++inlineDepth;
+                } else if (token == QXmlStreamReader::StartElement && openXml && xml.name() == QLatin1String("t")) {
+                    ++textDepth;
                 } else if (token == QXmlStreamReader::EndElement) {
-                    if (sheetCells && xml.name() == QLatin1String("is"))
-                        --inlineDepth;
+                    if (openXml && xml.name() == QLatin1String("t"))
+                        --textDepth;
                     if (endsWords(xml.name()))
                         more = sink.add(QStringLiteral(" "));
                 }
@@ -238,13 +253,131 @@ Result childText(const QString& program, const QStringList& args, int timeoutMs,
     return r;
 }
 
+bool isLegacyKind(const QString& ext)
+{
+    return kLegacyWordKinds.contains(ext) || kLegacySheetKinds.contains(ext) || kLegacySlideKinds.contains(ext);
+}
+
+// LibreOffice takes any file it cannot place for plain text, so a damaged file would come back as pages of noise.
+// Only what it really reads goes to it: whole compound files (the binary formats) holding the kind's main stream,
+// zip packages (a newer file under an old name), Excel 2-4 worksheets and text (RTF, HTML or CSV saved under an
+// Office name). Empty when the file may go.
+QString notOfficeContent(const QString& path, const QString& ext)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return f.errorString();
+    const QByteArray head = f.read(64 * 1024);
+    if (CompoundFile::hasSignature(head)) {
+        // Works and Kingsoft word processor files share the extension .wps but not the stream names.
+        const QStringList streams = ext == QLatin1String("wps")      ? QStringList()
+                                    : kLegacyWordKinds.contains(ext) ? QStringList{QStringLiteral("WordDocument")}
+                                    : kLegacySheetKinds.contains(ext)
+                                        ? QStringList{QStringLiteral("Workbook"), QStringLiteral("Book")}
+                                        : QStringList{QStringLiteral("PowerPoint Document")};
+        return CompoundFile::problem(path, streams);
+    }
+    if (head.startsWith("PK\x03\x04"))
+        return QString();
+    // A BIFF2-4 worksheet opens with its BOF record: 09 00, 09 02 or 09 04, then a 16-bit length.
+    if (kLegacySheetKinds.contains(ext) && head.size() >= 4 && head[0] == '\x09' &&
+        (head[1] == '\x00' || head[1] == '\x02' || head[1] == '\x04') && head[3] == '\x00')
+        return QString();
+    const bool text = std::none_of(head.cbegin(), head.cend(), [](char c) {
+        const uchar u = uchar(c);
+        return u < 0x20 && u != '\t' && u != '\n' && u != '\v' && u != '\f' && u != '\r' && u != 0x1b;
+    });
+    return text ? QString() : QStringLiteral("not an Office file: neither a known Office format nor text");
+}
+
+// The package kind an old Office file becomes.
+QString packageFormat(const QString& ext)
+{
+    return kLegacyWordKinds.contains(ext)    ? QStringLiteral("docx")
+           : kLegacySheetKinds.contains(ext) ? QStringLiteral("xlsx")
+                                             : QStringLiteral("pptx");
+}
+
+// True with *r when an old Office file's outcome is known without LibreOffice: it is missing, or the file is empty
+// or no Office file at all.
+bool knownBeforeConversion(const QString& path, const QString& ext, Result* r)
+{
+    if (!OfficeConverter::available()) {
+        r->state = SearchSchema::NoText;
+        r->note = TextExtractor::unhandledNote(ext);
+        return true;
+    }
+    if (QFileInfo(path).size() == 0)
+        return true;
+    const QString problem = notOfficeContent(path, ext);
+    if (!problem.isEmpty()) {
+        *r = unreadable(problem);
+        return true;
+    }
+    return false;
+}
+
+Result convertedText(const OfficeConverter::Outcome& converted, const QString& format, qint64 maxChars)
+{
+    if (!converted.ok)
+        return unreadable(QStringLiteral("LibreOffice cannot convert the file: ") + converted.error);
+    return packageText(converted.path, format, maxChars);
+}
+
+QString workTemplate()
+{
+    return QDir::tempPath() + QStringLiteral("/pelmora-convert-XXXXXX");
+}
+
+Result legacyText(const QString& path, const QString& ext, qint64 maxChars)
+{
+    Result r;
+    if (knownBeforeConversion(path, ext, &r))
+        return r;
+    const QString format = packageFormat(ext);
+    const QTemporaryDir work(workTemplate());
+    return convertedText(OfficeConverter::convert(path, format, work), format, maxChars);
+}
+
 } // namespace
+
+QList<TextExtractor::Result> TextExtractor::extractMany(const QList<Source>& sources, qint64 maxChars)
+{
+    QList<Result> results(sources.size());
+    // Old Office files that go to LibreOffice, by the package kind they become.
+    QMap<QString, QList<int>> byFormat;
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString ext = sources[i].extension.toLower();
+        if (isLegacyKind(ext) && !knownBeforeConversion(sources[i].path, ext, &results[i]))
+            byFormat[packageFormat(ext)] << i;
+        else if (!isLegacyKind(ext))
+            results[i] = extract(sources[i].path, ext, maxChars);
+    }
+    for (auto it = byFormat.cbegin(); it != byFormat.cend(); ++it) {
+        QStringList paths;
+        for (int i : it.value())
+            paths << sources[i].path;
+        const QTemporaryDir work(workTemplate());
+        const QList<OfficeConverter::Outcome> converted = OfficeConverter::convertMany(paths, it.key(), work);
+        for (int k = 0; k < it.value().size(); ++k)
+            results[it.value()[k]] = convertedText(converted.value(k), it.key(), maxChars);
+    }
+    return results;
+}
+
+QString TextExtractor::unhandledNote(const QString& extension)
+{
+    const QString ext = extension.toLower();
+    if (isLegacyKind(ext) && !OfficeConverter::available())
+        return QStringLiteral("LibreOffice is not installed: no text is read from .") + ext + QStringLiteral(" files");
+    return QStringLiteral("no text is read from .") + ext + QStringLiteral(" files");
+}
 
 bool TextExtractor::handles(const QString& extension)
 {
     const QString ext = extension.toLower();
     return kTextKinds.contains(ext) || kPackageKinds.contains(ext) || ext == QLatin1String("pdf") ||
-           kImageKinds.contains(ext);
+           kImageKinds.contains(ext) || (isLegacyKind(ext) && OfficeConverter::available());
 }
 
 bool TextExtractor::haveProgram(const QString& name)
@@ -266,6 +399,8 @@ TextExtractor::Result TextExtractor::extract(const QString& path, const QString&
     }
     if (kPackageKinds.contains(ext))
         return packageText(path, ext, maxChars);
+    if (isLegacyKind(ext))
+        return legacyText(path, ext, maxChars);
     if (ext == QLatin1String("pdf"))
         return childText(
             QStringLiteral("pdftotext"),
@@ -284,6 +419,6 @@ TextExtractor::Result TextExtractor::extract(const QString& path, const QString&
     }
     Result r;
     r.state = SearchSchema::NoText;
-    r.note = QStringLiteral("no text is read from .") + ext + QStringLiteral(" files");
+    r.note = unhandledNote(ext);
     return r;
 }

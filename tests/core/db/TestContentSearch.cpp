@@ -11,6 +11,7 @@
 #include "ListSearch.h"
 #include "ListTag.h"
 #include "MyFolderCommands.h"
+#include "OfficeConverter.h"
 #include "SearchIndex.h"
 #include "SearchIndexer.h"
 #include "SearchSchema.h"
@@ -22,6 +23,8 @@
 #include "TextExtractor.h"
 #include "TextRoutines.h"
 
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -29,6 +32,62 @@
 
 namespace {
 const char kChildDb[] = "PELMORA_SEARCH_CHILD_DB";
+
+// Sources of the old Office fixtures, as flat OpenDocument files: each holds a Chinese and an English word.
+const char kFlatText[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                         "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+                         "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+                         "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+                         "<text:p>年度预算报告</text:p><text:p>The annual budget review for 2026.</text:p>"
+                         "</office:text></office:body></office:document>";
+// The same words around a picture anchored to the page, whose position is no text.
+const char kFlatPicture[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\" "
+    "office:mimetype=\"application/vnd.oasis.opendocument.text\"><office:body><office:text>"
+    "<text:p>年度预算报告</text:p><text:p><draw:frame svg:width=\"4cm\" svg:height=\"4cm\" "
+    "text:anchor-type=\"paragraph\"><draw:image><office:binary-data>"
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4z8AAAAMBAQDJ/pLvAAAAAElFTkSuQmCC"
+    "</office:binary-data></draw:image></draw:frame>The annual budget review for 2026.</text:p>"
+    "</office:text></office:body></office:document>";
+const char kFlatSheet[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.3\" "
+    "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\"><office:body><office:spreadsheet>"
+    "<table:table table:name=\"Sheet1\"><table:table-row>"
+    "<table:table-cell office:value-type=\"string\"><text:p>部门</text:p></table:table-cell>"
+    "<table:table-cell office:value-type=\"string\"><text:p>年度预算</text:p></table:table-cell></table:table-row>"
+    "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>Sales</text:p></table:table-cell>"
+    "<table:table-cell office:value-type=\"string\"><text:p>Budget 500</text:p></table:table-cell>"
+    "</table:table-row></table:table></office:spreadsheet></office:body></office:document>";
+const char kFlatSlides[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+    "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+    "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+    "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+    "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.3\" "
+    "office:mimetype=\"application/vnd.oasis.opendocument.presentation\"><office:body><office:presentation>"
+    "<draw:page draw:name=\"p1\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"20cm\" svg:height=\"3cm\">"
+    "<draw:text-box><text:p>年度预算报告</text:p><text:p>The annual budget review for 2026.</text:p></draw:text-box>"
+    "</draw:frame></draw:page></office:presentation></office:body></office:document>";
+
+// Processes whose command line mentions text (a child left behind).
+int processesMentioning(const QString& text)
+{
+    int count = 0;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile cmdline(it.next() + QStringLiteral("/cmdline"));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(text.toUtf8()))
+            ++count;
+    }
+    return count;
+}
 } // namespace
 
 // Content and name search through the index, on documents stored as the client stores them: li owns folders
@@ -68,6 +127,35 @@ class TestContentSearch : public QObject
     qint64 addText(const QString& name, qint64 folder, const QString& creator, const QString& text)
     {
         return addDoc(name, QStringLiteral("txt"), folder, creator, writeFile(name + ".txt", text.toUtf8()));
+    }
+    // An old binary Office file (report.doc, picture.doc, sheet.xls, slides.ppt, or one of these under another old
+    // Office name), written by LibreOffice from a flat OpenDocument source the first time it is asked for.
+    QString legacyFixture(const QString& file)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("legacy/") + file);
+        if (QFileInfo::exists(path))
+            return path;
+        const QString base = QFileInfo(file).baseName();
+        const QString ext = QFileInfo(file).suffix();
+        const QString format = base == "sheet" ? "xls" : base == "slides" ? "ppt" : "doc";
+        if (ext != format) {
+            const QString original = legacyFixture(base + "." + format);
+            return QDir().mkpath(QFileInfo(path).path()) && QFile::copy(original, path) ? path : QString();
+        }
+        const QString source = writeFile(base + (format == "doc"   ? QStringLiteral(".fodt")
+                                                 : format == "xls" ? QStringLiteral(".fods")
+                                                                   : QStringLiteral(".fodp")),
+                                         base == "picture" ? QByteArray(kFlatPicture)
+                                         : format == "doc" ? QByteArray(kFlatText)
+                                         : format == "xls" ? QByteArray(kFlatSheet)
+                                                           : QByteArray(kFlatSlides));
+        QTemporaryDir work;
+        const OfficeConverter::Outcome made = OfficeConverter::convert(source, format, work);
+        if (!made.ok) {
+            qWarning() << "cannot write" << file << made.error;
+            return QString();
+        }
+        return QDir().mkpath(QFileInfo(path).path()) && QFile::copy(made.path, path) ? path : QString();
     }
     qint64 folder(const QString& name, qint64 up)
     {
@@ -154,29 +242,138 @@ private Q_SLOTS:
     void extractorsReadEachFormat_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("text") << "report.txt"
-                              << "年度预算报告 the annual budget review for 2026.";
-        QTest::newRow("Word") << "report.docx"
-                              << "年度预算报告 the annual budget review for 2026.";
-        QTest::newRow("OpenDocument") << "report.odt"
-                                      << "年度预算报告 the annual budget review for 2026.";
-        QTest::newRow("PDF") << "report.pdf"
-                             << "年度预算报告 the annual budget review for 2026.";
-        QTest::newRow("spreadsheet") << "sheet.xlsx"
-                                     << "budget 500";
-        QTest::newRow("scanned image") << "scan.png"
-                                       << "annual budget";
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList report{"年度预算报告 the annual budget review for 2026."};
+        QTest::newRow("text") << "report.txt" << report << QStringList();
+        QTest::newRow("Word") << "report.docx" << report << QStringList();
+        QTest::newRow("OpenDocument") << "report.odt" << report << QStringList();
+        QTest::newRow("PDF") << "report.pdf" << report << QStringList();
+        QTest::newRow("spreadsheet") << "sheet.xlsx" << QStringList{"budget 500"} << QStringList();
+        QTest::newRow("scanned image") << "scan.png" << QStringList{"annual budget"} << QStringList();
+        // Old binary Office files, written by LibreOffice when the test runs (legacyFixture).
+        QTest::newRow("old Word") << "legacy:report.doc" << report << QStringList();
+        QTest::newRow("old Word with a picture")
+            << "legacy:picture.doc" << QStringList{"年度预算报告", "the annual budget review for 2026."}
+            << QStringList{"center", "635"};
+        QTest::newRow("old Excel") << "legacy:sheet.xls" << QStringList{"年度预算", "budget 500"} << QStringList();
+        QTest::newRow("old PowerPoint") << "legacy:slides.ppt" << report << QStringList();
+        QTest::newRow("old slide show") << "legacy:slides.pps" << report << QStringList();
+        QTest::newRow("old Word template") << "legacy:report.dot" << report << QStringList();
     }
     void extractorsReadEachFormat()
     {
         QFETCH(QString, file);
-        QFETCH(QString, expected);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, absent);
         if (file.endsWith(".png") && !TextExtractor::haveProgram("tesseract"))
             QSKIP("tesseract is not installed");
-        const TextExtractor::Result r = TextExtractor::extract(data(file), QFileInfo(file).suffix(), 100000);
+        const bool legacy = file.startsWith("legacy:");
+        const QString path = legacy ? legacyFixture(file.mid(7)) : data(file);
+        QVERIFY(!path.isEmpty());
+        const QString ext = QFileInfo(path).suffix();
+        QVERIFY(TextExtractor::handles(ext));
+        const TextExtractor::Result r = TextExtractor::extract(path, ext, 100000);
         QCOMPARE(r.state, SearchSchema::Indexed);
-        QVERIFY2(SearchTokens::normalise(r.text).contains(expected), qPrintable(r.text));
+        const QString text = SearchTokens::normalise(r.text);
+        for (const QString& words : expected)
+            QVERIFY2(text.contains(words), qPrintable(text));
+        for (const QString& words : absent)
+            QVERIFY2(!text.contains(words), qPrintable(text));
+    }
+
+    // A file LibreOffice cannot read comes back unreadable with the reason, in its own time and not the limit's.
+    void damagedOldOfficeFilesAreUnreadable_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray noise(20000, Qt::Uninitialized);
+        QRandomGenerator random(5);
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        QTest::newRow("random bytes as .doc") << "noise.doc" << noise;
+        QTest::newRow("random bytes as .ppt") << "noise.ppt" << noise;
+        QTest::newRow("a compound file's first bytes, then noise")
+            << "broken.doc" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + noise.left(3000);
+        QFile truncated(QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/truncated.xls"));
+        QVERIFY(truncated.open(QIODevice::ReadOnly));
+        QTest::newRow("workbook cut in half") << "truncated.xls" << truncated.readAll();
+        QFile locked(QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/protected.xls"));
+        QVERIFY(locked.open(QIODevice::ReadOnly));
+        QTest::newRow("workbook behind a password") << "protected.xls" << locked.readAll();
+    }
+    void damagedOldOfficeFilesAreUnreadable()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QVERIFY(TextExtractor::handles(QFileInfo(file).suffix()));
+        QElapsedTimer clock;
+        clock.start();
+        const TextExtractor::Result r =
+            TextExtractor::extract(writeFile(file, bytes), QFileInfo(file).suffix(), 100000);
+        QVERIFY2(r.state == SearchSchema::Unreadable, qPrintable(r.text.left(200)));
+        QVERIFY(!r.note.isEmpty());
+        QVERIFY(clock.elapsed() < OfficeConverter::kTimeoutSeconds * 1000);
+    }
+
+    // Reading several files at once gives what reading each alone gives, in their order: the old Office files of a
+    // kind share one LibreOffice, the damaged and the locked ones among them.
+    void readingTogetherMatchesReadingAlone()
+    {
+        QList<TextExtractor::Source> sources;
+        for (const char* file : {"report.doc", "sheet.xls", "picture.doc", "slides.ppt", "report.dot"}) {
+            const QString path = legacyFixture(file);
+            QVERIFY(!path.isEmpty());
+            sources << TextExtractor::Source{path, QFileInfo(path).suffix()};
+        }
+        sources << TextExtractor::Source{data("report.txt"), "txt"};
+        QByteArray noise(5000, Qt::Uninitialized);
+        QRandomGenerator random(9);
+        for (char& c : noise)
+            c = char(random.bounded(256));
+        sources << TextExtractor::Source{writeFile("together-noise.doc", noise), "doc"};
+        sources << TextExtractor::Source{QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/protected.xls"), "xls"};
+        const QList<TextExtractor::Result> together = TextExtractor::extractMany(sources, 100000);
+        QCOMPARE(together.size(), sources.size());
+        for (int i = 0; i < sources.size(); ++i) {
+            const TextExtractor::Result alone = TextExtractor::extract(sources[i].path, sources[i].extension, 100000);
+            QCOMPARE(together[i].state, alone.state);
+            QCOMPARE(SearchTokens::normalise(together[i].text), SearchTokens::normalise(alone.text));
+        }
+        QVERIFY(SearchTokens::normalise(together[1].text).contains("budget 500"));
+        QCOMPARE(together.last().state, SearchSchema::Unreadable);
+    }
+
+    // A conversion past its time is ended, with nothing of it left running.
+    void conversionPastItsTimeIsEnded()
+    {
+        const QString doc = legacyFixture("report.doc");
+        QVERIFY(!doc.isEmpty());
+        QTemporaryDir work;
+        const OfficeConverter::Outcome o = OfficeConverter::convert(doc, "docx", work, 100);
+        QVERIFY(!o.ok);
+        QVERIFY2(o.error.contains("ran out of time"), qPrintable(o.error));
+        QCOMPARE(processesMentioning(work.path()), 0);
+    }
+
+    // Without LibreOffice old Office files are no kind the indexer reads, and say why.
+    void oldOfficeFilesWithoutLibreOffice()
+    {
+        const QByteArray saved = qgetenv("PELMORA_SOFFICE");
+        qputenv("PELMORA_SOFFICE", m_dir.filePath("no-such-office/soffice.bin").toUtf8());
+        const bool handlesDoc = TextExtractor::handles("doc"), handlesDocx = TextExtractor::handles("docx");
+        const TextExtractor::Result r = TextExtractor::extract(writeFile("plain.doc", "年度预算"), "doc", 100000);
+        const QString note = TextExtractor::unhandledNote("xls");
+        if (saved.isNull())
+            qunsetenv("PELMORA_SOFFICE");
+        else
+            qputenv("PELMORA_SOFFICE", saved);
+        QVERIFY(!handlesDoc);
+        QVERIFY(handlesDocx);
+        QCOMPARE(r.state, SearchSchema::NoText);
+        QVERIFY2(r.note.contains("LibreOffice is not installed"), qPrintable(r.note));
+        QVERIFY2(note.contains("LibreOffice is not installed"), qPrintable(note));
+        QVERIFY(TextExtractor::handles("doc"));
     }
 
     // The list's rights and conditions hold for content searches: li finds only what his lists show.
@@ -244,6 +441,21 @@ private Q_SLOTS:
         const QString passage = ContentQuery::passages(db(), {id}, "预算").value(id);
         QVERIFY2(passage.contains("今年的预算增加了"), qPrintable(passage));
         QVERIFY(passage.size() <= 100);
+    }
+
+    // Old Word and Excel documents stored as the client stores them are found by their words once indexed.
+    void oldOfficeDocumentsAreFound()
+    {
+        const QString doc = legacyFixture("report.doc"), xls = legacyFixture("sheet.xls");
+        QVERIFY(!doc.isEmpty() && !xls.isEmpty());
+        addDoc("旧报告", "doc", m_liRoot, "li", doc);
+        addDoc("旧预算表", "xls", m_liA, "li", xls);
+        const SearchIndexer::Stats stats = index();
+        QCOMPARE(stats.documents, 2);
+        QCOMPARE(stats.unreadable, 0);
+        QCOMPARE(found(ListTag::personalFolder(m_liRoot), "预算"), (QStringList{"旧报告", "旧预算表"}));
+        QCOMPARE(found(ListTag::personalFolder(m_liRoot), "Annual Budget"), QStringList{"旧报告"});
+        QCOMPARE(found(ListTag::personalFolder(m_liA), "sales"), QStringList{"旧预算表"});
     }
 
     // The quick search through the name index selects exactly the rows of the plain LIKE scan, on generated

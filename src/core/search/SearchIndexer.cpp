@@ -139,7 +139,7 @@ bool SearchIndexer::indexOne(const Pending& row, Stats* stats, QString* error)
     entry.sourceTime = row.updateTime;
     if (!TextExtractor::handles(row.ext)) {
         entry.state = SearchSchema::NoText;
-        entry.note = QStringLiteral("no text is read from .") + row.ext.toLower() + QStringLiteral(" files");
+        entry.note = TextExtractor::unhandledNote(row.ext);
     } else {
         // The content is rebuilt chunk by chunk into a scratch file; the extractors read files.
         if (!m_scratch || !m_scratch->isValid()) {

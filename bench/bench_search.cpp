@@ -2,8 +2,9 @@
 // stored as chunks): indexes them all and prints the indexing throughput, then the median time of a first page
 // of a content search and of a name search through the index beside the scans they replace (the name LIKE scan
 // of the list, and a scan of the stored texts).
-// Usage: bench_search [--docs N] [--runs N] [--pg postgresql://user@host/db] [--keep]; PELMORA_BENCH_PG_URL or
-// PELMORA_TEST_PG_URL also selects PostgreSQL (a scratch database is made beside the named one).
+// Usage: bench_search [--docs N] [--runs N] [--pg postgresql://user@host/db] [--keep] [--skip-sqlite];
+// PELMORA_BENCH_PG_URL or PELMORA_TEST_PG_URL also selects PostgreSQL (a scratch database is made beside the named
+// one).
 #include "BenchDatabases.h"
 #include "ContentQuery.h"
 #include "ContentStore.h"
@@ -140,6 +141,7 @@ int main(int argc, char** argv)
     int documents = 100000;
     int runs = 7;
     bool keep = false;
+    bool sqlite = true;
     QString pg = qEnvironmentVariable("PELMORA_BENCH_PG_URL", qEnvironmentVariable("PELMORA_TEST_PG_URL"));
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -151,10 +153,14 @@ int main(int argc, char** argv)
             pg = args.at(++i);
         else if (args.at(i) == QLatin1String("--keep"))
             keep = true;
+        else if (args.at(i) == QLatin1String("--skip-sqlite"))
+            sqlite = false;
         else
-            die(QStringLiteral("usage: bench_search [--docs N] [--runs N] [--pg URL] [--keep]"));
+            die(QStringLiteral("usage: bench_search [--docs N] [--runs N] [--pg URL] [--keep] [--skip-sqlite]"));
     }
     return BenchDatabases::runOnEach(pg, keep, [&](Db& db, const QString& label) {
+        if (!sqlite && db.kind() == DbKind::Sqlite)
+            return;
         std::printf("%s, %d documents\n", qPrintable(label), documents);
         std::fflush(stdout);
         qint64 root = 0;

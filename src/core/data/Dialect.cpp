@@ -49,7 +49,12 @@ public:
     QString bytesType() const override { return QStringLiteral("BYTEA"); }
     QString nowDefault() const override { return QStringLiteral("LOCALTIMESTAMP(0)"); }
     QStringList schemaPrelude() const override { return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")}; }
-    QStringList sessionSetup() const override { return {QStringLiteral("SET client_min_messages TO WARNING")}; }
+    // The client's statements are short; compiling one costs more than it saves (tens of milliseconds on a
+    // search over 100,000 documents).
+    QStringList sessionSetup() const override
+    {
+        return {QStringLiteral("SET client_min_messages TO WARNING"), QStringLiteral("SET jit TO off")};
+    }
     QString listTablesSql() const override
     {
         return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema()");

@@ -67,10 +67,13 @@ bool ListLoader::loadRows(Db& db, const ListCondition& condition, qint64 offset,
                                         "T_FileInfo.IsKey FROM T_FileInfo WHERE ") +
                          condition.text() + QStringLiteral(" ORDER BY T_FileInfo.ID DESC") +
                          (limit >= 0 ? db.dialect().limitOffset(limit, offset) : QString());
+    // "v.UpID > 0" changes no count (ids start at 1) but lets PostgreSQL see that few rows have a chain: while
+    // nearly every UpID is 0 it otherwise reckons UpID = p.ID matches every row and scans the whole table for
+    // each row of the page.
     const QString sql =
         QStringLiteral("SELECT p.ID, p.FileName, p.FileExtName, p.FileVers, p.FileSize, p.FileHXClass, p.Creator, "
                        "p.AddTime, p.UpdateTime, p.IsKey,"
-                       " 1 + (SELECT COUNT(*) FROM T_FileInfo v WHERE v.UpID = p.ID AND v.ID <> p.ID),"
+                       " 1 + (SELECT COUNT(*) FROM T_FileInfo v WHERE v.UpID = p.ID AND v.UpID > 0 AND v.ID <> p.ID),"
                        " (SELECT COUNT(*) FROM T_Zx_Class_File z WHERE z.FileID = p.ID),"
                        " (SELECT COUNT(*) FROM T_FileShare s WHERE s.FileID = p.ID),"
                        " (SELECT COUNT(*) FROM T_FileOpenLog l WHERE l.FileID = p.ID) FROM (") +

@@ -101,7 +101,7 @@ void nameClause(Db& db, const QString& literal, ListCondition* condition)
     const QString above = QStringLiteral(" UNION ALL SELECT w.ID FROM T_FileInfo w WHERE w.ID > (SELECT"
                                          " COALESCE(MAX(Value), 0) FROM T_SearchState WHERE Name = 'names')");
     if (db.kind() == DbKind::Postgres)
-        condition->add(QStringLiteral("T_FileInfo.ID = ANY(ARRAY(SELECT FileID FROM T_SearchText WHERE NameGrams @@"
+        condition->add(QStringLiteral("T_FileInfo.ID = ANY(ARRAY(SELECT FileID FROM T_SearchName WHERE NameGrams @@"
                                       " ?::tsquery") +
                            above + QStringLiteral("))"),
                        {match});

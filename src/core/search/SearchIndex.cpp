@@ -62,9 +62,11 @@ bool removeEntry(Db& db, qint64 fileId, QString* error)
 {
     if (!db.run(QStringLiteral("DELETE FROM T_SearchText WHERE FileID = ?"), {fileId}))
         return failed(db, error, QStringLiteral("cannot remove the indexed text"));
-    if (db.kind() == DbKind::Sqlite &&
-        (!db.run(QStringLiteral("DELETE FROM T_SearchFts WHERE rowid = ?"), {fileId}) ||
-         !db.run(QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid = ?"), {fileId})))
+    const bool removed = db.kind() == DbKind::Sqlite
+                             ? db.run(QStringLiteral("DELETE FROM T_SearchFts WHERE rowid = ?"), {fileId}) &&
+                                   db.run(QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid = ?"), {fileId})
+                             : db.run(QStringLiteral("DELETE FROM T_SearchName WHERE FileID = ?"), {fileId});
+    if (!removed)
         return failed(db, error, QStringLiteral("cannot remove the index tokens"));
     return true;
 }
@@ -83,9 +85,10 @@ bool SearchIndex::store(Db& db, const Entry& e, QString* error)
                               int(e.state), notNull(e.note),     qint64(body.size()), notNull(body)};
     if (pg) {
         if (!db.run(QStringLiteral("INSERT INTO T_SearchText(FileID, FileName, FileKey, SourceTime, State, Note,"
-                                   " TextChars, Body, Tokens, NameGrams) VALUES(?,?,?,?,?,?,?,?,?::tsvector,"
-                                   "?::tsvector)"),
-                    values + QVariantList{notNull(tokens), notNull(grams)}))
+                                   " TextChars, Body, Tokens) VALUES(?,?,?,?,?,?,?,?,?::tsvector)"),
+                    values + QVariantList{notNull(tokens)}) ||
+            !db.run(QStringLiteral("INSERT INTO T_SearchName(FileID, NameGrams) VALUES(?, ?::tsvector)"),
+                    {e.fileId, notNull(grams)}))
             return failed(db, error, QStringLiteral("cannot store the indexed text"));
         return true;
     }
@@ -103,9 +106,10 @@ bool SearchIndex::storeName(Db& db, qint64 fileId, const QString& fileName, cons
     const bool pg = db.kind() == DbKind::Postgres;
     const QString grams = joinTokens(nameTokens(fileName, fileKey), pg);
     if (pg) {
-        if (!db.run(QStringLiteral("UPDATE T_SearchText SET FileName = ?, FileKey = ?, NameGrams = ?::tsvector"
-                                   " WHERE FileID = ?"),
-                    {notNull(fileName), notNull(fileKey), grams, fileId}))
+        if (!db.run(QStringLiteral("UPDATE T_SearchText SET FileName = ?, FileKey = ? WHERE FileID = ?"),
+                    {notNull(fileName), notNull(fileKey), fileId}) ||
+            !db.run(QStringLiteral("UPDATE T_SearchName SET NameGrams = ?::tsvector WHERE FileID = ?"),
+                    {notNull(grams), fileId}))
             return failed(db, error, QStringLiteral("cannot store the indexed name"));
         return true;
     }
@@ -134,6 +138,8 @@ QStringList SearchIndex::forgetStatements(Db& db, const QString& rows)
     if (db.kind() == DbKind::Sqlite) {
         statements << QStringLiteral("DELETE FROM T_SearchFts WHERE rowid IN(") + rows + QLatin1Char(')')
                    << QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid IN(") + rows + QLatin1Char(')');
+    } else {
+        statements << QStringLiteral("DELETE FROM T_SearchName WHERE FileID IN(") + rows + QLatin1Char(')');
     }
     return statements;
 }

@@ -19,6 +19,9 @@ const QString kPendingWhere =
                    " s.FileKey <> COALESCE(f.FileKey, ''))");
 
 constexpr int kBatch = 50;
+// Old Office files converted by one LibreOffice call: each start costs about half a second, a file in a group a
+// fifth of that; every text of the group is held until its rows are written.
+constexpr int kOfficeGroup = 8;
 
 } // namespace
 
@@ -53,6 +56,10 @@ bool SearchIndexer::runPass(Stats* stats, QString* error, qint64 maxDocuments)
 {
     if (!SearchSchema::ensure(m_db, error))
         return false;
+    // Each commit merges the full-text index's segments; with SQLite's small default page cache every merge reads
+    // its pages again from the file, and indexing slows as the index grows.
+    if (m_db.kind() == DbKind::Sqlite)
+        m_db.run(QStringLiteral("PRAGMA cache_size = -65536"));
     const qint64 removed = SearchIndex::removeOrphans(m_db, error);
     if (removed < 0)
         return false;
@@ -87,12 +94,15 @@ bool SearchIndexer::runPass(Stats* stats, QString* error, qint64 maxDocuments)
         q.finish();
         if (rows.isEmpty())
             break;
-        for (const Pending& row : rows) {
+        for (int i = 0; i < rows.size(); ++i) {
+            const Pending& row = rows.at(i);
             if (m_stop && m_stop->load())
-                return SearchIndex::updateWatermark(m_db, error);
+                return finishPass(error);
             after = row.id;
             if (m_failed.contains(row.id))
                 continue;
+            if (readThroughOffice(row) && !m_prepared.contains(row.id))
+                prepareOfficeGroup(rows, i);
             QString rowError;
             if (!indexOne(row, stats, &rowError)) {
                 m_failed.insert(row.id);
@@ -103,7 +113,7 @@ bool SearchIndexer::runPass(Stats* stats, QString* error, qint64 maxDocuments)
             if (m_afterDocument)
                 m_afterDocument(row.id);
             if (maxDocuments > 0 && ++done >= maxDocuments)
-                return SearchIndex::updateWatermark(m_db, error);
+                return finishPass(error);
         }
         if (m_log)
             m_log(QStringLiteral("index: %1 documents, %2 bytes read, %3 unreadable, up to row %4")
@@ -112,7 +122,64 @@ bool SearchIndexer::runPass(Stats* stats, QString* error, qint64 maxDocuments)
                       .arg(stats->unreadable)
                       .arg(after));
     }
+    return finishPass(error);
+}
+
+bool SearchIndexer::finishPass(QString* error)
+{
+    m_prepared.clear();
     return SearchIndex::updateWatermark(m_db, error);
+}
+
+bool SearchIndexer::readThroughOffice(const Pending& row)
+{
+    return !row.contentCurrent && TextExtractor::readThroughOffice(row.ext) && TextExtractor::handles(row.ext);
+}
+
+bool SearchIndexer::scratchReady(QString* error)
+{
+    if (!m_scratch || !m_scratch->isValid()) {
+        m_scratch = std::make_unique<QTemporaryDir>();
+        if (!m_scratch->isValid()) {
+            *error = QStringLiteral("no scratch directory");
+            return false;
+        }
+    }
+    return true;
+}
+
+void SearchIndexer::prepareOfficeGroup(const QList<Pending>& rows, int from)
+{
+    QString error;
+    if (!scratchReady(&error))
+        return; // indexOne reports it
+    QList<qint64> ids;
+    QList<TextExtractor::Source> sources;
+    ContentStore store(m_db);
+    for (int i = from; i < rows.size() && ids.size() + m_prepared.size() < kOfficeGroup; ++i) {
+        const Pending& row = rows.at(i);
+        if (!readThroughOffice(row) || m_failed.contains(row.id) || m_prepared.contains(row.id))
+            continue;
+        const QString path = m_scratch->filePath(QStringLiteral("content-%1.").arg(row.id) + row.ext.toLower());
+        QString restoreError;
+        if (!store.restoreToFile(row.id, row.name, row.ext, path, {}, &restoreError)) {
+            Prepared p;
+            p.result.state = SearchSchema::Unreadable;
+            p.result.note = restoreError;
+            m_prepared.insert(row.id, p);
+            continue;
+        }
+        ids << row.id;
+        sources << TextExtractor::Source{path, row.ext};
+    }
+    const QList<TextExtractor::Result> results = TextExtractor::extractMany(sources, SearchIndex::kMaxBodyChars);
+    for (int k = 0; k < ids.size(); ++k) {
+        Prepared p;
+        p.result = results.value(k);
+        p.restored = true;
+        m_prepared.insert(ids.at(k), p);
+        QFile::remove(sources.at(k).path);
+    }
 }
 
 bool SearchIndexer::indexOne(const Pending& row, Stats* stats, QString* error)
@@ -140,15 +207,17 @@ bool SearchIndexer::indexOne(const Pending& row, Stats* stats, QString* error)
     if (!TextExtractor::handles(row.ext)) {
         entry.state = SearchSchema::NoText;
         entry.note = TextExtractor::unhandledNote(row.ext);
+    } else if (m_prepared.contains(row.id)) {
+        const Prepared p = m_prepared.take(row.id);
+        entry.state = p.result.state;
+        entry.note = p.result.note;
+        entry.body = SearchTokens::normalise(p.result.text);
+        if (p.restored)
+            stats->bytes += row.size;
     } else {
         // The content is rebuilt chunk by chunk into a scratch file; the extractors read files.
-        if (!m_scratch || !m_scratch->isValid()) {
-            m_scratch = std::make_unique<QTemporaryDir>();
-            if (!m_scratch->isValid()) {
-                *error = QStringLiteral("no scratch directory");
-                return false;
-            }
-        }
+        if (!scratchReady(error))
+            return false;
         const QString path = m_scratch->filePath(QStringLiteral("content.") + row.ext.toLower());
         QString restoreError;
         ContentStore store(m_db);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "TextExtractor.h"
+
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <atomic>
@@ -48,6 +51,15 @@ public:
 
 private:
     struct Pending;
+    struct Prepared
+    {
+        TextExtractor::Result result;
+        bool restored = false;
+    };
+    static bool readThroughOffice(const Pending& row);
+    bool scratchReady(QString* error);
+    bool finishPass(QString* error);
+    void prepareOfficeGroup(const QList<Pending>& rows, int from);
     bool indexOne(const Pending& row, Stats* stats, QString* error);
 
     Db& m_db;
@@ -56,6 +68,8 @@ private:
     const std::atomic_bool* m_stop = nullptr;
     // Rows whose entry could not even be written this process's lifetime: skipped, never retried in a loop.
     QSet<qint64> m_failed;
-    // Where contents are rebuilt, one file at a time.
+    // Where contents are rebuilt, one file at a time (a few at a time for the old Office kinds).
     std::unique_ptr<QTemporaryDir> m_scratch;
+    // Texts of old Office files read together ahead of their turn, by row id.
+    QHash<qint64, Prepared> m_prepared;
 };

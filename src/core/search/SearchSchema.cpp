@@ -16,11 +16,13 @@ QStringList statements(const Db& db)
     const QString state =
         QStringLiteral("CREATE TABLE IF NOT EXISTS T_SearchState (Name TEXT PRIMARY KEY, Value BIGINT NOT NULL)");
     if (db.kind() == DbKind::Postgres) {
-        return {common.arg(QStringLiteral(", Tokens TSVECTOR NOT NULL DEFAULT ''::tsvector,"
-                                          " NameGrams TSVECTOR NOT NULL DEFAULT ''::tsvector")),
-                state,
+        // The name grams have a narrow table of their own: a name search fetches thousands of candidate rows,
+        // and rows of T_SearchText carry the text (a page or more each).
+        return {common.arg(QStringLiteral(", Tokens TSVECTOR NOT NULL DEFAULT ''::tsvector")), state,
+                QStringLiteral("CREATE TABLE IF NOT EXISTS T_SearchName (FileID BIGINT PRIMARY KEY,"
+                               " NameGrams TSVECTOR NOT NULL DEFAULT ''::tsvector)"),
                 QStringLiteral("CREATE INDEX IF NOT EXISTS ix_searchtext_tokens ON T_SearchText USING GIN (Tokens)"),
-                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_searchtext_names ON T_SearchText USING GIN (NameGrams)")};
+                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_searchname_grams ON T_SearchName USING GIN (NameGrams)")};
     }
     // Tokens are written space-separated and hold no ASCII punctuation, so the ascii tokenizer keeps each whole.
     // Phrases are rechecked against Body, so the index needs no positions.
@@ -31,24 +33,50 @@ QStringList statements(const Db& db)
                            " detail=none)")};
 }
 
+bool failed(Db& db, QString* error, const QString& what)
+{
+    if (error)
+        *error = what + QStringLiteral(": ") + db.lastError();
+    return false;
+}
+
+// Indexes made before the name grams had their table kept them in T_SearchText: they move over once.
+bool moveNameGrams(Db& db, QString* error)
+{
+    bool ok = false;
+    const QVariant old = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE attrelid ="
+                                                  " 't_searchtext'::regclass AND attname = 'namegrams' AND NOT"
+                                                  " attisdropped"),
+                                   {}, &ok);
+    if (!ok)
+        return failed(db, error, QStringLiteral("cannot read the search index's layout"));
+    if (old.toInt() == 0)
+        return true;
+    // Repeating both after a failure between them is harmless, so they need no transaction of their own (ensure
+    // may run inside the installation's).
+    if (!db.run(QStringLiteral("INSERT INTO T_SearchName(FileID, NameGrams) SELECT FileID, NameGrams FROM"
+                               " T_SearchText ON CONFLICT (FileID) DO NOTHING")) ||
+        !db.run(QStringLiteral("ALTER TABLE T_SearchText DROP COLUMN NameGrams")))
+        return failed(db, error, QStringLiteral("cannot move the name index"));
+    return true;
+}
+
 bool tuneStatistics(Db& db, QString* error)
 {
     // Token statistics make the planner pick a sequential scan for a common token, reading and unpacking every
     // row's token vector; without them it assumes a selective match and goes through the GIN index, which costs
     // little either way. Changed once: ALTER TABLE locks the table.
-    for (const char* column : {"tokens", "namegrams"}) {
+    const std::pair<const char*, const char*> columns[] = {{"t_searchtext", "tokens"}, {"t_searchname", "namegrams"}};
+    for (const auto& [table, column] : columns) {
         bool ok = false;
         const QVariant target = db.scalar(QStringLiteral("SELECT attstattarget FROM pg_catalog.pg_attribute WHERE"
-                                                         " attrelid = 't_searchtext'::regclass AND attname = ?"),
-                                          {QString::fromLatin1(column)}, &ok);
+                                                         " attrelid = ?::regclass AND attname = ?"),
+                                          {QString::fromLatin1(table), QString::fromLatin1(column)}, &ok);
         if (!ok || target.isNull())
-            break;
-        if (target.toInt() != 0 && !db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN %1 SET STATISTICS 0")
-                                               .arg(QLatin1String(column)))) {
-            if (error)
-                *error = QStringLiteral("cannot tune the search index: ") + db.lastError();
-            return false;
-        }
+            return failed(db, error, QStringLiteral("cannot read the search index's layout"));
+        if (target.toInt() != 0 && !db.run(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET STATISTICS 0")
+                                               .arg(QLatin1String(table), QLatin1String(column))))
+            return failed(db, error, QStringLiteral("cannot tune the search index"));
     }
     return true;
 }
@@ -66,7 +94,7 @@ bool ensure(Db& db, QString* error)
             return false;
         }
     }
-    return db.kind() != DbKind::Postgres || tuneStatistics(db, error);
+    return db.kind() != DbKind::Postgres || (moveNameGrams(db, error) && tuneStatistics(db, error));
 }
 
 bool exists(Db& db)
@@ -87,6 +115,8 @@ bool clear(Db& db, QString* error)
     QStringList tables{QStringLiteral("T_SearchText"), QStringLiteral("T_SearchState")};
     if (db.kind() == DbKind::Sqlite)
         tables << QStringLiteral("T_SearchFts") << QStringLiteral("T_SearchNameFts");
+    else
+        tables << QStringLiteral("T_SearchName");
     for (const QString& t : tables) {
         if (!db.run(QStringLiteral("DELETE FROM ") + t)) {
             if (error)

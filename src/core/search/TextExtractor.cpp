@@ -373,6 +373,11 @@ QString TextExtractor::unhandledNote(const QString& extension)
     return QStringLiteral("no text is read from .") + ext + QStringLiteral(" files");
 }
 
+bool TextExtractor::readThroughOffice(const QString& extension)
+{
+    return isLegacyKind(extension.toLower());
+}
+
 bool TextExtractor::handles(const QString& extension)
 {
     const QString ext = extension.toLower();

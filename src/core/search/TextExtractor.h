@@ -37,6 +37,8 @@ public:
 
     // True when the extension names a kind of file read here (the old Office kinds only when LibreOffice is there).
     static bool handles(const QString& extension);
+    // True for the old Office kinds, which LibreOffice converts first: worth reading several at once (extractMany).
+    static bool readThroughOffice(const QString& extension);
     // Why no text is read from files of a kind handles() refuses.
     static QString unhandledNote(const QString& extension);
     // True when an external program is on the PATH.

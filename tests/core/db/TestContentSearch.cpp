@@ -200,13 +200,14 @@ class TestContentSearch : public QObject
             ids << -1;
         return ids;
     }
-    // Every entry has its token rows (SQLite keeps them in FTS tables beside the text row).
+    // Every entry has its token rows (SQLite keeps them in FTS tables beside the text row, PostgreSQL the name
+    // grams in a table of their own).
     void verifyEntriesWhole()
     {
-        if (db().kind() != DbKind::Sqlite)
-            return;
-        for (const char* fts : {"T_SearchFts", "T_SearchNameFts"}) {
-            const QString table = QString::fromLatin1(fts);
+        const QStringList tables = db().kind() == DbKind::Sqlite
+                                       ? QStringList{"T_SearchFts", "T_SearchNameFts"}
+                                       : QStringList{"(SELECT FileID AS rowid FROM T_SearchName)"};
+        for (const QString& table : tables) {
             QSqlQuery q = db().exec(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM T_SearchText s WHERE NOT EXISTS (SELECT 1 FROM ") + table +
                 QStringLiteral(" t WHERE t.rowid = s.FileID)), (SELECT COUNT(*) FROM ") + table +
@@ -443,16 +444,26 @@ private Q_SLOTS:
         QVERIFY(passage.size() <= 100);
     }
 
-    // Old Word and Excel documents stored as the client stores them are found by their words once indexed.
+    // Old Word and Excel documents stored as the client stores them are found by their words once indexed; they
+    // are read as a group, where a damaged file or one whose chunks are gone spoils only its own entry.
     void oldOfficeDocumentsAreFound()
     {
         const QString doc = legacyFixture("report.doc"), xls = legacyFixture("sheet.xls");
         QVERIFY(!doc.isEmpty() && !xls.isEmpty());
         addDoc("旧报告", "doc", m_liRoot, "li", doc);
+        const qint64 lost = addDoc("丢失", "doc", m_liRoot, "li", doc);
+        QVERIFY(db().run("DELETE FROM T_FileData WHERE FileID = ?", {lost}));
+        QByteArray noise(3000, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 151 + 7) % 256);
+        const qint64 damaged = addDoc("损坏", "xls", m_liRoot, "li", writeFile("damaged.xls", noise));
         addDoc("旧预算表", "xls", m_liA, "li", xls);
         const SearchIndexer::Stats stats = index();
-        QCOMPARE(stats.documents, 2);
-        QCOMPARE(stats.unreadable, 0);
+        QCOMPARE(stats.documents, 4);
+        QCOMPARE(stats.unreadable, 2);
+        for (qint64 id : {lost, damaged})
+            QCOMPARE(db().scalar("SELECT State FROM T_SearchText WHERE FileID = ?", {id}).toInt(),
+                     int(SearchSchema::Unreadable));
         QCOMPARE(found(ListTag::personalFolder(m_liRoot), "预算"), (QStringList{"旧报告", "旧预算表"}));
         QCOMPARE(found(ListTag::personalFolder(m_liRoot), "Annual Budget"), QStringList{"旧报告"});
         QCOMPARE(found(ListTag::personalFolder(m_liA), "sales"), QStringList{"旧预算表"});
@@ -544,6 +555,29 @@ private Q_SLOTS:
         QVERIFY(db().run("DELETE FROM T_FileInfo WHERE ID = ?", {good}));
         QCOMPARE(index().removed, 1);
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_SearchText WHERE FileID = ?", {good}).toInt(), 0);
+        verifyEntriesWhole();
+    }
+
+    // An index made when PostgreSQL kept the name grams in T_SearchText moves them to their table on the next pass.
+    void oldNameLayoutMovesOver()
+    {
+        if (db().kind() != DbKind::Postgres)
+            QSKIP("the name grams of SQLite have always had their own table");
+        const qint64 id = addText("预算报告", m_liRoot, "li", "text");
+        index();
+        QVERIFY(db().run("ALTER TABLE T_SearchText ADD COLUMN NameGrams TSVECTOR NOT NULL DEFAULT ''::tsvector"));
+        QVERIFY(db().run("UPDATE T_SearchText SET NameGrams = (SELECT n.NameGrams FROM T_SearchName n WHERE"
+                         " n.FileID = T_SearchText.FileID)"));
+        QVERIFY(db().run("DROP TABLE T_SearchName"));
+        QString error;
+        QVERIFY2(SearchSchema::ensure(db(), &error), qPrintable(error));
+        ListCondition byName;
+        ContentQuery::nameClause(db(), "预算", &byName);
+        QCOMPARE(selectedIds(byName), QList<qint64>{id});
+        QCOMPARE(db().scalar("SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE attrelid = 't_searchtext'::regclass"
+                             " AND attname = 'namegrams' AND NOT attisdropped")
+                     .toInt(),
+                 0);
         verifyEntriesWhole();
     }
 

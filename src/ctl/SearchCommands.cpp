@@ -112,12 +112,13 @@ int search(const QStringList& args, QTextStream&, QTextStream& out, QTextStream&
     // The user's whole personal folder, as the list of its root shows it.
     ListTag tag = ListTag::recycleBin(scope.toString());
     tag.ModyTag(QStringLiteral("IsDel"), QStringLiteral("0"));
-    if (opts.flag(QStringLiteral("name"))) {
-        ListSearch::quickSearch(tag, text);
-    } else {
-        ListSearch::Advanced fields;
-        fields.content = text;
-        ListSearch::advancedSearch(tag, fields);
+    ListSearch::Advanced fields;
+    fields.content = text;
+    const Outcome typed = opts.flag(QStringLiteral("name")) ? ListSearch::quickSearch(tag, text)
+                                                            : ListSearch::advancedSearch(tag, fields);
+    if (!typed.ok()) {
+        err << "pelmoractl search: " << typed.message << "\n";
+        return 1;
     }
     ListCondition condition;
     QString error;

@@ -41,8 +41,12 @@ Outcome ListSearch::quickSearch(ListTag& tag, const QString& typed)
     return Outcome::done();
 }
 
-void ListSearch::advancedSearch(ListTag& tag, const Advanced& fields)
+Outcome ListSearch::advancedSearch(ListTag& tag, const Advanced& fields)
 {
+    for (const QString* typed : {&fields.keyword, &fields.fileType, &fields.creator, &fields.content}) {
+        if (typed->contains(QChar(0)))
+            return Outcome::refused(QCoreApplication::translate("ListSearch", "关键字不能包含空字符。"));
+    }
     tag.ModyTag(QStringLiteral("KeyWord"), tagText(fields.keyword));
     tag.ModyTag(QStringLiteral("CurrentPage"), QStringLiteral("1"));
     tag.ModyTag(QStringLiteral("FileType"), tagText(fields.fileType));
@@ -50,6 +54,7 @@ void ListSearch::advancedSearch(ListTag& tag, const Advanced& fields)
     tag.ModyTag(QStringLiteral("Pages"), QString());
     tag.ModyTag(QStringLiteral("AddTime"), fields.byAddTime ? addTimeRange(fields.from, fields.to) : QString());
     setContent(tag, fields.content);
+    return Outcome::done();
 }
 
 void ListSearch::setContent(ListTag& tag, const QString& typed)

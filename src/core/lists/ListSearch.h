@@ -31,7 +31,8 @@ public:
         // "内容包含": a phrase searched in the documents' indexed text.
         QString content;
     };
-    static void advancedSearch(ListTag& tag, const Advanced& fields);
+    // Refused, the tag unchanged, when a field holds a NUL character (the database would refuse the search).
+    static Outcome advancedSearch(ListTag& tag, const Advanced& fields);
 
     // The AddTime value of a tag: "'" + from + " 00:00:00' and '" + to + " 23:59:59'", dates in the short form.
     // Sets the content search of a tag ("Content", added when the tag has no such entry; stored escaped).

@@ -491,7 +491,11 @@ void frmChild::openAdvancedSearch()
 
 void frmChild::advancedSearch(const ListSearch::Advanced& fields)
 {
-    ListSearch::advancedSearch(m_tag, fields);
+    const Outcome outcome = ListSearch::advancedSearch(m_tag, fields);
+    if (!outcome.ok()) {
+        Prompt::error(this, outcome.message);
+        return;
+    }
     CreateTmpFileList();
 }
 

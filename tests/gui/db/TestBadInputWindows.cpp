@@ -122,6 +122,36 @@ private Q_SLOTS:
         QCOMPARE(ListTag(m_list->tag()).ReadTag(QStringLiteral("CurrentPage")), QStringLiteral("1"));
     }
 
+    // A NUL character in any field of the advanced search is refused with a message, and the list keeps its
+    // rows and its search.
+    void advancedSearchRefusesNul_data()
+    {
+        QTest::addColumn<QString>("field");
+        for (const char* field : {"Text1", "Text2", "Text3", "Text4"})
+            QTest::newRow(field) << QString::fromLatin1(field);
+    }
+    void advancedSearchRefusesNul()
+    {
+        QFETCH(QString, field);
+        ScriptedPrompt prompt;
+        m_list = std::make_unique<frmChild>();
+        m_list->setTag(ListTag::personalFolder(m_root).text());
+        m_list->CreateTmpFileList();
+        m_list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        const QStringList before = rows();
+        const QString tagBefore = m_list->tag();
+        QTest::mouseClick(m_list->findChild<QPushButton*>("cmdAdvanced"), Qt::LeftButton);
+        auto* search = m_list->findChild<QWidget*>("frmSearch");
+        QVERIFY(search);
+        search->findChild<QLineEdit*>(field)->setText(QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+        QTest::mouseClick(search->findChild<QPushButton*>("cmdFind"), Qt::LeftButton);
+        QCOMPARE(prompt.texts(), QStringList{"关键字不能包含空字符。"});
+        QCOMPARE(rows(), before);
+        QCOMPARE(m_list->tag(), tagBefore);
+        search->close();
+    }
+
     void folderEditorName_data() { hostileTexts(); }
     void folderEditorName()
     {

@@ -68,6 +68,16 @@ class TestBadInputWindows : public QObject
         return names;
     }
 
+    // lin's root folder in a list window of its own.
+    void openRootList()
+    {
+        m_list = std::make_unique<frmChild>();
+        m_list->setTag(ListTag::personalFolder(m_root).text());
+        m_list->CreateTmpFileList();
+        m_list->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -102,11 +112,9 @@ private Q_SLOTS:
         const QString name = QStringLiteral("前") + text + QStringLiteral("后");
         addDocument(name);
         ScriptedPrompt prompt;
-        m_list = std::make_unique<frmChild>();
-        m_list->setTag(ListTag::personalFolder(m_root).text());
-        m_list->CreateTmpFileList();
-        m_list->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        openRootList();
+        if (QTest::currentTestFailed())
+            return;
 
         auto* box = m_list->findChild<QLineEdit*>("txtSearch");
         box->setText(text);
@@ -134,11 +142,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, field);
         ScriptedPrompt prompt;
-        m_list = std::make_unique<frmChild>();
-        m_list->setTag(ListTag::personalFolder(m_root).text());
-        m_list->CreateTmpFileList();
-        m_list->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        openRootList();
+        if (QTest::currentTestFailed())
+            return;
         const QStringList before = rows();
         const QString tagBefore = m_list->tag();
         QTest::mouseClick(m_list->findChild<QPushButton*>("cmdAdvanced"), Qt::LeftButton);

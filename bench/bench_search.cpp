@@ -4,11 +4,13 @@
 // of the list, and a scan of the stored texts).
 // Usage: bench_search [--docs N] [--runs N] [--pg postgresql://user@host/db] [--keep] [--skip-sqlite];
 // PELMORA_BENCH_PG_URL or PELMORA_TEST_PG_URL also selects PostgreSQL (a scratch database is made beside the named
-// one).
+// one). bench_search --searches-only DATABASE-URL [--runs N] times the searches again on a database an earlier
+// run kept (sqlite:///path/bench.sqlite or postgresql://user@host/pelmora_bench_...).
 #include "BenchDatabases.h"
 #include "ContentQuery.h"
 #include "ContentStore.h"
 #include "Db.h"
+#include "DbUrl.h"
 #include "ListLoader.h"
 #include "ListQuery.h"
 #include "ListSearch.h"
@@ -133,6 +135,70 @@ void report(const char* what, double indexMs, qint64 indexCount, double scanMs, 
                 static_cast<long long>(indexCount), scanMs, static_cast<long long>(scanCount), scanMs / indexMs);
 }
 
+// Times the content and name searches of the user's whole personal folder (root), as its root's list searches.
+void searches(Db& db, qint64 root, int runs)
+{
+    // The user's whole personal folder, as its root's list searches it.
+    const ListTag folderTag = ListTag::personalFolder(root);
+    auto firstPage = [&](const ListCondition& c, qint64* count) {
+        const ListPage page = ListLoader::loadPage(db, c, 1);
+        if (!page.ok())
+            die(QStringLiteral("page: ") + page.error);
+        *count = page.count;
+    };
+    for (const QString& phrase :
+         {QStringLiteral("第三季度预算审查"), QStringLiteral("quarterly budget review"), QStringLiteral("预算")}) {
+        ListTag tag = folderTag;
+        ListSearch::Advanced fields;
+        fields.content = phrase;
+        ListSearch::advancedSearch(tag, fields);
+        const ListCondition viaIndex = listCondition(db, tag);
+        // The same search without the token index: every stored text of the folder scanned for the phrase.
+        ListCondition scan = listCondition(db, folderTag);
+        scan.add(
+            db.kind() == DbKind::Postgres
+                ? QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE strpos(Body, ?) > 0)")
+                : QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE contains_text(Body, ?))"),
+            {SearchTokens::normalise(phrase)});
+        qint64 a = 0, b = 0;
+        const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
+        const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
+        report(qPrintable(QStringLiteral("content \"%1\"").arg(phrase)), ia, a, sb, b);
+    }
+    for (const QString& keyword : {QStringLiteral("预算"), QStringLiteral("文档4242"), QStringLiteral("年度")}) {
+        ListTag tag = folderTag;
+        ListSearch::quickSearch(tag, keyword);
+        const ListCondition viaIndex = listCondition(db, tag);
+        ListCondition scan = listCondition(db, folderTag);
+        const QVariant pattern = ContainsPattern(EscapeLikeText(keyword));
+        scan.add(QStringLiteral("(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')"),
+                 {pattern, pattern});
+        qint64 a = 0, b = 0;
+        const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
+        const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
+        report(qPrintable(QStringLiteral("name \"%1\"").arg(keyword)), ia, a, sb, b);
+        if (a != b)
+            die(QStringLiteral("the name search through the index found %1, the scan %2").arg(a).arg(b));
+    }
+}
+
+int searchesOnly(const QString& url, int runs)
+{
+    DbUrl parsed;
+    QString error;
+    Db db;
+    if (!DbUrl::parse(url, &parsed, &error) || !db.open(parsed, &error))
+        die(error);
+    bool ok = false;
+    const QVariant root =
+        db.scalar(QStringLiteral("SELECT MIN(ID) FROM T_Hx_Class WHERE MC = '我的文件夹' AND UpID = 0"), {}, &ok);
+    if (!ok || root.isNull())
+        die(QStringLiteral("no bench data in ") + url);
+    std::printf("%s\n", db.kind() == DbKind::Postgres ? "PostgreSQL" : "SQLite");
+    searches(db, root.toLongLong(), runs);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,6 +208,7 @@ int main(int argc, char** argv)
     int runs = 7;
     bool keep = false;
     bool sqlite = true;
+    QString kept;
     QString pg = qEnvironmentVariable("PELMORA_BENCH_PG_URL", qEnvironmentVariable("PELMORA_TEST_PG_URL"));
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -155,9 +222,14 @@ int main(int argc, char** argv)
             keep = true;
         else if (args.at(i) == QLatin1String("--skip-sqlite"))
             sqlite = false;
+        else if (args.at(i) == QLatin1String("--searches-only") && i + 1 < args.size())
+            kept = args.at(++i);
         else
-            die(QStringLiteral("usage: bench_search [--docs N] [--runs N] [--pg URL] [--keep] [--skip-sqlite]"));
+            die(QStringLiteral("usage: bench_search [--docs N] [--runs N] [--pg URL] [--keep] [--skip-sqlite]\n"
+                               "       bench_search --searches-only DATABASE-URL [--runs N]"));
     }
+    if (!kept.isEmpty())
+        return searchesOnly(kept, runs);
     return BenchDatabases::runOnEach(pg, keep, [&](Db& db, const QString& label) {
         if (!sqlite && db.kind() == DbKind::Sqlite)
             return;
@@ -194,49 +266,7 @@ int main(int argc, char** argv)
         db.run(db.kind() == DbKind::Postgres ? QStringLiteral("VACUUM ANALYZE") : QStringLiteral("ANALYZE"));
         std::fflush(stdout);
 
-        // The user's whole personal folder, as its root's list searches it.
-        const ListTag folderTag = ListTag::personalFolder(root);
-        auto firstPage = [&](const ListCondition& c, qint64* count) {
-            const ListPage page = ListLoader::loadPage(db, c, 1);
-            if (!page.ok())
-                die(QStringLiteral("page: ") + page.error);
-            *count = page.count;
-        };
-        for (const QString& phrase :
-             {QStringLiteral("第三季度预算审查"), QStringLiteral("quarterly budget review"), QStringLiteral("预算")}) {
-            ListTag tag = folderTag;
-            ListSearch::Advanced fields;
-            fields.content = phrase;
-            ListSearch::advancedSearch(tag, fields);
-            const ListCondition viaIndex = listCondition(db, tag);
-            // The same search without the token index: every stored text of the folder scanned for the phrase.
-            ListCondition scan = listCondition(db, folderTag);
-            scan.add(
-                db.kind() == DbKind::Postgres
-                    ? QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE strpos(Body, ?) > 0)")
-                    : QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE instr(Body, ?) > 0)"),
-                {SearchTokens::normalise(phrase)});
-            qint64 a = 0, b = 0;
-            const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
-            const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
-            report(qPrintable(QStringLiteral("content \"%1\"").arg(phrase)), ia, a, sb, b);
-        }
-        for (const QString& keyword : {QStringLiteral("预算"), QStringLiteral("文档4242"), QStringLiteral("年度")}) {
-            ListTag tag = folderTag;
-            ListSearch::quickSearch(tag, keyword);
-            const ListCondition viaIndex = listCondition(db, tag);
-            ListCondition scan = listCondition(db, folderTag);
-            const QVariant pattern = ContainsPattern(EscapeLikeText(keyword));
-            scan.add(
-                QStringLiteral("(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')"),
-                {pattern, pattern});
-            qint64 a = 0, b = 0;
-            const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
-            const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
-            report(qPrintable(QStringLiteral("name \"%1\"").arg(keyword)), ia, a, sb, b);
-            if (a != b)
-                die(QStringLiteral("the name search through the index found %1, the scan %2").arg(a).arg(b));
-        }
+        searches(db, root, runs);
         std::fflush(stdout);
     });
 }

@@ -1,6 +1,7 @@
 #include "Db.h"
 
 #include "KillPoint.h"
+#include "SqliteFunctions.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -79,6 +80,10 @@ bool Db::openWith(const DbUrl& url, QString* error, bool createSqliteFile, bool 
             return failed();
         }
     }
+    if (url.kind == DbKind::Sqlite && !SqliteFunctions::install(nativeHandle())) {
+        m_lastError = QStringLiteral("cannot open %1: the SQL functions could not be added").arg(url.displayText());
+        return failed();
+    }
     // SQLite opens a file lazily: a file that is not a database shows only at the first statement.
     bool ready = true;
     for (const QString& statement : m_dialect->sessionSetup())
@@ -131,12 +136,17 @@ void Db::setError(const QSqlError& error, const QString& context)
     m_lastError = context.isEmpty() ? text : context + QStringLiteral(": ") + text;
 }
 
+void* Db::nativeHandle() const
+{
+    const QVariant h = handle().driver()->handle();
+    return h.isValid() ? *static_cast<void* const*>(h.constData()) : nullptr;
+}
+
 bool Db::connectionLost() const
 {
     if (!isOpen())
         return true;
-    const QVariant h = handle().driver()->handle();
-    void* native = h.isValid() ? *static_cast<void* const*>(h.constData()) : nullptr;
+    void* native = nativeHandle();
     if (!native)
         return false;
     if (kind() == DbKind::Postgres)

@@ -72,6 +72,8 @@ private:
     bool prepareAndExec(QSqlQuery& q, const QString& sql, const QVariantList& params);
     bool execOnce(QSqlQuery& q, const QString& sql, const QVariantList& params);
     bool connectionLost() const;
+    // The driver's own connection (sqlite3* or PGconn*); null when none is open.
+    void* nativeHandle() const;
     void setError(const QSqlError& error, const QString& context);
 
     QString m_name;

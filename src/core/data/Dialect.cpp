@@ -19,7 +19,10 @@ public:
     QStringList schemaPrelude() const override { return {QStringLiteral("PRAGMA journal_mode=WAL")}; }
     QStringList sessionSetup() const override
     {
-        return {QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA case_sensitive_like=OFF")};
+        // 32 MB of page cache (taken as pages are read) keeps a search's index and text pages in memory; with the
+        // default 2 MB each search read them from the file again.
+        return {QStringLiteral("PRAGMA synchronous=NORMAL"), QStringLiteral("PRAGMA case_sensitive_like=OFF"),
+                QStringLiteral("PRAGMA cache_size=-32768")};
     }
     QString listTablesSql() const override
     {

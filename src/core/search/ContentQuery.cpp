@@ -59,9 +59,13 @@ bool contentClause(Db& db, const QString& typed, ListCondition* condition)
     const SearchTokens::Query q = SearchTokens::contentQuery(phrase);
     const QString match = matchText(db, q.exact, q.prefixes);
     const bool pg = db.kind() == DbKind::Postgres;
-    const QString contains = pg ? QStringLiteral("strpos(s.Body, ?) > 0") : QStringLiteral("instr(s.Body, ?) > 0");
+    const QString contains = pg ? QStringLiteral("strpos(s.Body, ?) > 0") : QStringLiteral("contains_text(s.Body, ?)");
     // A query that is one token (a two-character word, one word) is matched by the token alone: no text to read.
     const bool oneToken = q.prefixes.isEmpty() && q.exact.size() == 1 && q.exact.first() == phrase;
+    // Rechecking texts is what costs: the count and the page then share one evaluation. A token alone is cheaper
+    // counted and paged apart, the page stopping at its last row.
+    if (!oneToken)
+        condition->markCostly();
     if (oneToken) {
         condition->add(
             pg ? QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.Tokens @@ "

@@ -2,6 +2,8 @@
 
 #include "Db.h"
 
+#include <QSqlQuery>
+
 namespace {
 
 QStringList statements(const Db& db)
@@ -81,6 +83,27 @@ bool tuneStatistics(Db& db, QString* error)
     return true;
 }
 
+// Texts are kept lz4-compressed where the server has lz4: a content search decompresses every candidate's text to
+// recheck it, and lz4 does that faster than the default. Rows keep the compression they were written with; the
+// indexer's rewrites move them over.
+bool compressTexts(Db& db, QString* error)
+{
+    QSqlQuery q = db.exec(QStringLiteral("SELECT a.attcompression = 'l', EXISTS (SELECT 1 FROM pg_catalog.pg_settings"
+                                         " WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)) FROM"
+                                         " pg_catalog.pg_attribute a WHERE a.attrelid = 't_searchtext'::regclass AND"
+                                         " a.attname = 'body'"));
+    if (!q.isActive() || !q.next())
+        return failed(db, error, QStringLiteral("cannot read the search index's layout"));
+    const bool done = q.value(0).toBool();
+    const bool available = q.value(1).toBool();
+    q.finish();
+    if (done || !available)
+        return true;
+    if (!db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION lz4")))
+        return failed(db, error, QStringLiteral("cannot tune the search index"));
+    return true;
+}
+
 } // namespace
 
 namespace SearchSchema {
@@ -94,7 +117,8 @@ bool ensure(Db& db, QString* error)
             return false;
         }
     }
-    return db.kind() != DbKind::Postgres || (moveNameGrams(db, error) && tuneStatistics(db, error));
+    return db.kind() != DbKind::Postgres ||
+           (moveNameGrams(db, error) && tuneStatistics(db, error) && compressTexts(db, error));
 }
 
 bool exists(Db& db)

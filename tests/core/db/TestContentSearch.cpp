@@ -444,6 +444,75 @@ private Q_SLOTS:
         QVERIFY(passage.size() <= 100);
     }
 
+    // A phrase search counts and pages its matches in one evaluation: every page, and a page asked for past the
+    // end, shows what the count and page statements of any other list would show for the same condition.
+    void phrasePagesMatchTheSeparateCount()
+    {
+        for (int i = 0; i < 45; ++i)
+            addText(QStringLiteral("match%1").arg(i), i % 3 ? m_liRoot : m_liA, "li",
+                    QStringLiteral("第%1份：年度预算 annual budget").arg(i));
+        for (int i = 0; i < 5; ++i)
+            addText(QStringLiteral("other%1").arg(i), m_liRoot, "li", "annual report, budget later");
+        addText("wang's", m_wangRoot, "wang", "年度预算 annual budget");
+        index();
+        for (const QString& phrase :
+             {QStringLiteral("annual budget"), QStringLiteral("年度预算"), QStringLiteral("no such phrase")}) {
+            ListTag tag = ListTag::personalFolder(m_liRoot);
+            ListSearch::Advanced fields;
+            fields.content = phrase;
+            ListSearch::advancedSearch(tag, fields);
+            ListCondition shared;
+            QVERIFY(ListQuery::CreateStrWhereSQL(db(), ListQuery::Window::MyFolder, tag, "li", &shared));
+            QVERIFY(shared.isCostly());
+            const ListCondition separate(shared.text(), shared.values());
+            for (qint64 requested : {1, 2, 3, 9}) {
+                const ListPage a = ListLoader::loadPage(db(), shared, requested);
+                const ListPage b = ListLoader::loadPage(db(), separate, requested);
+                QVERIFY2(a.ok() && b.ok(), qPrintable(a.error + b.error));
+                QCOMPARE(a.count, phrase.startsWith("no") ? 0 : 45);
+                QCOMPARE(a.count, b.count);
+                QCOMPARE(a.pages, b.pages);
+                QCOMPARE(a.page, b.page);
+                QList<qint64> idsA, idsB;
+                for (const ListRow& r : a.rows)
+                    idsA << r.id;
+                for (const ListRow& r : b.rows)
+                    idsB << r.id;
+                QCOMPARE(idsA, idsB);
+                if (a.count > 0)
+                    QCOMPARE(a.rows.first().folderPath, b.rows.first().folderPath);
+            }
+        }
+    }
+
+    // The SQLite connections' contains_text answers as "instr(text, needle) > 0" does.
+    void containsTextAnswersAsInstr_data()
+    {
+        QTest::addColumn<QVariant>("text");
+        QTest::addColumn<QVariant>("needle");
+        QTest::newRow("English word") << QVariant("the annual budget") << QVariant("budget");
+        QTest::newRow("letter case differs") << QVariant("the annual budget") << QVariant("Budget");
+        QTest::newRow("Chinese at the end") << QVariant("今年的年度预算") << QVariant("年度预算");
+        QTest::newRow("Chinese missing") << QVariant("今年的年度预算") << QVariant("季度");
+        QTest::newRow("needle longer than text") << QVariant("预算") << QVariant("预算审查");
+        QTest::newRow("empty needle") << QVariant("text") << QVariant("");
+        QTest::newRow("empty text") << QVariant("") << QVariant("a");
+        QTest::newRow("text is NULL") << QVariant(QMetaType::fromType<QString>()) << QVariant("a");
+        QTest::newRow("needle is NULL") << QVariant("a") << QVariant(QMetaType::fromType<QString>());
+        QTest::newRow("number as text") << QVariant(12345) << QVariant("234");
+    }
+    void containsTextAnswersAsInstr()
+    {
+        if (db().kind() != DbKind::Sqlite)
+            QSKIP("PostgreSQL rechecks with strpos");
+        QFETCH(QVariant, text);
+        QFETCH(QVariant, needle);
+        QSqlQuery q = db().exec("SELECT contains_text(?, ?), instr(?, ?) > 0", {text, needle, text, needle});
+        QVERIFY2(q.next(), qPrintable(db().lastError()));
+        QCOMPARE(q.value(0).isNull(), q.value(1).isNull());
+        QCOMPARE(q.value(0).toInt(), q.value(1).toInt());
+    }
+
     // Old Word and Excel documents stored as the client stores them are found by their words once indexed; they
     // are read as a group, where a damaged file or one whose chunks are gone spoils only its own entry.
     void oldOfficeDocumentsAreFound()
@@ -559,7 +628,7 @@ private Q_SLOTS:
     }
 
     // An index made when PostgreSQL kept the name grams in T_SearchText moves them to their table on the next pass.
-    void oldNameLayoutMovesOver()
+    void oldLayoutsMoveOver()
     {
         if (db().kind() != DbKind::Postgres)
             QSKIP("the name grams of SQLite have always had their own table");
@@ -569,8 +638,15 @@ private Q_SLOTS:
         QVERIFY(db().run("UPDATE T_SearchText SET NameGrams = (SELECT n.NameGrams FROM T_SearchName n WHERE"
                          " n.FileID = T_SearchText.FileID)"));
         QVERIFY(db().run("DROP TABLE T_SearchName"));
+        QVERIFY(db().run("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION pglz"));
         QString error;
         QVERIFY2(SearchSchema::ensure(db(), &error), qPrintable(error));
+        // The texts move to lz4 where the server has it.
+        QCOMPARE(db().scalar("SELECT attcompression = 'l' OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_settings WHERE"
+                             " name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)) FROM"
+                             " pg_catalog.pg_attribute WHERE attrelid = 't_searchtext'::regclass AND attname = 'body'")
+                     .toBool(),
+                 true);
         ListCondition byName;
         ContentQuery::nameClause(db(), "预算", &byName);
         QCOMPARE(selectedIds(byName), QList<qint64>{id});

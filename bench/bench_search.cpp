@@ -155,11 +155,9 @@ void searches(Db& db, qint64 root, int runs)
         const ListCondition viaIndex = listCondition(db, tag);
         // The same search without the token index: every stored text of the folder scanned for the phrase.
         ListCondition scan = listCondition(db, folderTag);
-        scan.add(
-            db.kind() == DbKind::Postgres
-                ? QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE strpos(Body, ?) > 0)")
-                : QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE contains_text(Body, ?))"),
-            {SearchTokens::normalise(phrase)});
+        scan.add(QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE ") +
+                     ContentQuery::containsSql(db, QStringLiteral("Body")) + QLatin1Char(')'),
+                 {SearchTokens::normalise(phrase)});
         qint64 a = 0, b = 0;
         const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
         const double sb = medianMs(runs, [&] { firstPage(scan, &b); });

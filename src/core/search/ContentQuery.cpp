@@ -51,6 +51,16 @@ QString matchText(Db& db, const QStringList& exact, const QStringList& prefixes)
     return parts.join(pg ? QStringLiteral(" & ") : QStringLiteral(" "));
 }
 
+QString containsSql(const Db& db, const QString& column)
+{
+    if (db.kind() == DbKind::Sqlite)
+        return QStringLiteral("contains_text(%1, ?)").arg(column);
+    // strpos answers with a character position and counts the characters up to its match to give it: a third of
+    // the recheck's time when the phrase lies near the end of a long text. replace finds the same matches
+    // without counting, and the phrase is never empty here.
+    return QStringLiteral("octet_length(replace(%1, ?, '')) < octet_length(%1)").arg(column);
+}
+
 bool contentClause(Db& db, const QString& typed, ListCondition* condition)
 {
     const QString phrase = SearchTokens::normalise(typed);
@@ -59,7 +69,7 @@ bool contentClause(Db& db, const QString& typed, ListCondition* condition)
     const SearchTokens::Query q = SearchTokens::contentQuery(phrase);
     const QString match = matchText(db, q.exact, q.prefixes);
     const bool pg = db.kind() == DbKind::Postgres;
-    const QString contains = pg ? QStringLiteral("strpos(s.Body, ?) > 0") : QStringLiteral("contains_text(s.Body, ?)");
+    const QString contains = containsSql(db, QStringLiteral("s.Body"));
     // A query that is one token (a two-character word, one word) is matched by the token alone: no text to read.
     const bool oneToken = q.prefixes.isEmpty() && q.exact.size() == 1 && q.exact.first() == phrase;
     // Rechecking texts is what costs: the count and the page then share one evaluation. A token alone is cheaper

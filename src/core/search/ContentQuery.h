@@ -23,6 +23,9 @@ bool contentClause(Db& db, const QString& typed, ListCondition* condition);
 // index tables it is the plain scan.
 void nameClause(Db& db, const QString& literal, ListCondition* condition);
 
+// The condition that the text in column holds the one value bound to it (a normalised phrase, never empty).
+QString containsSql(const Db& db, const QString& column);
+
 // The passage around the first place each document's text holds the typed text, for the given ids.
 QHash<qint64, QString> passages(Db& db, const QList<qint64>& ids, const QString& typed);
 

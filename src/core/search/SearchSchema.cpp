@@ -83,23 +83,24 @@ bool tuneStatistics(Db& db, QString* error)
     return true;
 }
 
-// Texts are kept lz4-compressed where the server has lz4: a content search decompresses every candidate's text to
-// recheck it, and lz4 does that faster than the default. Rows keep the compression they were written with; the
-// indexer's rewrites move them over.
-bool compressTexts(Db& db, QString* error)
+// A content search reads every candidate's text to recheck it. The texts are kept compressed in their rows
+// (storage "main"): the default moves any text still over 2 KB after compression out to the TOAST table, and
+// fetching it from there cost more than the recheck. Compressed with lz4 where the server has it, which unpacks
+// several times faster than the default. Rows keep the layout they were written with; the indexer's rewrites
+// move them over.
+bool tuneTextStorage(Db& db, QString* error)
 {
-    QSqlQuery q = db.exec(QStringLiteral("SELECT a.attcompression = 'l', EXISTS (SELECT 1 FROM pg_catalog.pg_settings"
-                                         " WHERE name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)) FROM"
-                                         " pg_catalog.pg_attribute a WHERE a.attrelid = 't_searchtext'::regclass AND"
-                                         " a.attname = 'body'"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT a.attstorage = 'm', a.attcompression = 'l', EXISTS (SELECT 1 FROM"
+                                         " pg_catalog.pg_settings WHERE name = 'default_toast_compression' AND 'lz4' ="
+                                         " ANY(enumvals)) FROM pg_catalog.pg_attribute a WHERE a.attrelid ="
+                                         " 't_searchtext'::regclass AND a.attname = 'body'"));
     if (!q.isActive() || !q.next())
         return failed(db, error, QStringLiteral("cannot read the search index's layout"));
-    const bool done = q.value(0).toBool();
-    const bool available = q.value(1).toBool();
+    const bool inRow = q.value(0).toBool();
+    const bool lz4 = q.value(1).toBool() || !q.value(2).toBool();
     q.finish();
-    if (done || !available)
-        return true;
-    if (!db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION lz4")))
+    if ((!inRow && !db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN Body SET STORAGE MAIN"))) ||
+        (!lz4 && !db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION lz4"))))
         return failed(db, error, QStringLiteral("cannot tune the search index"));
     return true;
 }
@@ -118,7 +119,7 @@ bool ensure(Db& db, QString* error)
         }
     }
     return db.kind() != DbKind::Postgres ||
-           (moveNameGrams(db, error) && tuneStatistics(db, error) && compressTexts(db, error));
+           (moveNameGrams(db, error) && tuneStatistics(db, error) && tuneTextStorage(db, error));
 }
 
 bool exists(Db& db)

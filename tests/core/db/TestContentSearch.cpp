@@ -638,12 +638,14 @@ private Q_SLOTS:
         QVERIFY(db().run("UPDATE T_SearchText SET NameGrams = (SELECT n.NameGrams FROM T_SearchName n WHERE"
                          " n.FileID = T_SearchText.FileID)"));
         QVERIFY(db().run("DROP TABLE T_SearchName"));
-        QVERIFY(db().run("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION pglz"));
+        QVERIFY(db().run("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION pglz, ALTER COLUMN Body SET"
+                         " STORAGE EXTENDED"));
         QString error;
         QVERIFY2(SearchSchema::ensure(db(), &error), qPrintable(error));
-        // The texts move to lz4 where the server has it.
-        QCOMPARE(db().scalar("SELECT attcompression = 'l' OR NOT EXISTS (SELECT 1 FROM pg_catalog.pg_settings WHERE"
-                             " name = 'default_toast_compression' AND 'lz4' = ANY(enumvals)) FROM"
+        // The texts stay in their rows, compressed with lz4 where the server has it.
+        QCOMPARE(db().scalar("SELECT attstorage = 'm' AND (attcompression = 'l' OR NOT EXISTS (SELECT 1 FROM "
+                             "pg_catalog.pg_settings WHERE"
+                             " name = 'default_toast_compression' AND 'lz4' = ANY(enumvals))) FROM"
                              " pg_catalog.pg_attribute WHERE attrelid = 't_searchtext'::regclass AND attname = 'body'")
                      .toBool(),
                  true);

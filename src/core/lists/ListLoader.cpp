@@ -54,6 +54,39 @@ ListPage failedPage(const QString& error)
     return page;
 }
 
+// A costly condition is evaluated once: one statement returns the page's ids with the count of every match, and
+// the rows are then read by id. Nothing comes back for a page past the end (the count with it): the caller then
+// counts on its own. False only for a database error.
+bool sharedEvaluation(Db& db, const ListCondition& condition, qint64 requestedPage, int pageSize, ListPage* page,
+                      QString* error)
+{
+    const qint64 wanted = qMax<qint64>(requestedPage, 1);
+    // The matches are gathered first, as the count alone would gather them: asked for in id order, PostgreSQL
+    // instead walks the index rows in that order and rechecks every one of them.
+    QSqlQuery q = db.exec(QStringLiteral("WITH m AS MATERIALIZED (SELECT T_FileInfo.ID FROM T_FileInfo WHERE ") +
+                              condition.text() +
+                              QStringLiteral(") SELECT m.ID, (SELECT COUNT(*) FROM m) FROM m ORDER BY m.ID DESC") +
+                              db.dialect().limitOffset(pageSize, (wanted - 1) * pageSize),
+                          condition.values());
+    if (!q.isActive()) {
+        *error = db.lastError();
+        return false;
+    }
+    QList<qint64> ids;
+    while (q.next()) {
+        ids << q.value(0).toLongLong();
+        page->count = q.value(1).toLongLong();
+    }
+    q.finish();
+    if (ids.isEmpty())
+        return true;
+    page->pages = (page->count + pageSize - 1) / pageSize;
+    page->page = wanted;
+    return ListLoader::loadRows(
+        db, ListCondition(QStringLiteral("T_FileInfo.ID IN (") + IdList(ids).sql() + QLatin1Char(')'), {}), 0, -1,
+        false, &page->rows, error);
+}
+
 } // namespace
 
 bool ListLoader::loadRows(Db& db, const ListCondition& condition, qint64 offset, int limit, bool lockOnly,
@@ -114,43 +147,6 @@ bool ListLoader::loadRows(Db& db, const ListCondition& condition, qint64 offset,
         r.folderPath = paths.value(r.folderId);
     return true;
 }
-
-namespace {
-
-// A costly condition is evaluated once: one statement returns the page's ids with the count of every match, and
-// the rows are then read by id. Nothing comes back for a page past the end (the count with it): the caller then
-// counts on its own. False only for a database error.
-bool sharedEvaluation(Db& db, const ListCondition& condition, qint64 requestedPage, int pageSize, ListPage* page,
-                      QString* error)
-{
-    const qint64 wanted = qMax<qint64>(requestedPage, 1);
-    // The matches are gathered first, as the count alone would gather them: asked for in id order, PostgreSQL
-    // instead walks the index rows in that order and rechecks every one of them.
-    QSqlQuery q = db.exec(QStringLiteral("WITH m AS MATERIALIZED (SELECT T_FileInfo.ID FROM T_FileInfo WHERE ") +
-                              condition.text() +
-                              QStringLiteral(") SELECT m.ID, (SELECT COUNT(*) FROM m) FROM m ORDER BY m.ID DESC") +
-                              db.dialect().limitOffset(pageSize, (wanted - 1) * pageSize),
-                          condition.values());
-    if (!q.isActive()) {
-        *error = db.lastError();
-        return false;
-    }
-    QList<qint64> ids;
-    while (q.next()) {
-        ids << q.value(0).toLongLong();
-        page->count = q.value(1).toLongLong();
-    }
-    q.finish();
-    if (ids.isEmpty())
-        return true;
-    page->pages = (page->count + pageSize - 1) / pageSize;
-    page->page = wanted;
-    return ListLoader::loadRows(
-        db, ListCondition(QStringLiteral("T_FileInfo.ID IN (") + IdList(ids).sql() + QLatin1Char(')'), {}), 0, -1,
-        false, &page->rows, error);
-}
-
-} // namespace
 
 ListPage ListLoader::loadPage(Db& db, const ListCondition& condition, qint64 requestedPage, int pageSize)
 {

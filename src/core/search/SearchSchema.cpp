@@ -97,10 +97,11 @@ bool tuneTextStorage(Db& db, QString* error)
     if (!q.isActive() || !q.next())
         return failed(db, error, QStringLiteral("cannot read the search index's layout"));
     const bool inRow = q.value(0).toBool();
-    const bool lz4 = q.value(1).toBool() || !q.value(2).toBool();
+    const bool compressionSettled = q.value(1).toBool() || !q.value(2).toBool(); // lz4 already, or not offered
     q.finish();
     if ((!inRow && !db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN Body SET STORAGE MAIN"))) ||
-        (!lz4 && !db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION lz4"))))
+        (!compressionSettled &&
+         !db.run(QStringLiteral("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION lz4"))))
         return failed(db, error, QStringLiteral("cannot tune the search index"));
     return true;
 }

@@ -21,8 +21,8 @@ public:
     // Appends " AND " + clause; the clause's placeholders take the given values.
     void add(const QString& clause, const QVariantList& values = {});
 
-    // Set by clauses that recheck stored texts: a list's count and page then share one evaluation of the
-    // condition instead of each paying for it.
+    // Set by search clauses that look up and recheck every candidate (a phrase, a name): a list's count and page
+    // then share one evaluation of the condition instead of each paying for it.
     void markCostly() { m_costly = true; }
     bool isCostly() const { return m_costly; }
 

@@ -25,6 +25,22 @@ QString tsLexeme(const QString& token)
     return QLatin1Char('\'') + t + QLatin1Char('\'');
 }
 
+// True when a token is found in a tenth of the indexed documents or more (PostgreSQL). Without token statistics
+// (SearchSchema) the planner takes every token for a rare one and looks each candidate up by key: 200 ms for
+// 100,000 candidates, against 50 ms hashing them for one pass over the list's rows. The count stops at that tenth,
+// so asking costs little for a rare token.
+bool commonToken(Db& db, const QString& match)
+{
+    bool ok = false;
+    const QVariant common = db.scalar(
+        QStringLiteral("WITH r AS (SELECT GREATEST(reltuples, 0)::bigint / 10 AS tenth FROM pg_catalog.pg_class WHERE"
+                       " oid = 't_searchtoken'::regclass) SELECT (SELECT tenth FROM r) > 0 AND (SELECT COUNT(*) FROM"
+                       " (SELECT 1 FROM T_SearchToken WHERE Tokens @@ ?::tsquery LIMIT (SELECT tenth FROM r)) c) >="
+                       " (SELECT tenth FROM r)"),
+        {match}, &ok);
+    return ok && common.toBool();
+}
+
 QString likeClause()
 {
     return QStringLiteral("(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')");
@@ -76,22 +92,28 @@ bool contentClause(Db& db, const QString& typed, ListCondition* condition)
     // counted and paged apart, the page stopping at its last row.
     if (!oneToken)
         condition->markCostly();
-    if (oneToken) {
-        condition->add(
-            pg ? QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.Tokens @@ "
-                                "?::tsquery)")
-               : QStringLiteral("T_FileInfo.ID IN (SELECT rowid FROM T_SearchFts WHERE T_SearchFts MATCH ?)"),
-            {match});
+    if (oneToken && pg) {
+        // For a common token, matching on ID + 0 keeps the planner from looking each candidate up by key: the
+        // candidates are hashed and the list's rows read once.
+        condition->add(QStringLiteral("T_FileInfo.ID%1 IN (SELECT s.FileID FROM T_SearchToken s WHERE s.Tokens @@"
+                                      " ?::tsquery)")
+                           .arg(commonToken(db, match) ? QStringLiteral(" + 0") : QString()),
+                       {match});
+    } else if (oneToken) {
+        condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT rowid FROM T_SearchFts WHERE T_SearchFts MATCH ?)"),
+                       {match});
     } else if (match.isEmpty()) {
         // Punctuation only: no token to look up, the texts are scanned.
         condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE ") + contains +
                            QLatin1Char(')'),
                        {phrase});
     } else if (pg) {
-        condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.Tokens @@ "
-                                      "?::tsquery AND ") +
-                           contains + QLatin1Char(')'),
-                       {match, phrase});
+        // The candidates are gathered first and their texts read through the key in one sweep of the table.
+        condition->add(
+            QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.FileID = ANY(ARRAY("
+                           "SELECT FileID FROM T_SearchToken WHERE Tokens @@ ?::tsquery)) AND ") +
+                contains + QLatin1Char(')'),
+            {match, phrase});
     } else {
         condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.FileID IN "
                                       "(SELECT rowid FROM T_SearchFts WHERE T_SearchFts MATCH ?) AND ") +
@@ -114,16 +136,20 @@ void nameClause(Db& db, const QString& literal, ListCondition* condition)
     // by key: joining them against the list's rows instead scans every row of the folders, as the LIKE alone does.
     const QString above = QStringLiteral(" UNION ALL SELECT w.ID FROM T_FileInfo w WHERE w.ID > (SELECT"
                                          " COALESCE(MAX(Value), 0) FROM T_SearchState WHERE Name = 'names')");
-    if (db.kind() == DbKind::Postgres)
+    // Every candidate is looked up and rechecked, and a page statement of its own gathered them all again: the
+    // count and the page share one evaluation.
+    condition->markCostly();
+    if (db.kind() == DbKind::Postgres) {
         condition->add(QStringLiteral("T_FileInfo.ID = ANY(ARRAY(SELECT FileID FROM T_SearchName WHERE NameGrams @@"
                                       " ?::tsquery") +
                            above + QStringLiteral("))"),
                        {match});
-    else
+    } else {
         condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT rowid FROM T_SearchNameFts WHERE T_SearchNameFts"
                                       " MATCH ?") +
                            above + QLatin1Char(')'),
                        {match});
+    }
     condition->add(likeClause(), {pattern, pattern});
 }
 

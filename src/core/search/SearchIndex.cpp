@@ -65,7 +65,8 @@ bool removeEntry(Db& db, qint64 fileId, QString* error)
     const bool removed = db.kind() == DbKind::Sqlite
                              ? db.run(QStringLiteral("DELETE FROM T_SearchFts WHERE rowid = ?"), {fileId}) &&
                                    db.run(QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid = ?"), {fileId})
-                             : db.run(QStringLiteral("DELETE FROM T_SearchName WHERE FileID = ?"), {fileId});
+                             : db.run(QStringLiteral("DELETE FROM T_SearchToken WHERE FileID = ?"), {fileId}) &&
+                                   db.run(QStringLiteral("DELETE FROM T_SearchName WHERE FileID = ?"), {fileId});
     if (!removed)
         return failed(db, error, QStringLiteral("cannot remove the index tokens"));
     return true;
@@ -85,8 +86,10 @@ bool SearchIndex::store(Db& db, const Entry& e, QString* error)
                               int(e.state), notNull(e.note),     qint64(body.size()), notNull(body)};
     if (pg) {
         if (!db.run(QStringLiteral("INSERT INTO T_SearchText(FileID, FileName, FileKey, SourceTime, State, Note,"
-                                   " TextChars, Body, Tokens) VALUES(?,?,?,?,?,?,?,?,?::tsvector)"),
-                    values + QVariantList{notNull(tokens)}) ||
+                                   " TextChars, Body) VALUES(?,?,?,?,?,?,?,?)"),
+                    values) ||
+            !db.run(QStringLiteral("INSERT INTO T_SearchToken(FileID, Tokens) VALUES(?, ?::tsvector)"),
+                    {e.fileId, notNull(tokens)}) ||
             !db.run(QStringLiteral("INSERT INTO T_SearchName(FileID, NameGrams) VALUES(?, ?::tsvector)"),
                     {e.fileId, notNull(grams)}))
             return failed(db, error, QStringLiteral("cannot store the indexed text"));
@@ -139,7 +142,8 @@ QStringList SearchIndex::forgetStatements(Db& db, const QString& rows)
         statements << QStringLiteral("DELETE FROM T_SearchFts WHERE rowid IN(") + rows + QLatin1Char(')')
                    << QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid IN(") + rows + QLatin1Char(')');
     } else {
-        statements << QStringLiteral("DELETE FROM T_SearchName WHERE FileID IN(") + rows + QLatin1Char(')');
+        statements << QStringLiteral("DELETE FROM T_SearchToken WHERE FileID IN(") + rows + QLatin1Char(')')
+                   << QStringLiteral("DELETE FROM T_SearchName WHERE FileID IN(") + rows + QLatin1Char(')');
     }
     return statements;
 }

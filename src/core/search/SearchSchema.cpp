@@ -18,12 +18,15 @@ QStringList statements(const Db& db)
     const QString state =
         QStringLiteral("CREATE TABLE IF NOT EXISTS T_SearchState (Name TEXT PRIMARY KEY, Value BIGINT NOT NULL)");
     if (db.kind() == DbKind::Postgres) {
-        // The name grams have a narrow table of their own: a name search fetches thousands of candidate rows,
-        // and rows of T_SearchText carry the text (a page or more each).
-        return {common.arg(QStringLiteral(", Tokens TSVECTOR NOT NULL DEFAULT ''::tsvector")), state,
+        // The tokens and the name grams have narrow tables of their own: a search for a common token or name
+        // fetches tens of thousands of candidate ids, and rows of T_SearchText carry the text (a page or more each).
+        return {common.arg(QString()),
+                state,
+                QStringLiteral("CREATE TABLE IF NOT EXISTS T_SearchToken (FileID BIGINT PRIMARY KEY,"
+                               " Tokens TSVECTOR NOT NULL DEFAULT ''::tsvector)"),
                 QStringLiteral("CREATE TABLE IF NOT EXISTS T_SearchName (FileID BIGINT PRIMARY KEY,"
                                " NameGrams TSVECTOR NOT NULL DEFAULT ''::tsvector)"),
-                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_searchtext_tokens ON T_SearchText USING GIN (Tokens)"),
+                QStringLiteral("CREATE INDEX IF NOT EXISTS ix_searchtoken_tokens ON T_SearchToken USING GIN (Tokens)"),
                 QStringLiteral("CREATE INDEX IF NOT EXISTS ix_searchname_grams ON T_SearchName USING GIN (NameGrams)")};
     }
     // Tokens are written space-separated and hold no ASCII punctuation, so the ascii tokenizer keeps each whole.
@@ -42,24 +45,25 @@ bool failed(Db& db, QString* error, const QString& what)
     return false;
 }
 
-// Indexes made before the name grams had their table kept them in T_SearchText: they move over once.
-bool moveNameGrams(Db& db, QString* error)
+// Indexes made before the tokens and the name grams had tables of their own kept them in T_SearchText: they move
+// over once. The moved column's bytes stay in the rows until the indexer writes them again (or VACUUM FULL).
+bool moveOutOfText(Db& db, const QString& column, const QString& table, QString* error)
 {
     bool ok = false;
     const QVariant old = db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE attrelid ="
-                                                  " 't_searchtext'::regclass AND attname = 'namegrams' AND NOT"
-                                                  " attisdropped"),
-                                   {}, &ok);
+                                                  " 't_searchtext'::regclass AND attname = ? AND NOT attisdropped"),
+                                   {column.toLower()}, &ok);
     if (!ok)
         return failed(db, error, QStringLiteral("cannot read the search index's layout"));
     if (old.toInt() == 0)
         return true;
     // Repeating both after a failure between them is harmless, so they need no transaction of their own (ensure
     // may run inside the installation's).
-    if (!db.run(QStringLiteral("INSERT INTO T_SearchName(FileID, NameGrams) SELECT FileID, NameGrams FROM"
-                               " T_SearchText ON CONFLICT (FileID) DO NOTHING")) ||
-        !db.run(QStringLiteral("ALTER TABLE T_SearchText DROP COLUMN NameGrams")))
-        return failed(db, error, QStringLiteral("cannot move the name index"));
+    if (!db.run(QStringLiteral("INSERT INTO %1(FileID, %2) SELECT FileID, %2 FROM T_SearchText ON CONFLICT (FileID)"
+                               " DO NOTHING")
+                    .arg(table, column)) ||
+        !db.run(QStringLiteral("ALTER TABLE T_SearchText DROP COLUMN %1").arg(column)))
+        return failed(db, error, QStringLiteral("cannot move the search index to its new tables"));
     return true;
 }
 
@@ -67,8 +71,9 @@ bool tuneStatistics(Db& db, QString* error)
 {
     // Token statistics make the planner pick a sequential scan for a common token, reading and unpacking every
     // row's token vector; without them it assumes a selective match and goes through the GIN index, which costs
-    // little either way. Changed once: ALTER TABLE locks the table.
-    const std::pair<const char*, const char*> columns[] = {{"t_searchtext", "tokens"}, {"t_searchname", "namegrams"}};
+    // little either way. Changed once (ALTER TABLE locks the table), and before an old index's tokens move in, so
+    // that no automatic ANALYZE of the moved rows comes first.
+    const std::pair<const char*, const char*> columns[] = {{"t_searchtoken", "tokens"}, {"t_searchname", "namegrams"}};
     for (const auto& [table, column] : columns) {
         bool ok = false;
         const QVariant target = db.scalar(QStringLiteral("SELECT attstattarget FROM pg_catalog.pg_attribute WHERE"
@@ -120,7 +125,10 @@ bool ensure(Db& db, QString* error)
         }
     }
     return db.kind() != DbKind::Postgres ||
-           (moveNameGrams(db, error) && tuneStatistics(db, error) && tuneTextStorage(db, error));
+           (tuneStatistics(db, error) &&
+            moveOutOfText(db, QStringLiteral("Tokens"), QStringLiteral("T_SearchToken"), error) &&
+            moveOutOfText(db, QStringLiteral("NameGrams"), QStringLiteral("T_SearchName"), error) &&
+            tuneTextStorage(db, error));
 }
 
 bool exists(Db& db)
@@ -142,7 +150,7 @@ bool clear(Db& db, QString* error)
     if (db.kind() == DbKind::Sqlite)
         tables << QStringLiteral("T_SearchFts") << QStringLiteral("T_SearchNameFts");
     else
-        tables << QStringLiteral("T_SearchName");
+        tables << QStringLiteral("T_SearchToken") << QStringLiteral("T_SearchName");
     for (const QString& t : tables) {
         if (!db.run(QStringLiteral("DELETE FROM ") + t)) {
             if (error)

@@ -7,7 +7,8 @@ class Db;
 // The tables of the content and name index, ours alone (no table of the document schema changes):
 //   T_SearchText   one row per indexed document row: the name and keywords and the UpdateTime it was read at,
 //                  the state (SearchSchema::State), a note on why nothing was read, and the normalised text
-//                  (SearchTokens::normalise). On PostgreSQL also Tokens, a tsvector column with a GIN index.
+//                  (SearchTokens::normalise).
+//   T_SearchToken  (PostgreSQL) FileID and Tokens, a tsvector with a GIN index, for entries of T_SearchText.
 //   T_SearchName   (PostgreSQL) FileID and NameGrams, a tsvector with a GIN index, for entries of T_SearchText.
 //   T_SearchFts, T_SearchNameFts  (SQLite) FTS5 tables of the same tokens and grams, rowid = document id.
 //   T_SearchState  Name/Value pairs; "names" is the highest document id up to which every row has an entry.

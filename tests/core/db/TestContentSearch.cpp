@@ -200,13 +200,14 @@ class TestContentSearch : public QObject
             ids << -1;
         return ids;
     }
-    // Every entry has its token rows (SQLite keeps them in FTS tables beside the text row, PostgreSQL the name
-    // grams in a table of their own).
+    // Every entry has its token rows (SQLite keeps them in FTS tables beside the text row, PostgreSQL in tables of
+    // their own).
     void verifyEntriesWhole()
     {
         const QStringList tables = db().kind() == DbKind::Sqlite
                                        ? QStringList{"T_SearchFts", "T_SearchNameFts"}
-                                       : QStringList{"(SELECT FileID AS rowid FROM T_SearchName)"};
+                                       : QStringList{"(SELECT FileID AS rowid FROM T_SearchToken)",
+                                                     "(SELECT FileID AS rowid FROM T_SearchName)"};
         for (const QString& table : tables) {
             QSqlQuery q = db().exec(
                 QStringLiteral("SELECT (SELECT COUNT(*) FROM T_SearchText s WHERE NOT EXISTS (SELECT 1 FROM ") + table +
@@ -444,45 +445,96 @@ private Q_SLOTS:
         QVERIFY(passage.size() <= 100);
     }
 
-    // A phrase search counts and pages its matches in one evaluation: every page, and a page asked for past the
-    // end, shows what the count and page statements of any other list would show for the same condition.
-    void phrasePagesMatchTheSeparateCount()
+    // A phrase or name search counts and pages its matches in one evaluation: every page, and a page asked for past
+    // the end, shows what the count and page statements of any other list would show for the same condition.
+    void searchPagesMatchTheSeparateCount_data()
     {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<int>("count");
+        QTest::newRow("English phrase") << "annual budget"
+                                        << "" << 45;
+        QTest::newRow("Chinese phrase") << "年度预算"
+                                        << "" << 45;
+        QTest::newRow("phrase nobody wrote") << "no such phrase"
+                                             << "" << 0;
+        QTest::newRow("name") << ""
+                              << "MATCH" << 45;
+        QTest::newRow("name on one page") << ""
+                                          << "other" << 5;
+        QTest::newRow("name and phrase") << "annual budget"
+                                         << "match1" << 11;
+        QTest::newRow("name nobody gave") << ""
+                                          << "没有" << 0;
+    }
+    void searchPagesMatchTheSeparateCount()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, keyword);
+        QFETCH(int, count);
         for (int i = 0; i < 45; ++i)
             addText(QStringLiteral("match%1").arg(i), i % 3 ? m_liRoot : m_liA, "li",
                     QStringLiteral("第%1份：年度预算 annual budget").arg(i));
         for (int i = 0; i < 5; ++i)
             addText(QStringLiteral("other%1").arg(i), m_liRoot, "li", "annual report, budget later");
-        addText("wang's", m_wangRoot, "wang", "年度预算 annual budget");
+        addText("wang's match", m_wangRoot, "wang", "年度预算 annual budget");
         index();
-        for (const QString& phrase :
-             {QStringLiteral("annual budget"), QStringLiteral("年度预算"), QStringLiteral("no such phrase")}) {
-            ListTag tag = ListTag::personalFolder(m_liRoot);
-            ListSearch::Advanced fields;
-            fields.content = phrase;
-            ListSearch::advancedSearch(tag, fields);
-            ListCondition shared;
-            QVERIFY(ListQuery::CreateStrWhereSQL(db(), ListQuery::Window::MyFolder, tag, "li", &shared));
-            QVERIFY(shared.isCostly());
-            const ListCondition separate(shared.text(), shared.values());
-            for (qint64 requested : {1, 2, 3, 9}) {
-                const ListPage a = ListLoader::loadPage(db(), shared, requested);
-                const ListPage b = ListLoader::loadPage(db(), separate, requested);
-                QVERIFY2(a.ok() && b.ok(), qPrintable(a.error + b.error));
-                QCOMPARE(a.count, phrase.startsWith("no") ? 0 : 45);
-                QCOMPARE(a.count, b.count);
-                QCOMPARE(a.pages, b.pages);
-                QCOMPARE(a.page, b.page);
-                QList<qint64> idsA, idsB;
-                for (const ListRow& r : a.rows)
-                    idsA << r.id;
-                for (const ListRow& r : b.rows)
-                    idsB << r.id;
-                QCOMPARE(idsA, idsB);
-                if (a.count > 0)
-                    QCOMPARE(a.rows.first().folderPath, b.rows.first().folderPath);
-            }
+        ListTag tag = ListTag::personalFolder(m_liRoot);
+        ListSearch::Advanced fields;
+        fields.content = content;
+        fields.keyword = keyword;
+        ListSearch::advancedSearch(tag, fields);
+        ListCondition shared;
+        QVERIFY(ListQuery::CreateStrWhereSQL(db(), ListQuery::Window::MyFolder, tag, "li", &shared));
+        QVERIFY(shared.isCostly());
+        const ListCondition separate(shared.text(), shared.values());
+        for (qint64 requested : {1, 2, 3, 9}) {
+            const ListPage a = ListLoader::loadPage(db(), shared, requested);
+            const ListPage b = ListLoader::loadPage(db(), separate, requested);
+            QVERIFY2(a.ok() && b.ok(), qPrintable(a.error + b.error));
+            QCOMPARE(a.count, count);
+            QCOMPARE(a.count, b.count);
+            QCOMPARE(a.pages, b.pages);
+            QCOMPARE(a.page, b.page);
+            QList<qint64> idsA, idsB;
+            for (const ListRow& r : a.rows)
+                idsA << r.id;
+            for (const ListRow& r : b.rows)
+                idsB << r.id;
+            QCOMPARE(idsA, idsB);
+            if (a.count > 0)
+                QCOMPARE(a.rows.first().folderPath, b.rows.first().folderPath);
         }
+    }
+
+    // On PostgreSQL a token found in a tenth of the documents or more is matched by hashing its candidates rather
+    // than looking each one up, once the planner has counted the rows: it finds what a rare token's form finds.
+    void commonTokenFindsTheSameRows()
+    {
+        QList<qint64> budget, minutes;
+        for (int i = 0; i < 30; ++i)
+            budget << addText(QStringLiteral("budget%1").arg(i), i % 2 ? m_liRoot : m_wangRoot, "li", "年度预算");
+        for (int i = 0; i < 10; ++i)
+            minutes << addText(QStringLiteral("minutes%1").arg(i), m_liRoot, "li", "会议纪要");
+        const qint64 rare = addText("rare", m_liRoot, "li", "第三季度");
+        index();
+        const auto matching = [&](const QString& content) {
+            ListCondition c;
+            return ContentQuery::contentClause(db(), content, &c) ? selectedIds(c) : QList<qint64>{-2};
+        };
+        if (db().kind() == DbKind::Postgres) {
+            ListCondition before;
+            QVERIFY(ContentQuery::contentClause(db(), "预算", &before));
+            QVERIFY(db().run("ANALYZE T_SearchToken"));
+            ListCondition after;
+            QVERIFY(ContentQuery::contentClause(db(), "预算", &after));
+            QVERIFY2(before.text() != after.text(), qPrintable(after.text()));
+            QCOMPARE(selectedIds(before), budget);
+        }
+        QCOMPARE(matching("预算"), budget);
+        QCOMPARE(matching("纪要"), minutes);
+        QCOMPARE(matching("季度"), QList<qint64>{rare});
+        QCOMPARE(matching("月度"), QList<qint64>{});
     }
 
     // The SQLite connections' contains_text answers as "instr(text, needle) > 0" does.
@@ -627,17 +679,23 @@ private Q_SLOTS:
         verifyEntriesWhole();
     }
 
-    // An index made when PostgreSQL kept the name grams in T_SearchText moves them to their table on the next pass.
+    // An index made when PostgreSQL kept the tokens and name grams in T_SearchText moves them to their tables on
+    // the next pass.
     void oldLayoutsMoveOver()
     {
         if (db().kind() != DbKind::Postgres)
-            QSKIP("the name grams of SQLite have always had their own table");
-        const qint64 id = addText("预算报告", m_liRoot, "li", "text");
+            QSKIP("the tokens and name grams of SQLite have always had their own tables");
+        const qint64 id = addText("预算报告", m_liRoot, "li", "年度预算审查");
         index();
-        QVERIFY(db().run("ALTER TABLE T_SearchText ADD COLUMN NameGrams TSVECTOR NOT NULL DEFAULT ''::tsvector"));
-        QVERIFY(db().run("UPDATE T_SearchText SET NameGrams = (SELECT n.NameGrams FROM T_SearchName n WHERE"
-                         " n.FileID = T_SearchText.FileID)"));
-        QVERIFY(db().run("DROP TABLE T_SearchName"));
+        for (const auto& [column, table] : {std::pair{"NameGrams", "T_SearchName"}, {"Tokens", "T_SearchToken"}}) {
+            QVERIFY(db().run(QStringLiteral("ALTER TABLE T_SearchText ADD COLUMN %1 TSVECTOR NOT NULL DEFAULT"
+                                            " ''::tsvector")
+                                 .arg(column)));
+            QVERIFY(db().run(QStringLiteral("UPDATE T_SearchText SET %1 = (SELECT n.%1 FROM %2 n WHERE n.FileID ="
+                                            " T_SearchText.FileID)")
+                                 .arg(column, table)));
+            QVERIFY(db().run(QStringLiteral("DROP TABLE %1").arg(table)));
+        }
         QVERIFY(db().run("ALTER TABLE T_SearchText ALTER COLUMN Body SET COMPRESSION pglz, ALTER COLUMN Body SET"
                          " STORAGE EXTENDED"));
         QString error;
@@ -652,8 +710,13 @@ private Q_SLOTS:
         ListCondition byName;
         ContentQuery::nameClause(db(), "预算", &byName);
         QCOMPARE(selectedIds(byName), QList<qint64>{id});
+        for (const QString& content : {QStringLiteral("审查"), QStringLiteral("预算审查")}) {
+            ListCondition byContent;
+            QVERIFY(ContentQuery::contentClause(db(), content, &byContent));
+            QCOMPARE(selectedIds(byContent), QList<qint64>{id});
+        }
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE attrelid = 't_searchtext'::regclass"
-                             " AND attname = 'namegrams' AND NOT attisdropped")
+                             " AND attname IN ('namegrams', 'tokens') AND NOT attisdropped")
                      .toInt(),
                  0);
         verifyEntriesWhole();

@@ -58,16 +58,21 @@ bool failed(Db& db, QString* error, const QString& what)
     return false;
 }
 
+// On PostgreSQL each table's rows go in one statement: every statement costs the driver three round trips
+// (prepare, execute, deallocate), which was a tenth of the indexer's time.
 bool removeEntry(Db& db, qint64 fileId, QString* error)
 {
+    if (db.kind() == DbKind::Postgres) {
+        if (!db.run(QStringLiteral("WITH t AS (DELETE FROM T_SearchToken WHERE FileID = ?), n AS (DELETE FROM"
+                                   " T_SearchName WHERE FileID = ?) DELETE FROM T_SearchText WHERE FileID = ?"),
+                    {fileId, fileId, fileId}))
+            return failed(db, error, QStringLiteral("cannot remove the indexed text"));
+        return true;
+    }
     if (!db.run(QStringLiteral("DELETE FROM T_SearchText WHERE FileID = ?"), {fileId}))
         return failed(db, error, QStringLiteral("cannot remove the indexed text"));
-    const bool removed = db.kind() == DbKind::Sqlite
-                             ? db.run(QStringLiteral("DELETE FROM T_SearchFts WHERE rowid = ?"), {fileId}) &&
-                                   db.run(QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid = ?"), {fileId})
-                             : db.run(QStringLiteral("DELETE FROM T_SearchToken WHERE FileID = ?"), {fileId}) &&
-                                   db.run(QStringLiteral("DELETE FROM T_SearchName WHERE FileID = ?"), {fileId});
-    if (!removed)
+    if (!db.run(QStringLiteral("DELETE FROM T_SearchFts WHERE rowid = ?"), {fileId}) ||
+        !db.run(QStringLiteral("DELETE FROM T_SearchNameFts WHERE rowid = ?"), {fileId}))
         return failed(db, error, QStringLiteral("cannot remove the index tokens"));
     return true;
 }
@@ -85,13 +90,11 @@ bool SearchIndex::store(Db& db, const Entry& e, QString* error)
     const QVariantList values{e.fileId,     notNull(e.fileName), notNull(e.fileKey),  e.sourceTime,
                               int(e.state), notNull(e.note),     qint64(body.size()), notNull(body)};
     if (pg) {
-        if (!db.run(QStringLiteral("INSERT INTO T_SearchText(FileID, FileName, FileKey, SourceTime, State, Note,"
+        if (!db.run(QStringLiteral("WITH t AS (INSERT INTO T_SearchToken(FileID, Tokens) VALUES(?, ?::tsvector)),"
+                                   " n AS (INSERT INTO T_SearchName(FileID, NameGrams) VALUES(?, ?::tsvector))"
+                                   " INSERT INTO T_SearchText(FileID, FileName, FileKey, SourceTime, State, Note,"
                                    " TextChars, Body) VALUES(?,?,?,?,?,?,?,?)"),
-                    values) ||
-            !db.run(QStringLiteral("INSERT INTO T_SearchToken(FileID, Tokens) VALUES(?, ?::tsvector)"),
-                    {e.fileId, notNull(tokens)}) ||
-            !db.run(QStringLiteral("INSERT INTO T_SearchName(FileID, NameGrams) VALUES(?, ?::tsvector)"),
-                    {e.fileId, notNull(grams)}))
+                    QVariantList{e.fileId, notNull(tokens), e.fileId, notNull(grams)} + values))
             return failed(db, error, QStringLiteral("cannot store the indexed text"));
         return true;
     }

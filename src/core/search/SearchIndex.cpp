@@ -58,8 +58,8 @@ bool failed(Db& db, QString* error, const QString& what)
     return false;
 }
 
-// On PostgreSQL each table's rows go in one statement: every statement costs the driver three round trips
-// (prepare, execute, deallocate), which was a tenth of the indexer's time.
+// On PostgreSQL a document's rows go in one statement: every statement costs the driver three round trips
+// (prepare, execute, deallocate), and six statements a document made the indexer about 15% slower than two.
 bool removeEntry(Db& db, qint64 fileId, QString* error)
 {
     if (db.kind() == DbKind::Postgres) {

@@ -11,8 +11,8 @@ class ListTag;
 
 // Loads document rows for the list windows with a fixed number of statements, whatever the page holds: one
 // count, one page query that carries the four per-row counts, and one query for the folder paths of the page.
-// A costly condition (a content search that rechecks texts) is evaluated once, by a statement that gives the
-// page's ids and the count together; the rows are then read by id.
+// A costly condition (a phrase or name search that rechecks its candidates) is evaluated once, by a statement
+// that gives the page's ids and the count together; the rows are then read by id.
 class ListLoader
 {
 public:

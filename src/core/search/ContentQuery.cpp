@@ -108,12 +108,11 @@ bool contentClause(Db& db, const QString& typed, ListCondition* condition)
                            QLatin1Char(')'),
                        {phrase});
     } else if (pg) {
-        // The candidates are gathered first and their texts read through the key in one sweep of the table; the
-        // matches are then looked up in one sweep of the list's key too (a semi-join looked each up on its own).
+        // The candidates are gathered first and their texts read through the key in one sweep of the table.
         condition->add(
-            QStringLiteral("T_FileInfo.ID = ANY(ARRAY(SELECT s.FileID FROM T_SearchText s WHERE s.FileID = ANY(ARRAY("
+            QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.FileID = ANY(ARRAY("
                            "SELECT FileID FROM T_SearchToken WHERE Tokens @@ ?::tsquery)) AND ") +
-                contains + QStringLiteral("))"),
+                contains + QLatin1Char(')'),
             {match, phrase});
     } else {
         condition->add(QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.FileID IN "

@@ -140,11 +140,32 @@ void searches(Db& db, qint64 root, int runs)
 {
     // The user's whole personal folder, as its root's list searches it.
     const ListTag folderTag = ListTag::personalFolder(root);
-    auto firstPage = [&](const ListCondition& c, qint64* count) {
-        const ListPage page = ListLoader::loadPage(db, c, 1);
-        if (!page.ok())
-            die(QStringLiteral("page: ") + page.error);
-        *count = page.count;
+    // The scans the index replaces: every stored text of the folder read for the phrase, every name and keyword
+    // matched with LIKE.
+    auto textScan = [&](ListCondition& c, const QString& phrase) {
+        c.add(QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE ") +
+                  ContentQuery::containsSql(db, QStringLiteral("Body")) + QLatin1Char(')'),
+              {SearchTokens::normalise(phrase)});
+    };
+    auto likeScan = [&](ListCondition& c, const QString& keyword) {
+        const QVariant pattern = ContainsPattern(EscapeLikeText(keyword));
+        c.add(QStringLiteral("(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')"),
+              {pattern, pattern});
+    };
+    // Times the first page of both and, where asked, dies when they find a different number of documents.
+    auto compare = [&](const QString& what, const ListCondition& viaIndex, const ListCondition& scan, bool sameCount) {
+        auto firstPage = [&](const ListCondition& c, qint64* count) {
+            const ListPage page = ListLoader::loadPage(db, c, 1);
+            if (!page.ok())
+                die(QStringLiteral("page: ") + page.error);
+            *count = page.count;
+        };
+        qint64 a = 0, b = 0;
+        const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
+        const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
+        report(qPrintable(what), ia, a, sb, b);
+        if (sameCount && a != b)
+            die(QStringLiteral("%1 found %2 through the index and %3 by the scan").arg(what).arg(a).arg(b));
     };
     for (const QString& phrase :
          {QStringLiteral("第三季度预算审查"), QStringLiteral("quarterly budget review"), QStringLiteral("预算")}) {
@@ -152,31 +173,28 @@ void searches(Db& db, qint64 root, int runs)
         ListSearch::Advanced fields;
         fields.content = phrase;
         ListSearch::advancedSearch(tag, fields);
-        const ListCondition viaIndex = listCondition(db, tag);
-        // The same search without the token index: every stored text of the folder scanned for the phrase.
         ListCondition scan = listCondition(db, folderTag);
-        scan.add(QStringLiteral("T_FileInfo.ID IN (SELECT FileID FROM T_SearchText WHERE ") +
-                     ContentQuery::containsSql(db, QStringLiteral("Body")) + QLatin1Char(')'),
-                 {SearchTokens::normalise(phrase)});
-        qint64 a = 0, b = 0;
-        const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
-        const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
-        report(qPrintable(QStringLiteral("content \"%1\"").arg(phrase)), ia, a, sb, b);
+        textScan(scan, phrase);
+        compare(QStringLiteral("content \"%1\"").arg(phrase), listCondition(db, tag), scan, false);
+    }
+    {
+        // A name and a phrase in one advanced search: the two index conditions must not multiply each other's work.
+        ListTag tag = folderTag;
+        ListSearch::Advanced fields;
+        fields.keyword = QStringLiteral("预算");
+        fields.content = QStringLiteral("第三季度预算审查");
+        ListSearch::advancedSearch(tag, fields);
+        ListCondition scan = listCondition(db, folderTag);
+        likeScan(scan, fields.keyword);
+        textScan(scan, fields.content);
+        compare(QStringLiteral("name \"预算\" + content phrase"), listCondition(db, tag), scan, true);
     }
     for (const QString& keyword : {QStringLiteral("预算"), QStringLiteral("文档4242"), QStringLiteral("年度")}) {
         ListTag tag = folderTag;
         ListSearch::quickSearch(tag, keyword);
-        const ListCondition viaIndex = listCondition(db, tag);
         ListCondition scan = listCondition(db, folderTag);
-        const QVariant pattern = ContainsPattern(EscapeLikeText(keyword));
-        scan.add(QStringLiteral("(T_FileInfo.FileName LIKE ? ESCAPE '\\' OR T_FileInfo.FileKey LIKE ? ESCAPE '\\')"),
-                 {pattern, pattern});
-        qint64 a = 0, b = 0;
-        const double ia = medianMs(runs, [&] { firstPage(viaIndex, &a); });
-        const double sb = medianMs(runs, [&] { firstPage(scan, &b); });
-        report(qPrintable(QStringLiteral("name \"%1\"").arg(keyword)), ia, a, sb, b);
-        if (a != b)
-            die(QStringLiteral("the name search through the index found %1, the scan %2").arg(a).arg(b));
+        likeScan(scan, keyword);
+        compare(QStringLiteral("name \"%1\"").arg(keyword), listCondition(db, tag), scan, true);
     }
 }
 

@@ -109,8 +109,8 @@ bool contentClause(Db& db, const QString& typed, ListCondition* condition)
                        {phrase});
     } else if (pg) {
         // The candidates are gathered first and their texts read through the key in one sweep of the table. The
-        // matches stay a semi-join: as ID = ANY(ARRAY(...)) beside a name search's array, each row of one array was
-        // tested against every element of the other (1 s against 28 ms).
+        // matches stay a semi-join: as ID = ANY(ARRAY(...)) beside a name search's array, each row found through one
+        // array was compared with every element of the other (1 s against 28 ms).
         condition->add(
             QStringLiteral("T_FileInfo.ID IN (SELECT s.FileID FROM T_SearchText s WHERE s.FileID = ANY(ARRAY("
                            "SELECT FileID FROM T_SearchToken WHERE Tokens @@ ?::tsquery)) AND ") +

@@ -14,7 +14,7 @@ PELMORA_PACKAGES=(
   qt6-webengine-dev
   libpq-dev libsqlite3-dev libsodium-dev libsane-dev libsane1
   postgresql-15 postgresql-contrib
-  fonts-wqy-microhei xvfb xauth gnome-keyring dbus-daemon dbus-x11 imagemagick
+  fonts-wqy-microhei xvfb xauth openbox gnome-keyring dbus-daemon dbus-x11 imagemagick
   xdg-utils openssl ca-certificates qt6-translations-l10n
   libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-draw python3-uno libreoffice-l10n-zh-cn
   poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng unzip

@@ -1285,6 +1285,17 @@ Note: a locked, original or default version cannot be deleted.</translation>
 <context>
     <name>MessageCentre</name>
     <message>
+        <source>未查看</source>
+        <translation>Not viewed</translation>
+    </message>
+    <message numerus="yes">
+        <source>确定清空查找到的已查看消息（共%n条）吗？</source>
+        <translation>
+            <numerusform>Clear the %n viewed message found?</numerusform>
+            <numerusform>Clear the %n viewed messages found?</numerusform>
+        </translation>
+    </message>
+    <message>
         <source>定时提醒</source>
         <translation>Scheduled</translation>
     </message>

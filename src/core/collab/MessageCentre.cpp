@@ -14,6 +14,11 @@ QString MessageCentre::Row::typeText() const
                  : QCoreApplication::translate("MessageCentre", "即时提醒");
 }
 
+QString MessageCentre::Row::viewTimeText() const
+{
+    return viewed ? DateTimeText(viewTime) : QCoreApplication::translate("MessageCentre", "未查看");
+}
+
 QString MessageCentre::Page::statusText() const
 {
     return QCoreApplication::translate("MessageCentre", "当前第%1/%2页，共有%3条记录。")
@@ -27,9 +32,12 @@ QString MessageCentre::deleteQuestion()
     return QCoreApplication::translate("MessageCentre", "确定删除选中的消息吗？");
 }
 
-QString MessageCentre::clearQuestion()
+QString MessageCentre::clearQuestion(const QString& search, qint64 count)
 {
-    return QCoreApplication::translate("MessageCentre", "确定清空消息记录吗？");
+    if (search.trimmed().isEmpty())
+        return QCoreApplication::translate("MessageCentre", "确定清空消息记录吗？");
+    return QCoreApplication::translate("MessageCentre", "确定清空查找到的已查看消息（共%n条）吗？", nullptr,
+                                       int(count));
 }
 
 QString MessageCentre::jumpQuestion()
@@ -47,18 +55,25 @@ QString MessageCentre::finishedStatus()
     return QCoreApplication::translate("MessageCentre", "完成");
 }
 
+QString MessageCentre::where(const QString& condition, const QString& search, QVariantList* values) const
+{
+    QString text = QStringLiteral("UserCode=? AND ") + condition;
+    *values = {m_usercode};
+    const QString trimmed = search.trimmed();
+    if (!trimmed.isEmpty()) {
+        text += QStringLiteral(" AND MessageInfo") + m_db.dialect().likeOperator();
+        *values << ContainsPattern(EscapeLikeText(trimmed));
+    }
+    return text;
+}
+
 bool MessageCentre::load(int page, const QString& search, Page* out, QString* error)
 {
     *out = Page();
-    QString where = QStringLiteral("UserCode=? AND Is_Show=1 AND Is_View=1");
-    QVariantList values{m_usercode};
-    const QString text = search.trimmed();
-    if (!text.isEmpty()) {
-        where += QStringLiteral(" AND MessageInfo") + m_db.dialect().likeOperator();
-        values << ContainsPattern(EscapeLikeText(text));
-    }
-    PagedQuery query(m_db, QStringLiteral("ID,Is_Run,MessageInfo,AddTime,View_Time"), QStringLiteral("T_MessageBox"),
-                     where, values, QStringLiteral("ID DESC"), kPageSize);
+    QVariantList values;
+    const QString condition = where(QStringLiteral("Is_Show=1"), search, &values);
+    PagedQuery query(m_db, QStringLiteral("ID,Is_Run,MessageInfo,AddTime,View_Time,Is_View"),
+                     QStringLiteral("T_MessageBox"), condition, values, QStringLiteral("ID DESC"), kPageSize);
     if (!query.load(qMax(1, page))) {
         if (error)
             *error = query.lastError();
@@ -72,7 +87,8 @@ bool MessageCentre::load(int page, const QString& search, Page* out, QString* er
         MessageRow message;
         message.info = rows.value(2).toString();
         out->rows.append({rows.value(0).toLongLong(), rows.value(1).toInt() == 1, message.summary(),
-                          Dialect::toDateTime(rows.value(3)), Dialect::toDateTime(rows.value(4))});
+                          Dialect::toDateTime(rows.value(3)), Dialect::toDateTime(rows.value(4)),
+                          rows.value(5).toInt() == 1});
     }
     return true;
 }
@@ -96,15 +112,43 @@ bool MessageCentre::deleteMessages(const QString& idText, QString* error)
     return true;
 }
 
-bool MessageCentre::clear(QString* error)
+bool MessageCentre::markViewed(qint64 id, QString* error)
 {
-    if (!m_db.run(QStringLiteral("DELETE FROM T_MessageBox WHERE UserCode=? AND Is_Show=1 AND Is_View=1"),
-                  {m_usercode})) {
+    if (!m_db.run(QStringLiteral("UPDATE T_MessageBox SET Is_View=1,View_Time=? WHERE UserCode=? AND ID=? AND "
+                                 "Is_Show=1 AND Is_View=0"),
+                  {QDateTime::currentDateTime(), m_usercode, id})) {
         if (error)
             *error = m_db.lastError();
         return false;
     }
     return true;
+}
+
+bool MessageCentre::clear(const QString& search, QString* error)
+{
+    QVariantList values;
+    const QString condition = where(QStringLiteral("Is_Show=1 AND Is_View=1"), search, &values);
+    if (!m_db.run(QStringLiteral("DELETE FROM T_MessageBox WHERE ") + condition, values)) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    return true;
+}
+
+qint64 MessageCentre::clearCount(const QString& search, QString* error)
+{
+    QVariantList values;
+    const QString condition = where(QStringLiteral("Is_Show=1 AND Is_View=1"), search, &values);
+    bool ok = false;
+    const QVariant count =
+        m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_MessageBox WHERE ") + condition, values, &ok);
+    if (!ok) {
+        if (error)
+            *error = m_db.lastError();
+        return -1;
+    }
+    return count.toLongLong();
 }
 
 bool MessageCentre::jumpPage(const QString& answer, int* page)

@@ -3,12 +3,14 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 class Db;
 
-// The message centre's reads and changes: the signed-in user's viewed messages, 40 a page, newest first, with a
-// literal search in the text; deleting chosen messages and clearing the viewed ones. Every statement is limited
-// to the user's own messages.
+// The message centre's reads and changes: the signed-in user's messages that have been on the screen, viewed or
+// not (a popup closed unread must not leave its message out of sight until the next sign-in), 40 a page, newest
+// first, with a literal search in the text; deleting chosen messages and clearing the viewed ones that the search
+// shows. Every statement is limited to the user's own messages.
 class MessageCentre
 {
 public:
@@ -21,8 +23,11 @@ public:
         QString summary; // MessageInfo without CR LF pairs
         QDateTime addTime;
         QDateTime viewTime;
+        bool viewed = true;
         // "定时提醒" or "即时提醒".
         QString typeText() const;
+        // The view time, "未查看" for a message not viewed yet.
+        QString viewTimeText() const;
     };
     struct Page
     {
@@ -36,21 +41,26 @@ public:
 
     MessageCentre(Db& db, const QString& usercode) : m_db(db), m_usercode(usercode) {}
 
-    // The requested page (0 counts as 1; beyond the last the last one) of the viewed messages whose text holds
+    // The requested page (0 counts as 1; beyond the last the last one) of the shown messages whose text holds
     // search literally (all of them when search is blank).
     bool load(int page, const QString& search, Page* out, QString* error = nullptr);
+    // Marks a shown message viewed now (opened from the centre); a viewed one keeps its time.
+    bool markViewed(qint64 id, QString* error = nullptr);
     // Deletes the listed messages of the user (ids as handed between windows: "12,15"); false with an error for
     // a text that is not a list of ids.
     bool deleteMessages(const QString& ids, QString* error = nullptr);
-    // Deletes the user's viewed messages; the unviewed ones stay.
-    bool clear(QString* error = nullptr);
+    // Deletes the user's viewed messages whose text holds search (all when blank); the unviewed ones stay.
+    bool clear(const QString& search, QString* error = nullptr);
+    // How many messages clear(search) deletes; -1 on error.
+    qint64 clearCount(const QString& search, QString* error = nullptr);
 
     // "跳转": the answer as a whole number, a negative one counting as 1 (the load brings 0 and numbers past the
     // end into range). False, page unchanged, for anything else.
     static bool jumpPage(const QString& answer, int* page);
 
     static QString deleteQuestion();
-    static QString clearQuestion();
+    // "确定清空消息记录吗？"; while a search narrows the list, the question names how many of its messages go.
+    static QString clearQuestion(const QString& search = QString(), qint64 count = 0);
     static QString jumpQuestion();
     static QString loadingStatus();
     static QString finishedStatus();
@@ -62,6 +72,9 @@ public:
                            qint64* id = nullptr);
 
 private:
+    // The user's messages, restricted to the search text when it is not blank.
+    QString where(const QString& condition, const QString& search, QVariantList* values) const;
+
     Db& m_db;
     QString m_usercode;
 };

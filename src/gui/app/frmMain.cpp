@@ -10,6 +10,7 @@
 #include "MainMenus.h"
 #include "MessagePolling.h"
 #include "OfficeHostFactory.h"
+#include "PopupNotifier.h"
 #include "PortalTabs.h"
 #include "Prompt.h"
 #include "Rights.h"
@@ -498,6 +499,10 @@ void frmMain::closeEvent(QCloseEvent* event)
         return;
     }
     runExitSequence();
+    // The popups go with their notifier first: closed below as plain windows, they would delete themselves behind
+    // its back.
+    if (MessagePolling* polling = MessagePolling::of(this))
+        polling->notifier()->clear();
     m_mdi->closeAllSubWindows();
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w != this && w->isVisible())

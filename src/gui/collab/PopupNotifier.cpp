@@ -26,8 +26,10 @@ QString PopupNotifier::summaryText(int count)
 QList<NotificationPopup*> PopupNotifier::popups() const
 {
     QList<NotificationPopup*> list;
-    for (const Shown& s : m_visible)
-        list << s.popup;
+    for (const Shown& s : m_visible) {
+        if (s.popup)
+            list << s.popup.data();
+    }
     return list;
 }
 
@@ -38,6 +40,8 @@ void PopupNotifier::clear()
     m_queue.clear();
     m_known.clear();
     for (const Shown& s : visible) {
+        if (!s.popup)
+            continue;
         s.popup->disconnect(this);
         s.popup->close();
     }
@@ -114,6 +118,7 @@ void PopupNotifier::fill()
         m_visible.append({popup, message});
         connect(popup, &NotificationPopup::clicked, this, [this, popup] { closed(popup, true); });
         connect(popup, &NotificationPopup::dismissed, this, [this, popup] { closed(popup, false); });
+        connect(popup, &QObject::destroyed, this, &PopupNotifier::lost);
         shownNow << message;
     }
     if (!shownNow.isEmpty())
@@ -138,10 +143,23 @@ void PopupNotifier::closed(NotificationPopup* popup, bool clicked)
     fill();
 }
 
+void PopupNotifier::lost()
+{
+    // Neither a refill nor a summary here: popups go this way when the client closes its windows.
+    m_visible.removeIf([](const Shown& s) { return s.popup.isNull(); });
+    restack();
+    if (waitingCount() != m_lastCount) {
+        m_lastCount = waitingCount();
+        Q_EMIT waitingCountChanged(m_lastCount);
+    }
+}
+
 void PopupNotifier::restack()
 {
-    for (int i = 0; i < m_visible.size(); ++i)
-        m_visible.at(i).popup->move(slotPosition(i));
+    for (int i = 0; i < m_visible.size(); ++i) {
+        if (NotificationPopup* popup = m_visible.at(i).popup)
+            popup->move(slotPosition(i));
+    }
 }
 
 void PopupNotifier::updateSummary()

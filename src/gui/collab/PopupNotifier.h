@@ -57,12 +57,15 @@ protected:
 private:
     struct Shown
     {
-        NotificationPopup* popup;
+        // Guarded: a popup may be closed (and so deleted) by others, the main window's exit for one.
+        QPointer<NotificationPopup> popup;
         MessageRow message;
     };
 
     void fill();
     void closed(NotificationPopup* popup, bool clicked);
+    // A popup that went away without passing through closed(): its message stays shown, its slot is freed.
+    void lost();
     void restack();
     void updateSummary();
     void closeSummary();

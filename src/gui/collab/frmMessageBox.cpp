@@ -129,8 +129,8 @@ void frmMessageBox::GetLogList()
     m_grid->setRowCount(int(page.rows.size()));
     for (int row = 0; row < page.rows.size(); ++row) {
         const MessageCentre::Row& r = page.rows.at(row);
-        const QStringList cells{QString::number(r.id),   QString::number(r.id),   r.typeText(), r.summary,
-                                DateTimeText(r.addTime), DateTimeText(r.viewTime)};
+        const QStringList cells{QString::number(r.id),   QString::number(r.id), r.typeText(), r.summary,
+                                DateTimeText(r.addTime), r.viewTimeText()};
         for (int column = 0; column < ColumnCount; ++column)
             m_grid->setItem(row, column, new QTableWidgetItem(cells.at(column)));
     }
@@ -207,12 +207,19 @@ void frmMessageBox::deleteSelected()
 
 void frmMessageBox::clearAll()
 {
-    if (Prompt::ask(this, MessageCentre::clearQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) !=
-        Prompt::Answer::Yes)
-        return;
+    // Clears what the list shows: with a search, only the viewed messages it found, and the question says how many.
     Session& session = Session::instance();
+    MessageCentre centre(session.db(), session.user.usercode);
     QString error;
-    if (!MessageCentre(session.db(), session.user.usercode).clear(&error))
+    qint64 count = 0;
+    if (!m_strSearch1.isEmpty() && (count = centre.clearCount(m_strSearch1, &error)) < 0) {
+        Prompt::error(this, error);
+        return;
+    }
+    if (Prompt::ask(this, MessageCentre::clearQuestion(m_strSearch1, count), Prompt::Buttons::YesNo,
+                    Prompt::Answer::No) != Prompt::Answer::Yes)
+        return;
+    if (!centre.clear(m_strSearch1, &error))
         Prompt::error(this, error);
     GetLogList();
 }
@@ -226,6 +233,15 @@ void frmMessageBox::openRow(int row)
     MessageRow message;
     if (!MessageBack::readMessage(session.db(), session.user.usercode, item->text().toLongLong(), &message))
         return;
+    if (!message.isView) {
+        // A message whose popup was closed unread is viewed once it is opened here.
+        QString error;
+        if (!MessageCentre(session.db(), session.user.usercode).markViewed(message.id, &error)) {
+            Prompt::error(this, error);
+            return;
+        }
+        GetLogList();
+    }
     const MessageBack::Detail detail = MessageBack::detailForCentre(message.type);
     if (detail == MessageBack::Detail::None)
         return;

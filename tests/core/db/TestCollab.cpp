@@ -8,6 +8,7 @@
 #include "NotificationTexts.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "TextRoutines.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -408,20 +409,27 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 41; ++i)
             message(QStringLiteral("u1"), 1, i % 2, QDateTime(), 1, 1, QStringLiteral("line %1\r\nnext").arg(i));
-        message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 0); // shown, not viewed
+        // Shown but not viewed (its popup was closed unread): listed too, so that it stays within reach.
+        message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 0, QStringLiteral("unread"));
+        message(QStringLiteral("u1"), 1, 0, QDateTime(), 0, 0); // waiting for its popup
         message(QStringLiteral("u2"), 1, 0, QDateTime(), 1, 1);
         MessageCentre centre(db(), QStringLiteral("u1"));
         MessageCentre::Page page;
         QVERIFY(centre.load(0, QString(), &page));
-        QCOMPARE(page.statusText(), QStringLiteral("当前第1/2页，共有41条记录。"));
+        QCOMPARE(page.statusText(), QStringLiteral("当前第1/2页，共有42条记录。"));
         QCOMPARE(page.rows.size(), 40);
-        QCOMPARE(page.rows.first().summary, QStringLiteral("line 40next"));
-        QCOMPARE(page.rows.first().typeText(), QStringLiteral("即时提醒"));
-        QCOMPARE(page.rows.at(1).typeText(), QStringLiteral("定时提醒"));
+        QCOMPARE(page.rows.first().summary, QStringLiteral("unread"));
+        QVERIFY(!page.rows.first().viewed);
+        QCOMPARE(page.rows.first().viewTimeText(), QStringLiteral("未查看"));
+        QCOMPARE(page.rows.at(1).summary, QStringLiteral("line 40next"));
+        QVERIFY(page.rows.at(1).viewed);
+        QCOMPARE(page.rows.at(1).viewTimeText(), DateTimeText(page.rows.at(1).viewTime));
+        QCOMPARE(page.rows.at(1).typeText(), QStringLiteral("即时提醒"));
+        QCOMPARE(page.rows.at(2).typeText(), QStringLiteral("定时提醒"));
         QVERIFY(centre.load(99, QString(), &page));
         QCOMPARE(page.page, 2);
-        QCOMPARE(page.rows.size(), 1);
-        QCOMPARE(page.rows.first().summary, QStringLiteral("line 0next"));
+        QCOMPARE(page.rows.size(), 2);
+        QCOMPARE(page.rows.last().summary, QStringLiteral("line 0next"));
     }
 
     void centreSearchIsLiteral_data()
@@ -456,10 +464,42 @@ private Q_SLOTS:
         MessageCentre centre(db(), QStringLiteral("u1"));
         QVERIFY(centre.deleteMessages(QStringLiteral("%1,%2").arg(viewed).arg(others)));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_MessageBox WHERE ID IN(?,?)"), {viewed, others}), 1);
-        QVERIFY(centre.clear());
+        QCOMPARE(centre.clearCount(QString()), qint64(1));
+        QVERIFY(centre.clear(QString()));
         QCOMPARE(column(QStringLiteral("SELECT ID FROM T_MessageBox ORDER BY ID")),
                  (QStringList{QString::number(shown), QString::number(waiting), QString::number(others)}));
         Q_UNUSED(viewed2);
+    }
+
+    void clearWithASearchTakesOnlyWhatTheSearchShows()
+    {
+        const qint64 a = message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 1, QStringLiteral("预算 a"));
+        const qint64 b = message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 1, QStringLiteral("other"));
+        const qint64 unread = message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 0, QStringLiteral("预算 c"));
+        message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 1, QStringLiteral("预算 d"));
+        const qint64 others = message(QStringLiteral("u2"), 1, 0, QDateTime(), 1, 1, QStringLiteral("预算 e"));
+        MessageCentre centre(db(), QStringLiteral("u1"));
+        QCOMPARE(centre.clearCount(QStringLiteral(" 预算 ")), qint64(2));
+        QCOMPARE(MessageCentre::clearQuestion(QString(), 0), QStringLiteral("确定清空消息记录吗？"));
+        QVERIFY(MessageCentre::clearQuestion(QStringLiteral("预算"), 2).contains(QLatin1Char('2')));
+        QVERIFY(centre.clear(QStringLiteral(" 预算 ")));
+        QCOMPARE(column(QStringLiteral("SELECT ID FROM T_MessageBox ORDER BY ID")),
+                 (QStringList{QString::number(b), QString::number(unread), QString::number(others)}));
+        Q_UNUSED(a);
+    }
+
+    void openingAnUnreadMessageInTheCentreMarksItViewed()
+    {
+        const qint64 unread = message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 0);
+        const qint64 viewed = message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 1);
+        const qint64 others = message(QStringLiteral("u2"), 1, 0, QDateTime(), 1, 0);
+        const QDateTime viewedAt = timeOf(QStringLiteral("View_Time"), viewed);
+        MessageCentre centre(db(), QStringLiteral("u1"));
+        for (qint64 id : {unread, viewed, others})
+            QVERIFY(centre.markViewed(id));
+        QCOMPARE(flags(unread), (QVariantList{1, 1}));
+        QCOMPARE(flags(others), (QVariantList{1, 0}));
+        QCOMPARE(timeOf(QStringLiteral("View_Time"), viewed), viewedAt);
     }
 
     void jumpAnswers_data()

@@ -1,9 +1,12 @@
 #include "ClientChild.h"
 #include "Db.h"
+#include "MessageCentre.h"
+#include "MessagePolling.h"
 #include "ProfileDirs.h"
 #include "ServerProcess.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "XDisplay.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +26,8 @@ namespace {
 
 // Set in the child to the objectName of the command that ends the client.
 const char* const kExitCommand = "PELMORA_TEST_EXIT_COMMAND";
+// Set in the child to the number of notification popups that must be on the screen before the exit.
+const char* const kPopups = "PELMORA_TEST_EXIT_POPUPS";
 
 void say(const char* line)
 {
@@ -39,6 +44,7 @@ public:
     explicit ClientScript(QObject* parent) : QObject(parent)
     {
         m_command = qEnvironmentVariable(kExitCommand);
+        m_popups = qEnvironmentVariableIntValue(kPopups);
         auto* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, &ClientScript::step);
         timer->start(50);
@@ -85,6 +91,8 @@ private:
         QWidget* main = topLevel(QStringLiteral("frmMain"));
         if (!main)
             return;
+        if (m_popups > 0 && !popupsOnScreen(main))
+            return;
         say("signed in");
         m_done = true;
         QAction* command = nullptr;
@@ -100,7 +108,30 @@ private:
         QTimer::singleShot(0, command, &QAction::trigger);
     }
 
+    // Polls the mailbox once, then waits until the popups are on the screen.
+    bool popupsOnScreen(QWidget* main)
+    {
+        if (!m_polled) {
+            MessagePolling* polling = MessagePolling::of(main);
+            if (!polling)
+                return false;
+            m_polled = polling->pollNow();
+            return false;
+        }
+        int shown = 0;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("NotificationPopup") && w->isVisible())
+                ++shown;
+        }
+        if (shown < m_popups)
+            return false;
+        say("popups shown");
+        return true;
+    }
+
     QString m_command;
+    int m_popups = 0;
+    bool m_polled = false;
     bool m_signInStarted = false;
     bool m_done = false;
 };
@@ -136,24 +167,48 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("signsIn");
-        QTest::newRow("file menu") << "mnuExit" << true;
-        QTest::newRow("main toolbar") << "exit" << true;
-        QTest::newRow("tray menu") << "trayExit" << true;
-        QTest::newRow("sign-in window's quit") << "Command2" << false;
+        QTest::addColumn<int>("popups");
+        QTest::addColumn<bool>("onX");
+        QTest::newRow("file menu") << "mnuExit" << true << 0 << false;
+        QTest::newRow("main toolbar") << "exit" << true << 0 << false;
+        QTest::newRow("tray menu") << "trayExit" << true << 0 << false;
+        QTest::newRow("sign-in window's quit") << "Command2" << false << 0 << false;
+        // Popups delete themselves when the exit closes the windows; their notifier must not touch them after.
+        QTest::newRow("file menu, popups on screen") << "mnuExit" << true << 3 << false;
+        QTest::newRow("file menu, popups on an X display") << "mnuExit" << true << 3 << true;
     }
     void clientEndsWithStatusZero()
     {
         QFETCH(QString, command);
         QFETCH(bool, signsIn);
+        QFETCH(int, popups);
+        QFETCH(bool, onX);
         // A lock of Admin's that the exit sequence releases.
         QVERIFY(m_t.db().run(QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,Creator,IsKey,KeyUser) "
                                             "VALUES('a','doc','Admin',1,'Admin')")));
+        // One more waiting message than popups: the rest wait behind the summary popup.
+        for (int i = 0; i <= popups && popups > 0; ++i) {
+            QVERIFY(MessageCentre::AddMessage(m_t.db(), QStringLiteral("Admin"), 0, QStringLiteral("通知 %1").arg(i), 1,
+                                              QString(), QString(), 0, 0, 0, QDateTime(), QDateTime::currentDateTime(),
+                                              QDateTime::currentDateTime()));
+        }
+        QList<QPair<QString, QString>> variables{{QString::fromLatin1(kExitCommand), command},
+                                                 {QString::fromLatin1(kPopups), QString::number(popups)}};
+        XDisplay display;
+        if (onX) {
+            QString error;
+            if (!display.start(&error))
+                QSKIP(qPrintable(error));
+            variables << qMakePair(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))
+                      << qMakePair(QStringLiteral("DISPLAY"), display.name());
+        }
 
-        const ClientChild::Result child = ClientChild::run({{QString::fromLatin1(kExitCommand), command}});
+        const ClientChild::Result child = ClientChild::run(variables);
         QVERIFY2(child.failure().isEmpty(), qPrintable(child.failure()));
         const QString out = child.out;
 
         QCOMPARE(out.contains(QStringLiteral("signed in")), signsIn);
+        QCOMPARE(out.contains(QStringLiteral("popups shown")), popups > 0);
         QCOMPARE(out.contains(QStringLiteral("exit confirmed")), signsIn);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent='[Admin]登录系统'")),
                  signsIn ? 1 : 0);

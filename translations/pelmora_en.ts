@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>ConflictRetry</name>
+    <message>
+        <source>其他用户正在同时修改这些数据，操作未能完成，请稍后重试。</source>
+        <translation>Other users are changing the same data at this moment; the operation was not done. Please try again shortly.</translation>
+    </message>
+</context>
+<context>
     <name>CollabCommands</name>
     <message>
         <source>共享成功。</source>

@@ -2,8 +2,13 @@
 #include "ComposeState.h"
 #include "ContentCheck.h"
 #include "CurrentUser.h"
+#include "DeptEditing.h"
+#include "DocumentCopy.h"
 #include "DocumentFixture.h"
+#include "DocumentFromTemplate.h"
 #include "DocumentImport.h"
+#include "DocumentMove.h"
+#include "DocumentRename.h"
 #include "FolderEditing.h"
 #include "FolderMembers.h"
 #include "KilledChild.h"
@@ -21,6 +26,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 // Started as "TestConcurrency childWorks" with these variables, the test binary becomes one of the clients working
 // on the same database at once. PELMORA_CONCURRENCY_SECONDS and PELMORA_CONCURRENCY_PROCESSES change how long and
@@ -103,6 +109,32 @@ class TestConcurrency : public QObject
     qint64 userId(int u)
     {
         return id(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {QStringLiteral("u%1").arg(u)});
+    }
+
+    // Starts the children running function, lets them go together and gathers what they printed.
+    void runChildren(const QString& function, int processes, int seconds, QByteArray* all)
+    {
+        const QString go = m_dir.filePath(QStringLiteral("go-") + function);
+        QList<KilledChild*> children;
+        const auto cleanup = qScopeGuard([&] { qDeleteAll(children); });
+        for (int i = 0; i < processes; ++i) {
+            children << new KilledChild;
+            QVERIFY(children.last()->start(function, {{QLatin1String(kChildDb), m_t.url().toString()},
+                                                      {QLatin1String(kChildIndex), QString::number(i)},
+                                                      {QLatin1String(kChildGo), go},
+                                                      {QLatin1String(kChildSeconds), QString::number(seconds)}}));
+        }
+        for (KilledChild* child : children) {
+            const QByteArray out = child->readUntil("ready");
+            QVERIFY2(out.contains("ready"), QByteArray(out + child->readAllStandardError()).constData());
+            *all += out;
+        }
+        QFile(go).open(QIODevice::WriteOnly);
+        for (KilledChild* child : children) {
+            *all += child->readUntil("\ndone\n");
+            QVERIFY(child->waitForFinished());
+            QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        }
     }
 
     static void say(const QString& line)
@@ -244,6 +276,77 @@ private Q_SLOTS:
         say(QStringLiteral("done"));
     }
 
+    // One client on the objects every client works on: creates documents from the one template while others rename
+    // it, copies, moves and renames the same two documents, and makes departments others make too. Reports each
+    // result and failure on standard output.
+    void childContends()
+    {
+        if (!m_child)
+            QSKIP("runs in the child");
+        const int me = qEnvironmentVariableIntValue(kChildIndex);
+        const int seconds = qEnvironmentVariableIntValue(kChildSeconds);
+        const CurrentUser user = admin();
+        const qint64 root = rootFolder();
+        const qint64 templateId = id(QStringLiteral("SELECT ID FROM T_FileInfo WHERE IsMB=1"));
+        const qint64 first = documentId(0);
+        const QString pair = QStringLiteral("%1,%2").arg(first).arg(documentId(1));
+        const qint64 folders[2] = {root, id(QStringLiteral("SELECT ID FROM T_Hx_Class WHERE MC='shared'"))};
+        QTemporaryDir rebuilt;
+        QVERIFY(rebuilt.isValid());
+        say(QStringLiteral("ready"));
+        const QString go = qEnvironmentVariable(kChildGo);
+        while (!QFile::exists(go))
+            QThread::msleep(5);
+
+        const auto report = [](const QString& what, const Outcome& o, const QString& done) {
+            say(o.ok() ? done
+                       : QStringLiteral("failure %1: %2")
+                             .arg(what, QString(o.message).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        };
+        QDeadlineTimer deadline(seconds * 1000);
+        for (int n = 0; !deadline.hasExpired(); ++n) {
+            switch (n % 6) {
+            case 0: {
+                DocumentFromTemplate::Target target;
+                target.folderId = root;
+                target.text = QStringLiteral("root");
+                OpenedDocument opened;
+                const Outcome o =
+                    DocumentFromTemplate(db(), user)
+                        .create(templateId, QStringLiteral("t%1-%2").arg(me).arg(n), target, rebuilt.path(), &opened);
+                report(QStringLiteral("create"), o, QStringLiteral("created %1").arg(opened.row.id));
+                break;
+            }
+            case 1:
+                report(QStringLiteral("rename template"),
+                       DocumentRename(db(), user).renameTemplate(templateId, QStringLiteral("tpl%1-%2").arg(me).arg(n)),
+                       QStringLiteral("template-renamed"));
+                break;
+            case 2:
+                report(QStringLiteral("copy"), DocumentCopy(db(), user).copy(pair, root), QStringLiteral("copied"));
+                break;
+            case 3:
+                report(QStringLiteral("move"),
+                       DocumentMove(db(), user).move(pair, QStringLiteral("d0\nd1"), folders[(me + n) % 2]),
+                       QStringLiteral("moved"));
+                break;
+            case 4:
+                report(QStringLiteral("rename"),
+                       DocumentRename(db(), user).renameDocument(first, QStringLiteral("d0-%1-%2").arg(me).arg(n)),
+                       QStringLiteral("renamed"));
+                break;
+            case 5: {
+                qint64 dept = 0;
+                const Outcome o =
+                    DeptEditing(db(), user).ensurePath(QStringLiteral("总公司/部门%1").arg(n / 6 % 4), &dept);
+                report(QStringLiteral("department"), o, QStringLiteral("department %1").arg(dept));
+                break;
+            }
+            }
+        }
+        say(QStringLiteral("done"));
+    }
+
     // Clients at once on one database (8 on PostgreSQL, 4 on SQLite): no failure ("database is locked" or any
     // other), no reported row missing afterwards, no version number or share given twice, and each user's rights
     // string holds the last entry every client saved for its folder, however the saves interleaved.
@@ -275,29 +378,10 @@ private Q_SLOTS:
             QVERIFY(db().run(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES(?,0,0,'Admin')"),
                              {QStringLiteral("p%1").arg(i)}));
 
-        const QString go = m_dir.filePath(QStringLiteral("go"));
-        QList<KilledChild*> children;
-        const auto cleanup = qScopeGuard([&] { qDeleteAll(children); });
-        for (int i = 0; i < processes; ++i) {
-            children << new KilledChild;
-            QVERIFY(children.last()->start(QStringLiteral("childWorks"),
-                                           {{QLatin1String(kChildDb), m_t.url().toString()},
-                                            {QLatin1String(kChildIndex), QString::number(i)},
-                                            {QLatin1String(kChildGo), go},
-                                            {QLatin1String(kChildSeconds), QString::number(seconds)}}));
-        }
         QByteArray all;
-        for (KilledChild* child : children) {
-            const QByteArray out = child->readUntil("ready");
-            QVERIFY2(out.contains("ready"), QByteArray(out + child->readAllStandardError()).constData());
-            all += out;
-        }
-        QFile(go).open(QIODevice::WriteOnly);
-        for (KilledChild* child : children) {
-            all += child->readUntil("\ndone\n");
-            QVERIFY(child->waitForFinished());
-            QCOMPARE(child->exitStatus(), QProcess::NormalExit);
-        }
+        runChildren(QStringLiteral("childWorks"), processes, seconds, &all);
+        if (QTest::currentTestFailed())
+            return;
 
         QStringList failures;
         QList<QStringList> versions, folders, shares;
@@ -386,6 +470,88 @@ private Q_SLOTS:
                "figure: %s versions %lld\nfigure: %s rows_checked %lld\nfigure: %s failures 0\n",
                qPrintable(test), processes, qPrintable(test), seconds, qPrintable(test), operations, qPrintable(test),
                qint64(versions.size()), qPrintable(test), rowsChecked, qPrintable(test));
+        fflush(stdout);
+    }
+
+    // Clients at once on the same objects: every creation from the template reported done is stored once with
+    // content that rebuilds, none reported failed is stored, no copy, move or rename fails (a deadlock is run again,
+    // never shown), and no department is made twice.
+    void clientsOnTheSameObjectsLoseNothing()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        const int processes = setting("PELMORA_CONCURRENCY_PROCESSES", TestDb::isPostgres() ? 8 : 4);
+        const int seconds = setting("PELMORA_CONCURRENCY_SECONDS", 10);
+        QVERIFY(m_t.reset());
+        const qint64 root = rootFolder();
+        const QString path = m_dir.filePath(QStringLiteral("t.bin"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1000000, 'T'));
+        f.close();
+        // Two chunks each: a copy under a stale name shows as chunks the content check does not accept.
+        DocumentFixture::NewRow row;
+        row.ext = QStringLiteral("doc");
+        row.creator = QStringLiteral("Admin");
+        row.name = QStringLiteral("tpl");
+        const qint64 templateId = DocumentFixture::insertWithFile(db(), row, path);
+        QVERIFY(templateId > 0);
+        QVERIFY(
+            db().run(QStringLiteral("UPDATE T_FileInfo SET IsMB=1,IsMBGK=0,FileHXClass=0 WHERE ID=?"), {templateId}));
+        row.folderId = root;
+        for (int d = 0; d < 2; ++d) {
+            row.name = QStringLiteral("d%1").arg(d);
+            QVERIFY(DocumentFixture::insertWithFile(db(), row, path) > 0);
+        }
+        FolderEditing::Fields folder;
+        folder.mc = QStringLiteral("shared");
+        folder.upId = root;
+        QVERIFY(FolderEditing(db(), admin()).savePersonal(0, folder).ok());
+
+        QByteArray all;
+        runChildren(QStringLiteral("childContends"), processes, seconds, &all);
+        if (QTest::currentTestFailed())
+            return;
+
+        const QStringList kDone{QStringLiteral("template-renamed"), QStringLiteral("copied"), QStringLiteral("moved"),
+                                QStringLiteral("renamed"), QStringLiteral("department")};
+        QStringList failures;
+        QList<qint64> created;
+        QMap<QString, int> done;
+        for (const QByteArray& raw : all.split('\n')) {
+            const QString line = QString::fromUtf8(raw);
+            if (line.startsWith(QLatin1String("failure ")))
+                failures << line;
+            else if (line.startsWith(QLatin1String("created ")))
+                created << line.mid(8).toLongLong();
+            else if (kDone.contains(line.section(QLatin1Char(' '), 0, 0)))
+                ++done[line.section(QLatin1Char(' '), 0, 0)];
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.mid(0, 20).join(QLatin1Char('\n'))));
+        QVERIFY(!created.isEmpty() && done.value(QStringLiteral("copied")) > 0 &&
+                done.value(QStringLiteral("moved")) > 0 && done.value(QStringLiteral("renamed")) > 0);
+
+        // Every creation reported is stored once with the template's size; nothing else came from the template.
+        for (qint64 id : created)
+            QCOMPARE(DocumentFixture::row(db(), id).fileSize, qint64(1000000));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE IsMB=0 AND FileName LIKE 't%'"))
+                     .toLongLong(),
+                 qint64(created.size()));
+        QCOMPARE(
+            db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE FileName LIKE '复件 %'")).toLongLong(),
+            qint64(2 * done.value(QStringLiteral("copied"))));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT UpID,MC FROM T_Dept GROUP BY UpID,MC "
+                                            "HAVING COUNT(*)>1) x"))
+                     .toLongLong(),
+                 qint64(0));
+        DocumentFixture::verifyClean(db());
+
+        const QString test = QStringLiteral("contention %1").arg(TestDb::backend());
+        printf("figure: %s processes %d\nfigure: %s created %lld\n", qPrintable(test), processes, qPrintable(test),
+               qint64(created.size()));
+        for (auto it = done.cbegin(); it != done.cend(); ++it)
+            printf("figure: %s %s %d\n", qPrintable(test), qPrintable(it.key()), it.value());
+        printf("figure: %s failures 0\n", qPrintable(test));
         fflush(stdout);
     }
 };

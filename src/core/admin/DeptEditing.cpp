@@ -138,17 +138,22 @@ Outcome DeptEditing::remove(qint64 id)
 
 Outcome DeptEditing::ensurePath(const QString& path, qint64* id, int* created)
 {
+    // Looked up and made under the table's lock: two imports naming the same new department make it once.
+    AdminTransaction tx(m_db);
+    if (!tx.begin(QStringLiteral("T_Dept")))
+        return Outcome::failed(m_db.lastError());
     const QStringList names = path.split(QLatin1Char('/'));
     qint64 parent = 0;
+    int made = 0;
     for (const QString& raw : names) {
         const QString name = raw.trimmed();
         if (name.isEmpty())
-            return Outcome::refused(QCoreApplication::translate("DeptEditing", "部门路径错误：") + path);
+            return tx.finish(Outcome::refused(QCoreApplication::translate("DeptEditing", "部门路径错误：") + path));
         bool ok = false;
         const QVariant found =
             m_db.scalar(QStringLiteral("SELECT MIN(ID) FROM T_Dept WHERE UpID=? AND MC=?"), {parent, name}, &ok);
         if (!ok)
-            return Outcome::failed(m_db.lastError());
+            return tx.finish(Outcome::failed(m_db.lastError()));
         if (!found.isNull()) {
             parent = found.toLongLong();
             continue;
@@ -159,11 +164,15 @@ Outcome DeptEditing::ensurePath(const QString& path, qint64* id, int* created)
         qint64 newId = 0;
         const Outcome o = save(0, f, &newId);
         if (!o.ok())
-            return o;
+            return tx.finish(o);
         parent = newId;
-        if (created)
-            ++*created;
+        ++made;
     }
-    *id = parent;
-    return Outcome::done();
+    const Outcome done = tx.finish(Outcome::done());
+    if (done.ok()) {
+        *id = parent;
+        if (created)
+            *created += made;
+    }
+    return done;
 }

@@ -130,6 +130,9 @@ QSqlDatabase Db::handle() const
 void Db::setError(const QSqlError& error, const QString& context)
 {
     m_lastDuplicate = m_dialect && m_dialect->isDuplicateKey(error);
+    // Sticky until the next transaction: the statements after a deadlock fail as "transaction is aborted".
+    if (m_dialect && m_dialect->isConflict(error))
+        m_conflict = true;
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
@@ -324,6 +327,7 @@ qint64 Db::insertWithNextId(const QString& table, const QStringList& columns, co
 
 bool Db::transaction()
 {
+    m_conflict = false;
     if (!reconnectIfLost() && !isOpen()) {
         m_lastError = QStringLiteral("cannot begin a transaction: ") + m_lastError;
         return false;

@@ -62,6 +62,9 @@ public:
     QString lastError() const { return m_lastError; }
     // True when the last failure was a unique-key violation.
     bool lastErrorWasDuplicateKey() const { return m_lastDuplicate; }
+    // True when the database ended the current or last transaction on a deadlock or a serialization failure:
+    // running the whole transaction again may well succeed.
+    bool metConflict() const { return m_conflict; }
 
 private:
     bool openWith(const DbUrl& url, QString* error, bool createSqliteFile, bool readOnly);
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<Dialect> m_dialect;
     QString m_lastError;
     bool m_lastDuplicate = false;
+    bool m_conflict = false;
     bool m_inTransaction = false;
     int m_savepoint = 0;
     // Opened for writing by open(): reconnectIfLost() may open it again.

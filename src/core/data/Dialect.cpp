@@ -35,6 +35,8 @@ public:
         return code == QLatin1String("19") || code == QLatin1String("1555") || code == QLatin1String("2067") ||
                error.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
     }
+    // SQLite waits on its busy timeout before it gives up; a snapshot that went stale cannot wait.
+    bool isConflict(const QSqlError& error) const override { return error.nativeErrorCode() == QLatin1String("517"); }
 };
 
 class PostgresDialect : public Dialect
@@ -66,6 +68,12 @@ public:
     {
         return error.nativeErrorCode() == QLatin1String("23505") ||
                error.databaseText().contains(QLatin1String("duplicate key"));
+    }
+    bool isConflict(const QSqlError& error) const override
+    {
+        const QString code = error.nativeErrorCode();
+        return code == QLatin1String("40P01") || code == QLatin1String("40001") ||
+               error.databaseText().contains(QLatin1String("deadlock detected"));
     }
 };
 

@@ -36,6 +36,8 @@ public:
 
     // True when the error is a unique or primary key violation.
     virtual bool isDuplicateKey(const QSqlError& error) const = 0;
+    // A deadlock or serialization failure: the transaction was given up by the database, not refused.
+    virtual bool isConflict(const QSqlError& error) const = 0;
 
     // A bound value in the form the database stores it (date-times become local timestamp text).
     QVariant bindValue(const QVariant& value) const;

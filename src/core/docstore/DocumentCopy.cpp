@@ -1,5 +1,6 @@
 #include "DocumentCopy.h"
 
+#include "ConflictRetry.h"
 #include "ContentStore.h"
 #include "Db.h"
 #include "OperationLog.h"
@@ -46,6 +47,11 @@ QString DocumentCopy::copyName(const QString& name)
 }
 
 Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progress& progress)
+{
+    return ConflictRetry::run(m_db, [&] { return copyOnce(idText, folderId, progress); });
+}
+
+Outcome DocumentCopy::copyOnce(const QString& idText, qint64 folderId, const Progress& progress)
 {
     if (folderId <= 0)
         return Outcome::refused(QCoreApplication::translate("DocumentCopy", "目标目录不能为空。"));

@@ -31,6 +31,8 @@ public:
     Outcome copy(const QString& ids, qint64 folderId, const Progress& progress = {});
 
 private:
+    Outcome copyOnce(const QString& ids, qint64 folderId, const Progress& progress);
+
     Db& m_db;
     CurrentUser m_user;
 };

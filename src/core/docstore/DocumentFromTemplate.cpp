@@ -1,5 +1,6 @@
 #include "DocumentFromTemplate.h"
 
+#include "ConflictRetry.h"
 #include "ContentStore.h"
 #include "Db.h"
 #include "FileNameCleaning.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -77,17 +79,10 @@ Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName
     if (QFileInfo::exists(path) && (IsOpen(path) || (m_held && m_held(path))))
         return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "此文档已经打开。"));
 
-    qint64 id = 0;
-    const Outcome stored = store(source, name, target, &id);
+    DocumentRow row;
+    const Outcome stored = ConflictRetry::run(m_db, [&] { return store(source.id, name, target, path, &row); });
     if (!stored.ok())
         return stored;
-
-    DocumentRow row;
-    if (!DocumentRow::load(m_db, id, &row, &error))
-        return Outcome::failed(
-            error.isEmpty() ? QCoreApplication::translate("DocumentFromTemplate", "要创建的文档类型不存在。") : error);
-    if (!ContentStore(m_db).restoreToFile(id, row.fileName, row.fileExtName, path, {}, &error))
-        return Outcome::failed(error);
     const QString now = DateTimeText(QDateTime::currentDateTime());
     opened->row = row;
     opened->path = path;
@@ -100,18 +95,36 @@ Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName
     return Outcome::done();
 }
 
-Outcome DocumentFromTemplate::store(const DocumentRow& source, const QString& name, const Target& target, qint64* id)
+Outcome DocumentFromTemplate::store(qint64 templateId, const QString& name, const Target& target, const QString& path,
+                                    DocumentRow* row)
 {
-    if (!m_db.transaction())
+    if (!m_db.writeTransaction())
         return Outcome::failed(m_db.lastError());
-    const auto fail = [this](const QString& text) {
+    bool written = false;
+    const auto fail = [this, &written, &path](const Outcome& outcome) {
         m_db.rollback();
-        return Outcome::failed(text);
+        if (written)
+            QFile::remove(path);
+        return outcome;
     };
+    const auto failed = [&fail](const QString& text) { return fail(Outcome::failed(text)); };
+    // The template is locked and read again: a rename or delete running meanwhile either waits for this creation
+    // or has happened before it, so its chunks are copied under the name they carry now.
+    bool exists = false;
+    if (!DocumentRow::lock(m_db, templateId, &exists))
+        return failed(m_db.lastError());
+    DocumentRow source;
+    QString error;
+    if (!exists || !DocumentRow::load(m_db, templateId, &source, &error))
+        return error.isEmpty() ? fail(Outcome::refused(
+                                     QCoreApplication::translate("DocumentFromTemplate", "要创建的文档类型不存在。")))
+                               : failed(error);
+    if (progIdFor(source.fileExtName).isEmpty())
+        return fail(Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "暂不支持此文档类型。")));
     const bool library = target.library >= 0;
     const QVariant memo = m_db.scalar(QStringLiteral("SELECT FileMemo FROM T_FileInfo WHERE ID=?"), {source.id});
     // The initial and default version, locked by its creator until the document window closes.
-    *id = m_db.insertReturningId(
+    const qint64 id = m_db.insertReturningId(
         QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,FileKey,FileMemo,"
                        "UpID,IsDel,IsMB,IsMBGK,UpdateTime,IsCSBB,IsKey,KeyUser,KeyPublicFolder,FileVers) "
                        "VALUES(?,?,?,?,?,?,?,0,0,?,?,?,1,1,?,0,1)"),
@@ -119,18 +132,25 @@ Outcome DocumentFromTemplate::store(const DocumentRow& source, const QString& na
          memo.isNull() ? QString() : memo.toString(), library ? 1 : 0, library ? target.library : 0,
          source.updateTime.isValid() ? QVariant(source.updateTime) : QVariant(QDateTime::currentDateTime()),
          m_user.usercode});
-    if (*id < 0)
-        return fail(m_db.lastError());
-    QString error;
-    if (!ContentStore(m_db).copyChunks(source.id, source.fileName, *id, name, source.fileExtName, &error))
-        return fail(error);
+    if (id < 0)
+        return failed(m_db.lastError());
+    ContentStore content(m_db);
+    if (!content.copyChunks(source.id, source.fileName, id, name, source.fileExtName, &error))
+        return failed(error);
     const QString document = name + QLatin1Char('.') + source.fileExtName;
-    if (!OperationLog::addFileLog(m_db, *id, m_user.usercode,
+    if (!OperationLog::addFileLog(m_db, id, m_user.usercode,
                                   QStringLiteral("新建文档,模板为：") + source.displayName()) ||
         !OperationLog::AddLog(m_db, m_user.usercode,
                               QLatin1Char('[') + m_user.usercode + QStringLiteral("]新建文档:") + document))
-        return fail(m_db.lastError());
+        return failed(m_db.lastError());
+    if (!DocumentRow::load(m_db, id, row, &error))
+        return failed(error.isEmpty() ? QStringLiteral("document %1 vanished inside its transaction").arg(id) : error);
+    // Rebuilt before the commit: the rebuild checks the copied chunks (count, names, total against FileSize), and a
+    // document the user is told has failed must not stay behind.
+    written = true;
+    if (!content.restoreToFile(id, name, source.fileExtName, path, {}, &error))
+        return failed(error);
     if (!m_db.commit())
-        return fail(m_db.lastError());
+        return failed(m_db.lastError());
     return Outcome::done();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurrentUser.h"
+#include "DocumentRow.h"
 #include "OpenedDocument.h"
 #include "Outcome.h"
 
@@ -35,13 +36,14 @@ public:
     void setHeldCheck(std::function<bool(const QString& path)> held) { m_held = std::move(held); }
 
     // Creates the document from template templateId (0: none chosen) under the typed name and rebuilds it into
-    // directory. Every refusal comes before anything is stored. A failure of the rebuild after the commit leaves
-    // the new row (and says why); *opened is filled only when the file is ready to open.
+    // directory. Every refusal comes before anything is stored. The template is read again under its lock inside
+    // the transaction, and the file is rebuilt (its chunks checked) before the commit: a failure leaves neither row
+    // nor file. *opened is filled only when the file is ready to open.
     Outcome create(qint64 templateId, const QString& typedName, const Target& target, const QString& directory,
                    OpenedDocument* opened);
 
 private:
-    Outcome store(const DocumentRow& source, const QString& name, const Target& target, qint64* id);
+    Outcome store(qint64 templateId, const QString& name, const Target& target, const QString& path, DocumentRow* row);
 
     Db& m_db;
     CurrentUser m_user;

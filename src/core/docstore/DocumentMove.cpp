@@ -1,5 +1,6 @@
 #include "DocumentMove.h"
 
+#include "ConflictRetry.h"
 #include "Db.h"
 #include "OperationLog.h"
 #include "PersonalFolders.h"
@@ -13,6 +14,11 @@ constexpr int kLogNameLength = 850;
 }
 
 Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 folderId)
+{
+    return ConflictRetry::run(m_db, [&] { return moveOnce(idText, names, folderId); });
+}
+
+Outcome DocumentMove::moveOnce(const QString& idText, const QString& names, qint64 folderId)
 {
     if (folderId <= 0)
         return Outcome::refused(QCoreApplication::translate("DocumentMove", "文件夹不能为空。"));
@@ -36,34 +42,33 @@ Outcome DocumentMove::move(const QString& idText, const QString& names, qint64 f
     if (!begun.ok())
         return begun;
 
-    if (!m_user.ismanager) {
-        struct Row
-        {
-            QString name;
-            QString creator;
-            qint64 folderId;
-        };
-        QList<Row> rows;
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, Creator, FileHXClass FROM T_FileInfo "
-                                               "WHERE ID IN(") +
-                                    ids.sql() + QStringLiteral(") ORDER BY ID") + m_db.forUpdate(),
-                                {});
-        if (!q.isActive())
-            return failed(m_db.lastError());
-        while (q.next())
-            rows.append({q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), q.value(2).toString(),
-                         q.value(3).toLongLong()});
-        q.finish();
-        for (const Row& r : rows) {
-            if (r.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0)
-                continue;
-            bool owned = false;
-            if (!PersonalFolders::owns(m_db, m_user.usercode, r.folderId, &owned, &error))
-                return failed(error);
-            if (!owned)
-                return refused(QCoreApplication::translate("DocumentMove", "对不起，你没有转移此文档的权限：") +
-                               r.name);
-        }
+    // The rows are locked in key order, as copy and rename lock theirs, whoever moves them: an UPDATE alone would
+    // lock them in the order it finds them and deadlock against a copy of the same documents.
+    struct Row
+    {
+        QString name;
+        QString creator;
+        qint64 folderId;
+    };
+    QList<Row> rows;
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, Creator, FileHXClass FROM T_FileInfo "
+                                           "WHERE ID IN(") +
+                                ids.sql() + QStringLiteral(") ORDER BY ID") + m_db.forUpdate(),
+                            {});
+    if (!q.isActive())
+        return failed(m_db.lastError());
+    while (q.next())
+        rows.append({q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), q.value(2).toString(),
+                     q.value(3).toLongLong()});
+    q.finish();
+    for (const Row& r : rows) {
+        if (m_user.ismanager || r.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0)
+            continue;
+        bool owned = false;
+        if (!PersonalFolders::owns(m_db, m_user.usercode, r.folderId, &owned, &error))
+            return failed(error);
+        if (!owned)
+            return refused(QCoreApplication::translate("DocumentMove", "对不起，你没有转移此文档的权限：") + r.name);
     }
 
     if (!m_db.run(QStringLiteral("UPDATE T_FileInfo SET FileHXClass=? WHERE ID IN(") + ids.sql() + QLatin1Char(')'),

@@ -20,6 +20,8 @@ public:
     Outcome move(const QString& ids, const QString& names, qint64 folderId);
 
 private:
+    Outcome moveOnce(const QString& ids, const QString& names, qint64 folderId);
+
     Db& m_db;
     CurrentUser m_user;
 };

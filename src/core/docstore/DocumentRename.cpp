@@ -1,5 +1,6 @@
 #include "DocumentRename.h"
 
+#include "ConflictRetry.h"
 #include "ContentStore.h"
 #include "Db.h"
 #include "DocumentRow.h"
@@ -95,6 +96,16 @@ bool DocumentRename::mayRenameDocument(const DocumentRow& row, bool* allowed, QS
 
 Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName)
 {
+    return ConflictRetry::run(m_db, [&] { return renameDocumentOnce(id, typedName); });
+}
+
+Outcome DocumentRename::renameTemplate(qint64 id, const QString& typedName)
+{
+    return ConflictRetry::run(m_db, [&] { return renameTemplateOnce(id, typedName); });
+}
+
+Outcome DocumentRename::renameDocumentOnce(qint64 id, const QString& typedName)
+{
     const QString name = cleanName(typedName);
     if (name.isEmpty())
         return Outcome::refused(emptyNameText());
@@ -131,7 +142,7 @@ Outcome DocumentRename::renameDocument(qint64 id, const QString& typedName)
     return Outcome::done(QCoreApplication::translate("DocumentRename", "重命名成功。"), Outcome::Icon::Plain);
 }
 
-Outcome DocumentRename::renameTemplate(qint64 id, const QString& typedName)
+Outcome DocumentRename::renameTemplateOnce(qint64 id, const QString& typedName)
 {
     const QString name = cleanName(typedName);
     if (name.isEmpty())

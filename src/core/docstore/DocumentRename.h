@@ -28,6 +28,8 @@ public:
     Outcome renameTemplate(qint64 id, const QString& typedName);
 
 private:
+    Outcome renameDocumentOnce(qint64 id, const QString& typedName);
+    Outcome renameTemplateOnce(qint64 id, const QString& typedName);
     bool mayRenameDocument(const DocumentRow& row, bool* allowed, QString* refusal, QString* error);
     // Renames the row and its chunks and writes the log line; the caller holds the transaction.
     bool rename(qint64 id, const QString& oldName, const QString& ext, const QString& newName, const QString& phrase,

@@ -296,7 +296,7 @@ private Q_SLOTS:
         QTest::newRow("no extension") << "file" << QByteArray("README") << "no name or no extension";
         QTest::newRow("no name") << "file" << QByteArray(".profile") << "no name or no extension";
         QTest::newRow("colon") << "file" << QByteArray("a:b.txt") << "the name holds \":\"";
-        QTest::newRow("shortcut") << "file" << QByteArray("x.lnk.txt") << "不允许导入.lnk文件。";
+        QTest::newRow("shortcut") << "file" << QByteArray("x.lnk.txt") << ".lnk files cannot be imported.";
         QTest::newRow("control character") << "file" << QByteArray("a\tb.txt") << "control characters";
         QTest::newRow("not UTF-8") << "file" << QByteArray("\xb2\xe2\xca\xd4.txt") << "not UTF-8";
         QTest::newRow("symbolic link") << "symlink" << QByteArray("link.txt") << "symbolic link";

@@ -145,9 +145,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("pattern");
         QTest::newRow("sheet") << "xlsx"
-                               << "xl/workbook.xml" << R"(<sheet name="([^"]*)")";
+                               << "xl/workbook.xml" << "<sheet name=\"([^\"]*)\"";
         QTest::newRow("slide layouts") << "pptx"
-                                       << "ppt/slideLayouts/*.xml" << R"(<p:cSld name="([^"]*)")";
+                                       << "ppt/slideLayouts/*.xml" << "<p:cSld name=\"([^\"]*)\"";
     }
     void namesAreChinese()
     {

@@ -74,12 +74,21 @@ qint64 makeTree(const QString& root, int files, int folders, qint64 kib)
     return total;
 }
 
+// The reports are read in English, whatever the desktop's language.
+QProcessEnvironment englishEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    return env;
+}
+
 int runCtl(const QStringList& args, QByteArray* output, qint64* ms)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setProcessEnvironment(englishEnvironment());
     p.start(QStringLiteral(PELMORACTL_EXE), args);
     p.waitForFinished(-1);
     *ms = t.elapsed();
@@ -129,6 +138,7 @@ void bench(Db& db, const QString& label, const Options& o, const QString& tree, 
     QElapsedTimer t;
     t.start();
     QProcess first;
+    first.setProcessEnvironment(englishEnvironment());
     first.start(QStringLiteral(PELMORACTL_EXE), importArgs);
     first.waitForStarted();
     const QByteArray marker = QStringLiteral("[%1/%2]").arg(o.files / 2).arg(o.files).toUtf8();

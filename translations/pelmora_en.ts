@@ -1437,6 +1437,512 @@ Note: a locked, original or default version cannot be deleted.</translation>
     </message>
 </context>
 <context>
+    <name>Pelmoractl</name>
+    <message>
+        <source>必须给出 --db URL 和 --out FILE</source>
+        <translation>--db URL and --out FILE are required</translation>
+    </message>
+    <message>
+        <source>%1，用时 %2 秒</source>
+        <translation>%1 in %2 s</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl 命令 [选项]
+  init-db --db URL [--admin-password P] [--system-password P] [--demo]
+      在空数据库中建表并写入初始数据；密码为 1 到 25 个字母和数字；URL 为 sqlite:PATH 或
+      postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...]（libpq 参数）
+  encrypt [--key K]    按服务器页面的方式加密标准输入
+  decrypt [--key K]    解密标准输入
+  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
+                [--tls-cert FILE --tls-key FILE] [--key K]
+      写出 pelmora-server 的配置文件（没有 --out 时写到标准输出）
+  fsck --db URL
+      列出存储块不完整的文档和没有文档的存储块
+  user add|set|lock|list --db URL ...   帐号（pelmoractl user --help）
+  dept add|list --db URL ...            部门（pelmoractl dept --help）
+  import-users --db URL FILE.csv        从 CSV 文件导入帐号（pelmoractl import-users --help）
+  backup --db URL --out FILE            在客户端工作时做一致的备份（pelmoractl backup --help）
+  restore --db URL --in FILE            把备份恢复到空数据库（pelmoractl restore --help）
+  import-dir DIR --db URL --user CODE --folder PATH
+      把目录树导入用户的个人文件夹，可中断后续做（pelmoractl import-dir --help）
+  index --db URL [--limit N] [--quiet]
+      把新文档和修改过的文档的文字读入搜索索引（一遍；供 cron 使用）
+  search --db URL --user CODE [--name] TEXT
+      用户个人文件夹中含有 TEXT 的文档，与客户端查到的相同
+每个命令都有 --help。
+</source>
+        <translation>usage: pelmoractl COMMAND [options]
+  init-db --db URL [--admin-password P] [--system-password P] [--demo]
+      create the tables and seed rows in an empty database; passwords are 1 to 25 letters and digits;
+      URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...] (libpq parameters)
+  encrypt [--key K]    encipher standard input as the server page does
+  decrypt [--key K]    decipher standard input
+  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
+                [--tls-cert FILE --tls-key FILE] [--key K]
+      write a pelmora-server configuration file (to standard output without --out)
+  fsck --db URL
+      list documents whose stored chunks are incomplete and chunk rows without a document
+  user add|set|lock|list --db URL ...   accounts (pelmoractl user --help)
+  dept add|list --db URL ...            departments (pelmoractl dept --help)
+  import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)
+  backup --db URL --out FILE            a consistent copy while clients work (pelmoractl backup --help)
+  restore --db URL --in FILE            a backup into an empty database (pelmoractl restore --help)
+  import-dir DIR --db URL --user CODE --folder PATH
+      a directory tree into a user&apos;s personal folders, resumable (pelmoractl import-dir --help)
+  index --db URL [--limit N] [--quiet]
+      read the text of new and changed documents into the search index (one pass; for cron)
+  search --db URL --user CODE [--name] TEXT
+      the documents of the user&apos;s personal folders holding TEXT, as the client finds them
+Every command has --help.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl encrypt [--key K]
+      pelmoractl decrypt [--key K]
+  读入整个标准输入，按服务器页面的方式加密（或解密）后写到标准输出。
+  不给 --key 时使用默认密钥。退出状态：0 完成，2 用法错误。
+</source>
+        <translation>usage: pelmoractl encrypt [--key K]
+       pelmoractl decrypt [--key K]
+  reads standard input whole and writes it enciphered (or deciphered) as the server page does.
+  Without --key the default key is used. Exit status 0 done, 2 bad usage.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl index --db URL [--limit N] [--quiet]
+  把新文档和修改过的文档的文字读入搜索索引，做一遍（供 cron 使用）；--limit 限定本遍
+  最多读的文档数，--quiet 不列出每个文档。退出状态：0 完成，1 中途失败，2 用法错误。
+</source>
+        <translation>usage: pelmoractl index --db URL [--limit N] [--quiet]
+  reads the text of new and changed documents into the search index, one pass (for cron); --limit
+  bounds the documents of the pass, --quiet leaves out the line per document. Exit status 0 done, 1 failed, 2 bad usage.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl dept add --db URL --path 总公司/技术部 [--as ACCOUNT]
+      pelmoractl dept list --db URL
+  add 新建路径中所有没有的部门；list 列出部门树及编号。
+  退出状态：0 完成，1 被拒绝，2 用法错误。
+</source>
+        <translation>usage: pelmoractl dept add --db URL --path HQ/Engineering [--as ACCOUNT]
+       pelmoractl dept list --db URL
+  add creates every missing department of the path; list prints the tree with ids.
+  Exit status: 0 done, 1 refused, 2 bad usage.
+</translation>
+    </message>
+    <message>
+        <source>pelmoractl：未知命令“%1”</source>
+        <translation>pelmoractl: unknown command &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>多余的参数“%1”</source>
+        <translation>unexpected argument &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>--%1 需要一个值</source>
+        <translation>--%1 needs a value</translation>
+    </message>
+    <message>
+        <source>未知选项 --%1</source>
+        <translation>unknown option --%1</translation>
+    </message>
+    <message>
+        <source>必须给出 --db URL</source>
+        <translation>--db URL is required</translation>
+    </message>
+    <message>
+        <source>%1 中没有 Pelmora 的表</source>
+        <translation>%1 holds no Pelmora tables</translation>
+    </message>
+    <message>
+        <source>没有问题：已检查 %1（文档 %2 个，存储块 %3 个）</source>
+        <translation>no problems in %1 (documents checked: %2, chunk rows: %3)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1，涉及 %n 个文档（已检查文档 %2 个，存储块 %3 个）</source>
+        <translation>
+            <numerusform>%1 in %n document (documents checked: %2, chunk rows: %3)</numerusform>
+            <numerusform>%1 in %n documents (documents checked: %2, chunk rows: %3)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个问题</source>
+        <translation>
+            <numerusform>%n problem</numerusform>
+            <numerusform>%n problems</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 字节</source>
+        <translation>%1 bytes</translation>
+    </message>
+    <message>
+        <source>必须给出 DIR、--db URL、--user CODE 和 --folder PATH</source>
+        <translation>DIR, --db URL, --user CODE and --folder PATH are required</translation>
+    </message>
+    <message>
+        <source>找到文件夹：%1</source>
+        <translation>folder found:   %1</translation>
+    </message>
+    <message>
+        <source>新建文件夹：%1</source>
+        <translation>folder created: %1</translation>
+    </message>
+    <message>
+        <source>已导入 %1（%2）</source>
+        <translation>imported %1 (%2)</translation>
+    </message>
+    <message>
+        <source>已有 %1</source>
+        <translation>already in %1</translation>
+    </message>
+    <message>
+        <source>拒绝 %1：%2</source>
+        <translation>refused %1: %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>已导入 %n 个文件（%1），已有 %2 个，拒绝 %3 个，共 %4 项；新建文件夹 %5 个，找到 %6 个；用时 %7 秒</source>
+        <translation>
+            <numerusform>imported %n file (%1), %2 already in, %3 refused, entries: %4; folders created: %5, found: %6; %7 s</numerusform>
+            <numerusform>imported %n files (%1), %2 already in, %3 refused, entries: %4; folders created: %5, found: %6; %7 s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>（每秒 %1 个文件）</source>
+        <translation> (%1 files/s)</translation>
+    </message>
+    <message>
+        <source>拒绝的项目：</source>
+        <translation>refused:</translation>
+    </message>
+    <message>
+        <source>Admin 的密码：</source>
+        <translation>Password for Admin: </translation>
+    </message>
+    <message>
+        <source>system 的密码：</source>
+        <translation>Password for system: </translation>
+    </message>
+    <message>
+        <source>Admin 和 system 的密码不能为空</source>
+        <translation>the Admin and system passwords must not be empty</translation>
+    </message>
+    <message>
+        <source>%1 的密码被拒绝：%2 什么也没有建立。</source>
+        <translation>the %1 password is refused: %2 Nothing was created.</translation>
+    </message>
+    <message>
+        <source>表已建立，但演示数据写入失败：%1</source>
+        <translation>the tables were created but the demo data failed: %1</translation>
+    </message>
+    <message>
+        <source>已在 %1 中建立 Pelmora 的表和演示数据</source>
+        <translation>created the Pelmora tables in %1 with demo data</translation>
+    </message>
+    <message>
+        <source>已在 %1 中建立 Pelmora 的表</source>
+        <translation>created the Pelmora tables in %1</translation>
+    </message>
+    <message>
+        <source>必须给出 --db URL 和 --in FILE</source>
+        <translation>--db URL and --in FILE are required</translation>
+    </message>
+    <message>
+        <source>无法检查恢复后的内容：%1</source>
+        <translation>the restored content could not be checked: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>恢复后的数据库有 %n 个内容问题；运行 pelmoractl fsck 可列出</source>
+        <translation>
+            <numerusform>%n content problem in the restored database; run pelmoractl fsck for the list</numerusform>
+            <numerusform>%n content problems in the restored database; run pelmoractl fsck for the list</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>内容检查：没有问题（文档 %1 个，存储块 %2 个）</source>
+        <translation>content check: no problems (documents: %1, chunk rows: %2)</translation>
+    </message>
+    <message numerus="yes">
+        <source>已索引 %n 个文档（无法读取 %1 个，改名 %2 个，删除 %3 个），%4 字节，用时 %5 秒</source>
+        <translation>
+            <numerusform>indexed %n document (%1 unreadable, %2 renamed, %3 removed), %4 bytes in %5 s</numerusform>
+            <numerusform>indexed %n documents (%1 unreadable, %2 renamed, %3 removed), %4 bytes in %5 s</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有帐号“%1”</source>
+        <translation>no account &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>没有搜索索引：请运行 pelmoractl index</source>
+        <translation>the search index is missing: run pelmoractl index</translation>
+    </message>
+    <message numerus="yes">
+        <source>共 %n 个文档</source>
+        <translation>
+            <numerusform>%n document</numerusform>
+            <numerusform>%n documents</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>必须给出 --db URL 和 --port N</source>
+        <translation>--db URL and --port N are required</translation>
+    </message>
+    <message>
+        <source>服务器页面无法传递 URL 的参数“%1”；请在每个客户端上设置（如 PGSSLMODE 等 libpq 环境变量）</source>
+        <translation>the server page cannot pass on the URL&apos;s parameter &quot;%1&quot;; set it on each client (libpq environment variables such as PGSSLMODE)</translation>
+    </message>
+    <message>
+        <source>--port 必须为数字</source>
+        <translation>--port must be a number</translation>
+    </message>
+    <message>
+        <source>--split-time 必须为分钟数</source>
+        <translation>--split-time must be a number of minutes</translation>
+    </message>
+    <message>
+        <source>无法写入 %1：%2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>已写入 %1</source>
+        <translation>wrote %1</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>没有帐号“%1”，无法以其名义操作</source>
+        <translation>no account &quot;%1&quot; to act as</translation>
+    </message>
+    <message>
+        <source>必须给出 --account 和 --name</source>
+        <translation>--account and --name are required</translation>
+    </message>
+    <message>
+        <source>--manager 只能为 0 或 1</source>
+        <translation>--manager takes 0 or 1</translation>
+    </message>
+    <message>
+        <source>密码：</source>
+        <translation>Password: </translation>
+    </message>
+    <message>
+        <source>已添加帐号 %1</source>
+        <translation>added account %1</translation>
+    </message>
+    <message>
+        <source>%1 的密码：%2</source>
+        <translation>password of %1: %2</translation>
+    </message>
+    <message>
+        <source>必须给出 --account</source>
+        <translation>--account is required</translation>
+    </message>
+    <message>
+        <source>新密码：</source>
+        <translation>New password: </translation>
+    </message>
+    <message>
+        <source>必须给出 --path</source>
+        <translation>--path is required</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1（%2）：新建 %n 个部门</source>
+        <translation>
+            <numerusform>%1 (%2): %n department created</numerusform>
+            <numerusform>%1 (%2): %n departments created</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>只能给出一个文件</source>
+        <translation>one file only</translation>
+    </message>
+    <message>
+        <source>必须给出 FILE.csv</source>
+        <translation>FILE.csv is required</translation>
+    </message>
+    <message>
+        <source>无法读取 %1：%2</source>
+        <translation>cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1；什么也没有保存</source>
+        <translation>%1; nothing was stored</translation>
+    </message>
+    <message>
+        <source>新增 %1，修改 %2，拒绝 %3，新建部门 %4</source>
+        <translation>added %1, changed %2, refused %3, departments created %4</translation>
+    </message>
+    <message>
+        <source>生成的密码（只显示这一次）：</source>
+        <translation>generated passwords (shown only now):</translation>
+    </message>
+    <message>
+        <source>注意：email 列没有保存（帐号没有电子邮件字段）</source>
+        <translation>note: the email column was not stored (accounts have no e-mail field)</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]
+  在空数据库中建立全部表、索引和初始数据
+  （部门 1、Admin 和 system 帐号、功能权限树、空白模板）。
+  URL 为 sqlite:PATH 或 postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...]。
+  命令行上没有给出的密码会询问（终端上不回显，否则读标准输入）；密码为 1 到 25 个字母和数字。
+  --demo 另加演示数据。已有表的数据库会被拒绝，不作改动。
+  退出状态：0 完成，1 建表失败，2 用法错误。
+</source>
+        <translation>usage: pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]
+  creates every table, index and seed row (department 1, the accounts Admin and system, the function-right
+  tree, the blank templates) in an empty database. URL is sqlite:PATH or
+  postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...].
+  Passwords not on the command line are asked for (without echo on a terminal, else read from standard
+  input); they are 1 to 25 letters and digits. --demo adds demo data. A database that already holds the
+  tables is refused and left untouched. Exit status 0 done, 1 the tables could not be made, 2 bad usage.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
+                             [--tls-cert FILE --tls-key FILE] [--key K]
+  写出 pelmora-server 的配置文件：没有 --out 时写到标准输出，有 --out 时
+  写入 FILE（只有所有者可读）。
+  URL 不能带参数（服务器页面传不过去）；sqlite 文件的路径写成绝对路径。
+  退出状态：0 完成，1 无法写文件，2 用法错误。
+</source>
+        <translation>usage: pelmoractl server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
+                                [--tls-cert FILE --tls-key FILE] [--key K]
+  writes a pelmora-server configuration file: to standard output without --out, else to FILE (readable
+  by its owner only). The URL takes no parameters (the server page cannot pass them on); an sqlite
+  path is written absolute.
+  Exit status 0 done, 1 the file could not be written, 2 bad usage.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl fsck --db URL
+  不读内容，检查存储的文档：
+  每个存储块不完整的文档和每个没有文档的存储块各列一行。
+  数据库不作任何改动。退出状态：0 没有问题，1 发现问题，2 无法检查。
+</source>
+        <translation>usage: pelmoractl fsck --db URL
+  checks the stored documents without reading their content: one line for each document whose chunk
+  rows are incomplete and for each chunk row without a document.
+  The database is not changed. Exit status 0 no problems, 1 problems found, 2 the check failed.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl search --db URL --user CODE [--name] TEXT
+  用户个人文件夹中文字（加 --name 时为名称或关键字）含有 TEXT 的文档，与客户端在“我的文件夹”中
+  查到的相同：每个文档一行，为编号、名称和匹配的片段。
+  退出状态：0 完成，1 查找失败，2 用法错误。
+</source>
+        <translation>usage: pelmoractl search --db URL --user CODE [--name] TEXT
+  the documents of the user&apos;s personal folders whose text (with --name: name or keywords) holds
+  TEXT, as the client&apos;s search of its personal folders finds them: one line each with id, name and the matching
+  passage. Exit status 0 done, 1 the search failed, 2 bad usage.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl user add --db URL --account A --name N [--dept ID|PATH] [--position P] [--manager 0|1]
+                          [--generate-password] [--as ACCOUNT]
+      pelmoractl user set --db URL --account A [--name N] [--dept ID|PATH] [--position P] [--manager 0|1]
+                          [--password] [--as ACCOUNT]
+      pelmoractl user lock --db URL --account A [--unlock] [--as ACCOUNT]
+      pelmoractl user list --db URL
+  add 从终端读入密码（不回显），或读标准输入的第一行；加 --generate-password 时生成一个密码并只显示
+  这一次。set --password 以同样方式读入新密码。帐号只保留字母和数字，报告中是保存的帐号。
+  lock 把帐号设为离职（不能再登录），--unlock 取消。Admin 不能设为离职。
+  --dept 为部门编号或如 总公司/技术部 的路径
+  （没有的部门会新建）。
+  退出状态：0 完成，1 被拒绝，2 用法错误。
+</source>
+        <translation>usage: pelmoractl user add --db URL --account A --name N [--dept ID|PATH] [--position P] [--manager 0|1]
+                           [--generate-password] [--as ACCOUNT]
+       pelmoractl user set --db URL --account A [--name N] [--dept ID|PATH] [--position P] [--manager 0|1]
+                           [--password] [--as ACCOUNT]
+       pelmoractl user lock --db URL --account A [--unlock] [--as ACCOUNT]
+       pelmoractl user list --db URL
+  add reads the password from the terminal (no echo) or as the first line of standard input, unless
+  --generate-password prints a generated one once; set --password reads a new one the same way. The
+  account keeps its letters and digits only; the report names the account as stored.
+  lock marks the account as left (it can no longer sign in); --unlock reverses it. Admin cannot be locked.
+  --dept takes a department id or a path such as HQ/Engineering (missing departments are created).
+  Exit status: 0 done, 1 refused, 2 bad usage.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl import-users --db URL FILE.csv [--as ACCOUNT]
+  FILE.csv 为 UTF-8 文件，首行为 account,name,department,manager,email,password。department 为
+  从顶层起的部门名称路径（总公司/技术部），没有时新建；manager 为 0 或 1；新帐号的密码为空时生成
+  一个，只在报告中列出这一次（已有帐号保留原密码）。整个文件在一个事务中保存：格式错误的文件什么
+  也不保存。报告列出新增、修改的帐号（保存的帐号）和被拒绝的行及原因。
+  email 列会读入但不保存。
+  退出状态：0 每行都已保存，1 有行被拒绝，2 用法错误或文件格式错误。
+</source>
+        <translation>usage: pelmoractl import-users --db URL FILE.csv [--as ACCOUNT]
+  FILE.csv is UTF-8 with the header account,name,department,manager,email,password. department is a path
+  of names from the top (HQ/Engineering), created when missing; manager is 0 or 1; an empty password gives
+  a new account a generated one, listed once in the report (an existing account keeps its password). The
+  file is stored in one transaction: a malformed file stores nothing. The report lists the accounts added
+  and changed (as stored) and the rows refused with the reason. The email column is read but not stored.
+  Exit status: 0 every row stored, 1 some rows refused, 2 bad usage or malformed file.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl backup --db URL --out FILE
+  在客户端继续工作时写出数据库的一致副本：sqlite:PATH 写一个 SQLite 文件，postgresql://... 写
+  pg_dump 自定义格式文件（须安装 pg_dump；不在 PATH 中时由 PELMORA_PG_BIN 指明其目录）。只有完整的
+  副本才会替换 FILE。
+  退出状态：0 完成，1 被拒绝，2 用法错误或复制失败。
+</source>
+        <translation>usage: pelmoractl backup --db URL --out FILE
+  writes a consistent copy of the database while clients go on working: an SQLite file for
+  sqlite:PATH, a pg_dump custom-format file for postgresql://... (pg_dump must be installed;
+  PELMORA_PG_BIN names its directory when it is not on the PATH). FILE is replaced only by a
+  complete copy. Exit status 0 done, 1 refused, 2 bad usage or a failed copy.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl restore --db URL --in FILE
+  把 pelmoractl backup 写出的文件恢复到同类的空数据库中（尚不存在或没有表的 SQLite 文件；已存在、
+  没有表、以 UTF-8 和 C.UTF-8 区域建立的 PostgreSQL 数据库）。要么全部恢复，要么什么也不做；之后
+  像 fsck 一样检查存储的内容。
+  退出状态：0 完成，1 被拒绝或发现内容问题，
+  2 用法错误或恢复失败。
+</source>
+        <translation>usage: pelmoractl restore --db URL --in FILE
+  restores a file written by pelmoractl backup into an EMPTY database of the same kind (an SQLite
+  file that does not exist yet or holds no table; a PostgreSQL database without tables, which
+  must exist, made with UTF-8 and the C.UTF-8 locale). Everything is restored or nothing; the
+  stored content is checked afterwards as fsck does. Exit status 0 done, 1 refused or content
+  problems found, 2 bad usage or a failed restore.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl import-dir DIR --db URL --user CODE --folder PATH [--quiet] [--check-content]
+  把 DIR 下的文件导入帐号 CODE 的个人文件夹中 PATH 文件夹之下
+  （从某个顶层文件夹起的文件夹名称，如“张三的文件夹/工作文档”）。
+  每个子目录成为同名文件夹（没有时新建），每个文件成为一个文档，
+  各在自己的事务中以 CODE 的名义保存，与客户端的导入相同。中断后再运行，
+  会跳过已导入的文件（同一文件夹、同名、同大小；
+  加 --check-content 时还要读回内容比较）。每个文件在标准输出写一行
+  （--quiet：只写拒绝的），最后列出被拒绝的项目及原因。
+  退出状态：0 全部导入，1 有项目被拒绝，2 用法错误、帐号或文件夹不存在，
+  或数据库不再应答（再运行即可继续）。
+</source>
+        <translation>usage: pelmoractl import-dir DIR --db URL --user CODE --folder PATH [--quiet] [--check-content]
+  brings the files under DIR into the personal folders of account CODE, below the folder PATH of
+  its personal tree (folder names from one of its top folders down, such as &quot;Zhang&apos;s folders/Work&quot;).
+  Each subdirectory becomes a folder of the same name (made when missing), each file a document,
+  stored in one transaction of its own, in CODE&apos;s name, as the client&apos;s import stores it. Run again
+  after an interruption, it skips the files already in (same folder, name and size; with
+  --check-content also the same bytes, read back and compared). One line per
+  file on standard output (--quiet: only refusals), then the refused entries with the reason.
+  Exit status 0 everything in, 1 some entries refused, 2 bad usage, an unknown account or folder,
+  or a database that stopped answering (run again to go on).
+</translation>
+    </message>
+</context>
+<context>
     <name>PopupNotifier</name>
     <message numerus="yes">
         <source>还有 %n 条新消息</source>

@@ -10,20 +10,12 @@ namespace Ctl {
 int backup(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     CtlOptions opts;
-    if (!opts.parse(args, {QStringLiteral("db"), QStringLiteral("out")}, {QStringLiteral("help")})) {
+    if (!opts.parse(args, {QStringLiteral("db"), QStringLiteral("out")}, {})) {
         err << "pelmoractl backup: " << opts.error() << "\n";
         return 2;
     }
-    if (opts.flag(QStringLiteral("help"))) {
-        out << "usage: pelmoractl backup --db URL --out FILE\n"
-               "  writes a consistent copy of the database while clients go on working: an SQLite file for\n"
-               "  sqlite:PATH, a pg_dump custom-format file for postgresql://... (pg_dump must be installed;\n"
-               "  PELMORA_PG_BIN names its directory when it is not on the PATH). FILE is replaced only by a\n"
-               "  complete copy. Exit status 0 done, 1 refused, 2 bad usage or a failed copy.\n";
-        return 0;
-    }
     if (!opts.has(QStringLiteral("db")) || !opts.has(QStringLiteral("out"))) {
-        err << "pelmoractl backup: --db URL and --out FILE are required\n";
+        err << "pelmoractl backup: " << Pelmoractl::tr("必须给出 --db URL 和 --out FILE") << "\n";
         return 2;
     }
     DbUrl url;
@@ -39,7 +31,7 @@ int backup(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
         err << "pelmoractl backup: " << o.message << "\n";
         return o.kind == Outcome::Kind::Refused ? 1 : 2;
     }
-    out << o.message << " in " << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s\n";
+    out << Pelmoractl::tr("%1，用时 %2 秒").arg(o.message, QString::number(timer.elapsed() / 1000.0, 'f', 1)) << "\n";
     return 0;
 }
 

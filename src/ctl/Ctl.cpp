@@ -26,33 +26,137 @@ QMap<QString, Command>& commands()
 
 void usage(QTextStream& s)
 {
-    s << "usage: pelmoractl COMMAND [options]\n"
-         "  init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
-         "      create the tables and seed rows in an empty database; passwords are 1 to 25 letters and\n"
-         "      digits; URL is sqlite:PATH or\n"
-         "      postgresql://user[:password]@host[:port]/db[?sslmode=require&...] (libpq parameters)\n"
-         "  encrypt [--key K]    encipher standard input as the server page does\n"
-         "  decrypt [--key K]    decipher standard input\n"
-         "  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]\n"
-         "                [--tls-cert FILE --tls-key FILE] [--key K]\n"
-         "      write a pelmora-server configuration file (to standard output without --out)\n"
-         "  fsck --db URL\n"
-         "      list documents whose stored chunks are incomplete and chunk rows without a document\n"
-         "  user add|set|lock|list --db URL ...   accounts (pelmoractl user --help)\n"
-         "  dept add|list --db URL ...            departments (pelmoractl dept --help)\n"
-         "  import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)\n"
-         "  backup --db URL --out FILE            a consistent copy while clients work (pelmoractl backup --help)\n"
-         "  restore --db URL --in FILE            a backup into an empty database (pelmoractl restore --help)\n"
-         "  import-dir DIR --db URL --user CODE --folder PATH\n"
-         "      a directory tree into a user's personal folders, resumable (pelmoractl import-dir --help)\n"
-         "  index --db URL [--limit N] [--quiet]\n"
-         "      read the text of new and changed documents into the search index (one pass; for cron)\n"
-         "  search --db URL --user CODE [--name] TEXT\n"
-         "      the documents of the user's personal folders holding TEXT, as the client finds them\n";
+    s << Pelmoractl::tr(
+        "用法：pelmoractl 命令 [选项]\n"
+        "  init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
+        "      在空数据库中建表并写入初始数据；密码为 1 到 25 个字母和数字；URL 为 sqlite:PATH 或\n"
+        "      postgresql://user[:password]@host[:port]/db[?sslmode=require&...]（libpq 参数）\n"
+        "  encrypt [--key K]    按服务器页面的方式加密标准输入\n"
+        "  decrypt [--key K]    解密标准输入\n"
+        "  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]\n"
+        "                [--tls-cert FILE --tls-key FILE] [--key K]\n"
+        "      写出 pelmora-server 的配置文件（没有 --out 时写到标准输出）\n"
+        "  fsck --db URL\n"
+        "      列出存储块不完整的文档和没有文档的存储块\n"
+        "  user add|set|lock|list --db URL ...   帐号（pelmoractl user --help）\n"
+        "  dept add|list --db URL ...            部门（pelmoractl dept --help）\n"
+        "  import-users --db URL FILE.csv        从 CSV 文件导入帐号（pelmoractl import-users --help）\n"
+        "  backup --db URL --out FILE            在客户端工作时做一致的备份（pelmoractl backup --help）\n"
+        "  restore --db URL --in FILE            把备份恢复到空数据库（pelmoractl restore --help）\n"
+        "  import-dir DIR --db URL --user CODE --folder PATH\n"
+        "      把目录树导入用户的个人文件夹，可中断后续做（pelmoractl import-dir --help）\n"
+        "  index --db URL [--limit N] [--quiet]\n"
+        "      把新文档和修改过的文档的文字读入搜索索引（一遍；供 cron 使用）\n"
+        "  search --db URL --user CODE [--name] TEXT\n"
+        "      用户个人文件夹中含有 TEXT 的文档，与客户端查到的相同\n"
+        "每个命令都有 --help。\n");
+}
+
+QString commandHelp(const QString& command)
+{
+    if (command == QLatin1String("init-db"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
+            "  在空数据库中建立全部表、索引和初始数据\n"
+            "  （部门 1、Admin 和 system 帐号、功能权限树、空白模板）。\n"
+            "  URL 为 sqlite:PATH 或 postgresql://user[:password]@host[:port]/db[?sslmode=require&...]。\n"
+            "  命令行上没有给出的密码会询问（终端上不回显，否则读标准输入）；密码为 1 到 25 个字母和数字。\n"
+            "  --demo 另加演示数据。已有表的数据库会被拒绝，不作改动。\n"
+            "  退出状态：0 完成，1 建表失败，2 用法错误。\n");
+    if (command == QLatin1String("encrypt") || command == QLatin1String("decrypt"))
+        return Pelmoractl::tr("用法：pelmoractl encrypt [--key K]\n"
+                              "      pelmoractl decrypt [--key K]\n"
+                              "  读入整个标准输入，按服务器页面的方式加密（或解密）后写到标准输出。\n"
+                              "  不给 --key 时使用默认密钥。退出状态：0 完成，2 用法错误。\n");
+    if (command == QLatin1String("server-config"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]\n"
+            "                             [--tls-cert FILE --tls-key FILE] [--key K]\n"
+            "  写出 pelmora-server 的配置文件：没有 --out 时写到标准输出，有 --out 时\n"
+            "  写入 FILE（只有所有者可读）。\n"
+            "  URL 不能带参数（服务器页面传不过去）；sqlite 文件的路径写成绝对路径。\n"
+            "  退出状态：0 完成，1 无法写文件，2 用法错误。\n");
+    if (command == QLatin1String("fsck"))
+        return Pelmoractl::tr("用法：pelmoractl fsck --db URL\n"
+                              "  不读内容，检查存储的文档：\n"
+                              "  每个存储块不完整的文档和每个没有文档的存储块各列一行。\n"
+                              "  数据库不作任何改动。退出状态：0 没有问题，1 发现问题，2 无法检查。\n");
+    if (command == QLatin1String("index"))
+        return Pelmoractl::tr("用法：pelmoractl index --db URL [--limit N] [--quiet]\n"
+                              "  把新文档和修改过的文档的文字读入搜索索引，做一遍（供 cron 使用）；--limit 限定本遍\n"
+                              "  最多读的文档数，--quiet 不列出每个文档。退出状态：0 完成，1 中途失败，2 用法错误。\n");
+    if (command == QLatin1String("search"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl search --db URL --user CODE [--name] TEXT\n"
+            "  用户个人文件夹中文字（加 --name 时为名称或关键字）含有 TEXT 的文档，与客户端在“我的文件夹”中\n"
+            "  查到的相同：每个文档一行，为编号、名称和匹配的片段。\n"
+            "  退出状态：0 完成，1 查找失败，2 用法错误。\n");
+    if (command == QLatin1String("user"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl user add --db URL --account A --name N [--dept ID|PATH] [--position P] [--manager 0|1]\n"
+            "                          [--generate-password] [--as ACCOUNT]\n"
+            "      pelmoractl user set --db URL --account A [--name N] [--dept ID|PATH] [--position P] [--manager "
+            "0|1]\n"
+            "                          [--password] [--as ACCOUNT]\n"
+            "      pelmoractl user lock --db URL --account A [--unlock] [--as ACCOUNT]\n"
+            "      pelmoractl user list --db URL\n"
+            "  add 从终端读入密码（不回显），或读标准输入的第一行；加 --generate-password 时生成一个密码并只显示\n"
+            "  这一次。set --password 以同样方式读入新密码。帐号只保留字母和数字，报告中是保存的帐号。\n"
+            "  lock 把帐号设为离职（不能再登录），--unlock 取消。Admin 不能设为离职。\n"
+            "  --dept 为部门编号或如 总公司/技术部 的路径\n"
+            "  （没有的部门会新建）。\n"
+            "  退出状态：0 完成，1 被拒绝，2 用法错误。\n");
+    if (command == QLatin1String("dept"))
+        return Pelmoractl::tr("用法：pelmoractl dept add --db URL --path 总公司/技术部 [--as ACCOUNT]\n"
+                              "      pelmoractl dept list --db URL\n"
+                              "  add 新建路径中所有没有的部门；list 列出部门树及编号。\n"
+                              "  退出状态：0 完成，1 被拒绝，2 用法错误。\n");
+    if (command == QLatin1String("import-users"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl import-users --db URL FILE.csv [--as ACCOUNT]\n"
+            "  FILE.csv 为 UTF-8 文件，首行为 account,name,department,manager,email,password。department 为\n"
+            "  从顶层起的部门名称路径（总公司/技术部），没有时新建；manager 为 0 或 1；新帐号的密码为空时生成\n"
+            "  一个，只在报告中列出这一次（已有帐号保留原密码）。整个文件在一个事务中保存：格式错误的文件什么\n"
+            "  也不保存。报告列出新增、修改的帐号（保存的帐号）和被拒绝的行及原因。\n"
+            "  email 列会读入但不保存。\n"
+            "  退出状态：0 每行都已保存，1 有行被拒绝，2 用法错误或文件格式错误。\n");
+    if (command == QLatin1String("backup"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl backup --db URL --out FILE\n"
+            "  在客户端继续工作时写出数据库的一致副本：sqlite:PATH 写一个 SQLite 文件，postgresql://... 写\n"
+            "  pg_dump 自定义格式文件（须安装 pg_dump；不在 PATH 中时由 PELMORA_PG_BIN 指明其目录）。只有完整的\n"
+            "  副本才会替换 FILE。\n"
+            "  退出状态：0 完成，1 被拒绝，2 用法错误或复制失败。\n");
+    if (command == QLatin1String("restore"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl restore --db URL --in FILE\n"
+            "  把 pelmoractl backup 写出的文件恢复到同类的空数据库中（尚不存在或没有表的 SQLite 文件；已存在、\n"
+            "  没有表、以 UTF-8 和 C.UTF-8 区域建立的 PostgreSQL 数据库）。要么全部恢复，要么什么也不做；之后\n"
+            "  像 fsck 一样检查存储的内容。\n"
+            "  退出状态：0 完成，1 被拒绝或发现内容问题，\n"
+            "  2 用法错误或恢复失败。\n");
+    if (command == QLatin1String("import-dir"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl import-dir DIR --db URL --user CODE --folder PATH [--quiet] [--check-content]\n"
+            "  把 DIR 下的文件导入帐号 CODE 的个人文件夹中 PATH 文件夹之下\n"
+            "  （从某个顶层文件夹起的文件夹名称，如“张三的文件夹/工作文档”）。\n"
+            "  每个子目录成为同名文件夹（没有时新建），每个文件成为一个文档，\n"
+            "  各在自己的事务中以 CODE 的名义保存，与客户端的导入相同。中断后再运行，\n"
+            "  会跳过已导入的文件（同一文件夹、同名、同大小；\n"
+            "  加 --check-content 时还要读回内容比较）。每个文件在标准输出写一行\n"
+            "  （--quiet：只写拒绝的），最后列出被拒绝的项目及原因。\n"
+            "  退出状态：0 全部导入，1 有项目被拒绝，2 用法错误、帐号或文件夹不存在，\n"
+            "  或数据库不再应答（再运行即可继续）。\n");
+    return QString();
 }
 } // namespace
 
 namespace Ctl {
+
+QString help(const QString& command)
+{
+    return commandHelp(command);
+}
 
 int run(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
@@ -62,11 +166,17 @@ int run(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream&
     }
     const auto it = commands().constFind(args.first());
     if (it == commands().constEnd()) {
-        err << "pelmoractl: unknown command \"" << args.first() << "\"\n";
+        err << Pelmoractl::tr("pelmoractl：未知命令“%1”").arg(args.first()) << "\n";
         usage(err);
         return 2;
     }
-    return (*it)(args.mid(1), in, out, err);
+    // Every command answers --help the same way, whatever else is on the line.
+    const QStringList rest = args.mid(1);
+    if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+        out << commandHelp(args.first());
+        return 0;
+    }
+    return (*it)(rest, in, out, err);
 }
 
 } // namespace Ctl

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
+
+// The operator tool's texts are Chinese source texts (Pelmoractl::tr), translated by the catalogue of the desktop's
+// language as the client's are. Tab-separated record lines that scripts read stay the same in every language.
+class Pelmoractl
+{
+    Q_DECLARE_TR_FUNCTIONS(Pelmoractl)
+};
 
 // The operator tool's commands. Each returns the process exit status and writes its one-line reason for a
 // failure to err.
 namespace Ctl {
 // Dispatches "pelmoractl COMMAND ..." (arguments without the program name).
 int run(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+// The usage of one command as its --help prints it; empty for an unknown command.
+QString help(const QString& command);
 
 int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int encrypt(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);

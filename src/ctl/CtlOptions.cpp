@@ -1,11 +1,13 @@
 #include "CtlOptions.h"
 
+#include "Ctl.h"
+
 bool CtlOptions::parse(const QStringList& args, const QStringList& valueOptions, const QStringList& flags)
 {
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args.at(i);
         if (!arg.startsWith(QLatin1String("--"))) {
-            m_error = QStringLiteral("unexpected argument \"%1\"").arg(arg);
+            m_error = Pelmoractl::tr("多余的参数“%1”").arg(arg);
             return false;
         }
         arg = arg.mid(2);
@@ -25,11 +27,11 @@ bool CtlOptions::parse(const QStringList& args, const QStringList& valueOptions,
             } else if (i + 1 < args.size()) {
                 m_values.insert(arg, args.at(++i));
             } else {
-                m_error = QStringLiteral("--%1 needs a value").arg(arg);
+                m_error = Pelmoractl::tr("--%1 需要一个值").arg(arg);
                 return false;
             }
         } else {
-            m_error = QStringLiteral("unknown option --%1").arg(arg);
+            m_error = Pelmoractl::tr("未知选项 --%1").arg(arg);
             return false;
         }
     }

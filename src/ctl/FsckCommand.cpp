@@ -17,7 +17,7 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         return 2;
     }
     if (!opts.has(QStringLiteral("db"))) {
-        err << "pelmoractl fsck: --db URL is required\n";
+        err << "pelmoractl fsck: " << Pelmoractl::tr("必须给出 --db URL") << "\n";
         return 2;
     }
     DbUrl url;
@@ -34,7 +34,7 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
     }
     if (!Schema::hasTables(db, &error)) {
         err << "pelmoractl fsck: "
-            << (error.isEmpty() ? QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()) : error) << "\n";
+            << (error.isEmpty() ? Pelmoractl::tr("%1 中没有 Pelmora 的表").arg(url.displayText()) : error) << "\n";
         return 2;
     }
     QList<ContentCheck::Finding> findings;
@@ -44,8 +44,9 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         return 2;
     }
     if (findings.isEmpty()) {
-        out << "no problems: " << totals.documents << " documents and " << totals.chunks << " chunk rows checked in "
-            << url.displayText() << "\n";
+        out << Pelmoractl::tr("没有问题：已检查 %1（文档 %2 个，存储块 %3 个）")
+                   .arg(url.displayText(), QString::number(totals.documents), QString::number(totals.chunks))
+            << "\n";
         return 0;
     }
     QSet<qint64> documents;
@@ -53,8 +54,10 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         out << f.describe() << "\n";
         documents.insert(f.fileId);
     }
-    out << findings.size() << " problems in " << documents.size() << " documents (" << totals.documents
-        << " documents and " << totals.chunks << " chunk rows checked)\n";
+    out << Pelmoractl::tr("%1，涉及 %n 个文档（已检查文档 %2 个，存储块 %3 个）", nullptr, int(documents.size()))
+               .arg(Pelmoractl::tr("%n 个问题", nullptr, int(findings.size())), QString::number(totals.documents),
+                    QString::number(totals.chunks))
+        << "\n";
     return 1;
 }
 

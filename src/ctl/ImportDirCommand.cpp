@@ -11,26 +11,11 @@ namespace {
 QString sizeText(qint64 bytes)
 {
     if (bytes < 1024)
-        return QStringLiteral("%1 bytes").arg(bytes);
+        return Pelmoractl::tr("%1 字节").arg(bytes);
     if (bytes < 1024 * 1024)
         return QStringLiteral("%1 KiB").arg(double(bytes) / 1024.0, 0, 'f', 1);
     return QStringLiteral("%1 MiB").arg(double(bytes) / (1024.0 * 1024.0), 0, 'f', 1);
 }
-
-void help(QTextStream& out)
-{
-    out << "usage: pelmoractl import-dir DIR --db URL --user CODE --folder PATH [--quiet] [--check-content]\n"
-           "  brings the files under DIR into the personal folders of account CODE, below the folder PATH of\n"
-           "  its personal tree (folder names from one of its top folders down, such as \"张三的文件夹/工作文档\").\n"
-           "  Each subdirectory becomes a folder of the same name (made when missing), each file a document,\n"
-           "  stored in one transaction of its own, in CODE's name, as the client's import stores it. Run again\n"
-           "  after an interruption, it skips the files already in (same folder, name and size; with\n"
-           "  --check-content also the same bytes, read back and compared). One line per\n"
-           "  file on standard output (--quiet: only refusals), then the refused entries with the reason.\n"
-           "  Exit status 0 everything in, 1 some entries refused, 2 bad usage, an unknown account or folder,\n"
-           "  or a database that stopped answering (run again to go on).\n";
-}
-
 } // namespace
 
 namespace Ctl {
@@ -43,17 +28,14 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
         directory = options.takeFirst();
     CtlOptions opts;
     if (!opts.parse(options, {QStringLiteral("db"), QStringLiteral("user"), QStringLiteral("folder")},
-                    {QStringLiteral("help"), QStringLiteral("quiet"), QStringLiteral("check-content")})) {
+                    {QStringLiteral("quiet"), QStringLiteral("check-content")})) {
         err << "pelmoractl import-dir: " << opts.error() << "\n";
         return 2;
     }
-    if (opts.flag(QStringLiteral("help"))) {
-        help(out);
-        return 0;
-    }
     if (directory.isEmpty() || !opts.has(QStringLiteral("db")) || !opts.has(QStringLiteral("user")) ||
         !opts.has(QStringLiteral("folder"))) {
-        err << "pelmoractl import-dir: DIR, --db URL, --user CODE and --folder PATH are required\n";
+        err << "pelmoractl import-dir: " << Pelmoractl::tr("必须给出 DIR、--db URL、--user CODE 和 --folder PATH")
+            << "\n";
         return 2;
     }
     DbUrl url;
@@ -91,37 +73,40 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
             switch (s.event) {
             case DirectoryImport::Event::FolderFound:
                 if (!quiet)
-                    out << "folder found:   " << s.path << "\n";
+                    out << Pelmoractl::tr("找到文件夹：%1").arg(s.path) << "\n";
                 break;
             case DirectoryImport::Event::FolderCreated:
                 if (!quiet)
-                    out << "folder created: " << s.path << "\n";
+                    out << Pelmoractl::tr("新建文件夹：%1").arg(s.path) << "\n";
                 break;
             case DirectoryImport::Event::Imported:
                 if (!quiet)
-                    out << counter << "imported " << s.path << " (" << sizeText(s.bytes) << ")\n";
+                    out << counter << Pelmoractl::tr("已导入 %1（%2）").arg(s.path, sizeText(s.bytes)) << "\n";
                 break;
             case DirectoryImport::Event::AlreadyIn:
                 if (!quiet)
-                    out << counter << "already in " << s.path << "\n";
+                    out << counter << Pelmoractl::tr("已有 %1").arg(s.path) << "\n";
                 break;
             case DirectoryImport::Event::Refused:
-                out << counter << "refused " << s.path << ": " << s.reason << "\n";
+                out << counter << Pelmoractl::tr("拒绝 %1：%2").arg(s.path, s.reason) << "\n";
                 break;
             }
             out.flush();
         },
         &summary);
     const double seconds = timer.elapsed() / 1000.0;
-    out << "imported " << summary.imported << " files (" << sizeText(summary.bytesImported) << "), "
-        << summary.alreadyIn << " already in, " << summary.refusals.size() << " refused, of " << summary.entries
-        << " entries; " << summary.foldersCreated << " folders created, " << summary.foldersFound << " found; "
-        << QString::number(seconds, 'f', 1) << " s";
+    out << Pelmoractl::tr("已导入 %n 个文件（%1），已有 %2 个，拒绝 %3 个，共 %4 项；新建文件夹 %5 个，找到 %6 个；"
+                          "用时 %7 秒",
+                          nullptr, int(summary.imported))
+               .arg(sizeText(summary.bytesImported), QString::number(summary.alreadyIn),
+                    QString::number(summary.refusals.size()), QString::number(summary.entries),
+                    QString::number(summary.foldersCreated), QString::number(summary.foldersFound),
+                    QString::number(seconds, 'f', 1));
     if (summary.imported > 0 && seconds > 0)
-        out << " (" << QString::number(summary.imported / seconds, 'f', 1) << " files/s)";
+        out << Pelmoractl::tr("（每秒 %1 个文件）").arg(QString::number(summary.imported / seconds, 'f', 1));
     out << "\n";
     if (!summary.refusals.isEmpty()) {
-        out << "refused:\n";
+        out << Pelmoractl::tr("拒绝的项目：") << "\n";
         for (const DirectoryImport::Refusal& r : summary.refusals)
             out << "  " << r.path << ": " << r.reason << "\n";
     }

@@ -46,7 +46,7 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
     DbUrl url;
     QString error;
     if (!opts.has(QStringLiteral("db"))) {
-        err << "pelmoractl init-db: --db URL is required\n";
+        err << "pelmoractl init-db: " << Pelmoractl::tr("必须给出 --db URL") << "\n";
         return 2;
     }
     if (!DbUrl::parse(opts.value(QStringLiteral("db")), &url, &error)) {
@@ -57,20 +57,20 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
     seed.blankTemplates = true;
     seed.adminPassword = opts.has(QStringLiteral("admin-password"))
                              ? opts.value(QStringLiteral("admin-password"))
-                             : askPassword(QStringLiteral("Password for Admin: "), in, err);
+                             : askPassword(Pelmoractl::tr("Admin 的密码："), in, err);
     seed.systemPassword = opts.has(QStringLiteral("system-password"))
                               ? opts.value(QStringLiteral("system-password"))
-                              : askPassword(QStringLiteral("Password for system: "), in, err);
+                              : askPassword(Pelmoractl::tr("system 的密码："), in, err);
     if (seed.adminPassword.isEmpty() || seed.systemPassword.isEmpty()) {
-        err << "pelmoractl init-db: the Admin and system passwords must not be empty\n";
+        err << "pelmoractl init-db: " << Pelmoractl::tr("Admin 和 system 的密码不能为空") << "\n";
         return 2;
     }
     // Sign-in compares only letters and digits: any other character would lock the account out for good.
     for (const auto& [account, password] : {std::pair{QStringLiteral("Admin"), seed.adminPassword},
                                             std::pair{QStringLiteral("system"), seed.systemPassword}}) {
         if (!PasswordIsAcceptable(password)) {
-            err << "pelmoractl init-db: the " << account << " password is refused: " << PasswordRefusalText()
-                << " Nothing was created.\n";
+            err << "pelmoractl init-db: "
+                << Pelmoractl::tr("%1 的密码被拒绝：%2 什么也没有建立。").arg(account, PasswordRefusalText()) << "\n";
             return 2;
         }
     }
@@ -84,11 +84,13 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
         return 1;
     }
     if (opts.flag(QStringLiteral("demo")) && !DemoData::insert(db, &error)) {
-        err << "pelmoractl init-db: the tables were created but the demo data failed: " << error << "\n";
+        err << "pelmoractl init-db: " << Pelmoractl::tr("表已建立，但演示数据写入失败：%1").arg(error) << "\n";
         return 1;
     }
-    out << "created the Pelmora tables in " << url.displayText()
-        << (opts.flag(QStringLiteral("demo")) ? " with demo data" : "") << "\n";
+    out << (opts.flag(QStringLiteral("demo")) ? Pelmoractl::tr("已在 %1 中建立 Pelmora 的表和演示数据")
+                                              : Pelmoractl::tr("已在 %1 中建立 Pelmora 的表"))
+               .arg(url.displayText())
+        << "\n";
     return 0;
 }
 

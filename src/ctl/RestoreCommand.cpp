@@ -12,21 +12,12 @@ namespace Ctl {
 int restore(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     CtlOptions opts;
-    if (!opts.parse(args, {QStringLiteral("db"), QStringLiteral("in")}, {QStringLiteral("help")})) {
+    if (!opts.parse(args, {QStringLiteral("db"), QStringLiteral("in")}, {})) {
         err << "pelmoractl restore: " << opts.error() << "\n";
         return 2;
     }
-    if (opts.flag(QStringLiteral("help"))) {
-        out << "usage: pelmoractl restore --db URL --in FILE\n"
-               "  restores a file written by pelmoractl backup into an EMPTY database of the same kind (an SQLite\n"
-               "  file that does not exist yet or holds no table; a PostgreSQL database without tables, which\n"
-               "  must exist, made with UTF-8 and the C.UTF-8 locale). Everything is restored or nothing; the\n"
-               "  stored content is checked afterwards as fsck does. Exit status 0 done, 1 refused or content\n"
-               "  problems found, 2 bad usage or a failed restore.\n";
-        return 0;
-    }
     if (!opts.has(QStringLiteral("db")) || !opts.has(QStringLiteral("in"))) {
-        err << "pelmoractl restore: --db URL and --in FILE are required\n";
+        err << "pelmoractl restore: " << Pelmoractl::tr("必须给出 --db URL 和 --in FILE") << "\n";
         return 2;
     }
     DbUrl url;
@@ -42,23 +33,27 @@ int restore(const QStringList& args, QTextStream& in, QTextStream& out, QTextStr
         err << "pelmoractl restore: " << o.message << "\n";
         return o.kind == Outcome::Kind::Refused ? 1 : 2;
     }
-    out << o.message << " in " << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s\n";
+    out << Pelmoractl::tr("%1，用时 %2 秒").arg(o.message, QString::number(timer.elapsed() / 1000.0, 'f', 1)) << "\n";
 
     // The restored content must rebuild as it was stored.
     Db db;
     QList<ContentCheck::Finding> findings;
     ContentCheck::Totals totals;
     if (!db.openReadOnly(url, &error) || !ContentCheck::checkDatabase(db, &findings, &totals, &error)) {
-        err << "pelmoractl restore: the restored content could not be checked: " << error << "\n";
+        err << "pelmoractl restore: " << Pelmoractl::tr("无法检查恢复后的内容：%1").arg(error) << "\n";
         return 2;
     }
     for (const ContentCheck::Finding& f : findings)
         out << f.describe() << "\n";
     if (!findings.isEmpty()) {
-        out << findings.size() << " content problems in the restored database; run pelmoractl fsck for the list\n";
+        out << Pelmoractl::tr("恢复后的数据库有 %n 个内容问题；运行 pelmoractl fsck 可列出", nullptr,
+                              int(findings.size()))
+            << "\n";
         return 1;
     }
-    out << "content check: no problems (" << totals.documents << " documents, " << totals.chunks << " chunk rows)\n";
+    out << Pelmoractl::tr("内容检查：没有问题（文档 %1 个，存储块 %2 个）")
+               .arg(QString::number(totals.documents), QString::number(totals.chunks))
+        << "\n";
     return 0;
 }
 

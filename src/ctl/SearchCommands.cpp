@@ -17,7 +17,7 @@ namespace {
 bool openDb(const QString& command, const CtlOptions& opts, Db* db, QTextStream& err)
 {
     if (!opts.has(QStringLiteral("db"))) {
-        err << "pelmoractl " << command << ": --db URL is required\n";
+        err << "pelmoractl " << command << ": " << Pelmoractl::tr("必须给出 --db URL") << "\n";
         return false;
     }
     DbUrl url;
@@ -28,7 +28,7 @@ bool openDb(const QString& command, const CtlOptions& opts, Db* db, QTextStream&
     }
     if (!Schema::hasTables(*db, &error)) {
         err << "pelmoractl " << command << ": "
-            << (error.isEmpty() ? QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()) : error) << "\n";
+            << (error.isEmpty() ? Pelmoractl::tr("%1 中没有 Pelmora 的表").arg(url.displayText()) : error) << "\n";
         return false;
     }
     return true;
@@ -61,9 +61,11 @@ int index(const QStringList& args, QTextStream&, QTextStream& out, QTextStream& 
     clock.start();
     const bool ok = indexer.runPass(&stats, &error, opts.value(QStringLiteral("limit")).toLongLong());
     const double seconds = qMax<qint64>(clock.elapsed(), 1) / 1000.0;
-    out << "indexed " << stats.documents << " documents (" << stats.unreadable << " unreadable, " << stats.renamed
-        << " renamed, " << stats.removed << " removed), " << stats.bytes << " bytes in "
-        << QString::number(seconds, 'f', 1) << " s\n";
+    out << Pelmoractl::tr("已索引 %n 个文档（无法读取 %1 个，改名 %2 个，删除 %3 个），%4 字节，用时 %5 秒", nullptr,
+                          int(stats.documents))
+               .arg(QString::number(stats.unreadable), QString::number(stats.renamed), QString::number(stats.removed),
+                    QString::number(stats.bytes), QString::number(seconds, 'f', 1))
+        << "\n";
     if (!ok) {
         err << "pelmoractl index: " << error << "\n";
         return 1;
@@ -94,9 +96,7 @@ int search(const QStringList& args, QTextStream&, QTextStream& out, QTextStream&
     }
     const QString text = words.join(QLatin1Char(' ')).trimmed();
     if (!opts.has(QStringLiteral("user")) || text.isEmpty()) {
-        err << "usage: pelmoractl search --db URL --user CODE [--name] TEXT\n"
-               "  the documents of the user's personal folders whose text (with --name: name or keywords) holds\n"
-               "  TEXT, as the client's search of \"我的文件夹\" finds them: id, name and the matching passage\n";
+        err << Ctl::help(QStringLiteral("search"));
         return 2;
     }
     Db db;
@@ -106,7 +106,7 @@ int search(const QStringList& args, QTextStream&, QTextStream& out, QTextStream&
     const QString code = opts.value(QStringLiteral("user"));
     const QVariant scope = db.scalar(QStringLiteral("SELECT HxFwQX FROM T_User WHERE ZH = ?"), {code}, &ok);
     if (!ok || scope.isNull()) {
-        err << "pelmoractl search: " << (ok ? QStringLiteral("no account \"%1\"").arg(code) : db.lastError()) << "\n";
+        err << "pelmoractl search: " << (ok ? Pelmoractl::tr("没有帐号“%1”").arg(code) : db.lastError()) << "\n";
         return 1;
     }
     // The user's whole personal folder, as the list of its root shows it.
@@ -126,7 +126,7 @@ int search(const QStringList& args, QTextStream&, QTextStream& out, QTextStream&
     if (!ListQuery::CreateStrWhereSQL(db, ListQuery::Window::MyFolder, tag, code, &condition, &error) ||
         !ListLoader::loadRows(db, condition, 0, -1, false, &rows, &error)) {
         err << "pelmoractl search: "
-            << (error.isEmpty() ? QStringLiteral("the search index is missing: run pelmoractl index") : error) << "\n";
+            << (error.isEmpty() ? Pelmoractl::tr("没有搜索索引：请运行 pelmoractl index") : error) << "\n";
         return 1;
     }
     QList<qint64> ids;
@@ -140,7 +140,7 @@ int search(const QStringList& args, QTextStream&, QTextStream& out, QTextStream&
             out << "\t" << passages.value(r.id);
         out << "\n";
     }
-    out << rows.size() << " documents\n";
+    out << Pelmoractl::tr("共 %n 个文档", nullptr, int(rows.size())) << "\n";
     return 0;
 }
 

@@ -21,7 +21,7 @@ int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTe
         return 2;
     }
     if (!opts.has(QStringLiteral("db")) || !opts.has(QStringLiteral("port"))) {
-        err << "pelmoractl server-config: --db URL and --port N are required\n";
+        err << "pelmoractl server-config: " << Pelmoractl::tr("必须给出 --db URL 和 --port N") << "\n";
         return 2;
     }
     ServerSettings settings;
@@ -32,9 +32,11 @@ int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTe
     }
     // The page tells clients host, port, user, password and name only: a parameter would be lost on the way.
     if (!settings.database.parameters.isEmpty()) {
-        err << "pelmoractl server-config: the server page cannot pass on the URL's parameter \""
-            << settings.database.parameters.first().first
-            << "\"; set it on each client (libpq environment variables such as PGSSLMODE)\n";
+        err << "pelmoractl server-config: "
+            << Pelmoractl::tr("服务器页面无法传递 URL 的参数“%1”；请在每个客户端上设置（如 PGSSLMODE 等 libpq "
+                              "环境变量）")
+                   .arg(settings.database.parameters.first().first)
+            << "\n";
         return 2;
     }
     // Clients open an SQLite file by the path the page gives them, so it must not depend on a directory.
@@ -43,13 +45,13 @@ int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTe
     bool ok = false;
     settings.port = opts.value(QStringLiteral("port")).toInt(&ok);
     if (!ok) {
-        err << "pelmoractl server-config: --port must be a number\n";
+        err << "pelmoractl server-config: " << Pelmoractl::tr("--port 必须为数字") << "\n";
         return 2;
     }
     if (opts.has(QStringLiteral("split-time"))) {
         settings.splitTime = opts.value(QStringLiteral("split-time")).toShort(&ok);
         if (!ok) {
-            err << "pelmoractl server-config: --split-time must be a number of minutes\n";
+            err << "pelmoractl server-config: " << Pelmoractl::tr("--split-time 必须为分钟数") << "\n";
             return 2;
         }
     }
@@ -76,11 +78,11 @@ int serverConfig(const QStringList& args, QTextStream& in, QTextStream& out, QTe
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(text.toUtf8()) < 0 || !file.commit()) {
-        err << "pelmoractl server-config: cannot write " << QDir::toNativeSeparators(path) << ": " << file.errorString()
-            << "\n";
+        err << "pelmoractl server-config: "
+            << Pelmoractl::tr("无法写入 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()) << "\n";
         return 1;
     }
-    out << "wrote " << QDir::toNativeSeparators(path) << "\n";
+    out << Pelmoractl::tr("已写入 %1").arg(QDir::toNativeSeparators(path)) << "\n";
     return 0;
 }
 

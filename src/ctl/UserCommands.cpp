@@ -4,6 +4,7 @@
 #include "Db.h"
 #include "DeptEditing.h"
 #include "FolderTable.h"
+#include "TextRoutines.h"
 #include "UserEditing.h"
 #include "UserImport.h"
 
@@ -36,7 +37,7 @@ int usageError(Context& c, const QString& text)
 int show(Context& c, const Outcome& o)
 {
     if (o.ok()) {
-        c.out << (o.message.isEmpty() ? QStringLiteral("done") : o.message) << "\n";
+        c.out << (o.message.isEmpty() ? Pelmoractl::tr("完成") : o.message) << "\n";
         return 0;
     }
     c.err << "pelmoractl " << c.name << ": " << o.message << "\n";
@@ -59,7 +60,7 @@ int finish(Context& c, const Outcome& o)
 int open(Context& c, const CtlOptions& opts)
 {
     if (!opts.has(QStringLiteral("db")))
-        return usageError(c, QStringLiteral("--db URL is required"));
+        return usageError(c, Pelmoractl::tr("必须给出 --db URL"));
     DbUrl url;
     QString error;
     if (!DbUrl::parse(opts.value(QStringLiteral("db")), &url, &error) || !c.db.open(url, &error))
@@ -67,7 +68,7 @@ int open(Context& c, const CtlOptions& opts)
     c.actor.usercode = opts.has(QStringLiteral("as")) ? opts.value(QStringLiteral("as")) : QStringLiteral("Admin");
     QSqlQuery q = c.db.exec(QStringLiteral("SELECT ZH, XM FROM T_User WHERE ZH=?"), {c.actor.usercode});
     if (!q.next())
-        return usageError(c, QStringLiteral("no account \"%1\" to act as").arg(c.actor.usercode));
+        return usageError(c, Pelmoractl::tr("没有帐号“%1”，无法以其名义操作").arg(c.actor.usercode));
     c.actor.usercode = q.value(0).toString();
     c.actor.xm = q.value(1).toString();
     return 0;
@@ -105,33 +106,6 @@ qint64 department(Context& c, const QString& text, int* status)
     return found;
 }
 
-const char* kUserHelp =
-    "usage: pelmoractl user add --db URL --account A --name N [--dept ID|PATH] [--position P] [--manager 0|1]\n"
-    "                           [--generate-password] [--as ACCOUNT]\n"
-    "       pelmoractl user set --db URL --account A [--name N] [--dept ID|PATH] [--position P] [--manager 0|1]\n"
-    "                           [--password] [--as ACCOUNT]\n"
-    "       pelmoractl user lock --db URL --account A [--unlock] [--as ACCOUNT]\n"
-    "       pelmoractl user list --db URL\n"
-    "  add reads the password from the terminal (no echo) or as the first line of standard input, unless\n"
-    "  --generate-password prints a generated one once; set --password reads a new one the same way.\n"
-    "  lock marks the account as left (it can no longer sign in); --unlock reverses it. Admin cannot be locked.\n"
-    "  --dept takes a department id or a path such as 总公司/技术部 (missing departments are created).\n"
-    "  Exit status: 0 done, 1 refused, 2 bad usage.\n";
-
-const char* kDeptHelp = "usage: pelmoractl dept add --db URL --path 总公司/技术部 [--as ACCOUNT]\n"
-                        "       pelmoractl dept list --db URL\n"
-                        "  add creates every missing department of the path; list prints the tree with ids.\n"
-                        "  Exit status: 0 done, 1 refused, 2 bad usage.\n";
-
-const char* kImportHelp =
-    "usage: pelmoractl import-users --db URL FILE.csv [--as ACCOUNT]\n"
-    "  FILE.csv is UTF-8 with the header account,name,department,manager,email,password. department is a path\n"
-    "  of names from the top (总公司/技术部), created when missing; manager is 0 or 1; an empty password gives a\n"
-    "  new account a generated one, listed once in the report (an existing account keeps its password). The\n"
-    "  file is stored in one transaction: a malformed file stores nothing. The report lists the rows added,\n"
-    "  changed and refused with the reason. The email column is read but not stored.\n"
-    "  Exit status: 0 every row stored, 1 some rows refused, 2 bad usage or malformed file.\n";
-
 int userAdd(Context& c, const CtlOptions& opts, QTextStream& in)
 {
     UserEditing::Fields f;
@@ -139,10 +113,10 @@ int userAdd(Context& c, const CtlOptions& opts, QTextStream& in)
     f.xm = opts.value(QStringLiteral("name"));
     f.zw = opts.value(QStringLiteral("position"));
     if (f.zh.isEmpty() || f.xm.isEmpty())
-        return usageError(c, QStringLiteral("--account and --name are required"));
+        return usageError(c, Pelmoractl::tr("必须给出 --account 和 --name"));
     const QString manager = opts.value(QStringLiteral("manager"));
     if (opts.has(QStringLiteral("manager")) && manager != QLatin1String("0") && manager != QLatin1String("1"))
-        return usageError(c, QStringLiteral("--manager takes 0 or 1"));
+        return usageError(c, Pelmoractl::tr("--manager 只能为 0 或 1"));
     if (int status = open(c, opts))
         return status;
     int status = 0;
@@ -154,28 +128,33 @@ int userAdd(Context& c, const CtlOptions& opts, QTextStream& in)
             return status;
     }
     const bool generate = opts.flag(QStringLiteral("generate-password"));
-    f.pwd = generate ? UserImport::generatePassword() : readPassword(in, c.err, QStringLiteral("Password: "));
+    f.pwd = generate ? UserImport::generatePassword() : readPassword(in, c.err, Pelmoractl::tr("密码："));
     f.hxfwqx = 0;
     f.isManager = manager == QLatin1String("1");
     status = finish(c, UserEditing(c.db, c.actor).save(0, f));
-    if (status == 0 && generate)
-        c.out << "password of " << f.zh << ": " << f.pwd << "\n";
-    return status;
+    if (status != 0)
+        return status;
+    // The account keeps its letters and digits only: name the one that was stored.
+    const QString stored = KeepLettersDigits(f.zh.trimmed());
+    c.out << Pelmoractl::tr("已添加帐号 %1").arg(stored) << "\n";
+    if (generate)
+        c.out << Pelmoractl::tr("%1 的密码：%2").arg(stored, f.pwd) << "\n";
+    return 0;
 }
 
 int userSet(Context& c, const CtlOptions& opts, QTextStream& in)
 {
     const QString account = opts.value(QStringLiteral("account"));
     if (account.isEmpty())
-        return usageError(c, QStringLiteral("--account is required"));
+        return usageError(c, Pelmoractl::tr("必须给出 --account"));
     const QString manager = opts.value(QStringLiteral("manager"));
     if (opts.has(QStringLiteral("manager")) && manager != QLatin1String("0") && manager != QLatin1String("1"))
-        return usageError(c, QStringLiteral("--manager takes 0 or 1"));
+        return usageError(c, Pelmoractl::tr("--manager 只能为 0 或 1"));
     if (int status = open(c, opts))
         return status;
     const QVariant id = c.db.scalar(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {account});
     if (id.isNull())
-        return show(c, Outcome::refused(QStringLiteral("此帐号已不存在！")));
+        return show(c, Outcome::refused(QCoreApplication::translate("UserEditing", "此帐号已不存在！")));
     UserEditing users(c.db, c.actor);
     UserEditing::Fields f;
     Outcome o = users.load(id.toLongLong(), &f);
@@ -197,9 +176,10 @@ int userSet(Context& c, const CtlOptions& opts, QTextStream& in)
             return status;
     }
     if (opts.flag(QStringLiteral("password"))) {
-        f.pwd = readPassword(in, c.err, QStringLiteral("New password: "));
+        f.pwd = readPassword(in, c.err, Pelmoractl::tr("新密码："));
         if (f.pwd.trimmed().isEmpty())
-            return show(c, Outcome::refused(QStringLiteral("姓名、帐号和密码均不能为空，请重新输入。")));
+            return show(c, Outcome::refused(
+                               QCoreApplication::translate("UserEditing", "姓名、帐号和密码均不能为空，请重新输入。")));
     }
     return finish(c, users.save(id.toLongLong(), f));
 }
@@ -234,10 +214,6 @@ namespace Ctl {
 int user(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     const QString sub = args.value(0);
-    if (sub == QLatin1String("--help") || sub == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {
-        out << kUserHelp;
-        return 0;
-    }
     Context c{QStringLiteral("user ") + sub, out, err, {}, {}};
     CtlOptions opts;
     const QStringList values{QStringLiteral("db"),   QStringLiteral("account"),  QStringLiteral("name"),
@@ -245,7 +221,7 @@ int user(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
                              QStringLiteral("as")};
     if (!opts.parse(args.mid(1), values,
                     {QStringLiteral("generate-password"), QStringLiteral("password"), QStringLiteral("unlock")})) {
-        err << kUserHelp;
+        err << Ctl::help(QStringLiteral("user"));
         return usageError(c, opts.error());
     }
     if (sub == QLatin1String("add"))
@@ -255,7 +231,7 @@ int user(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
     if (sub == QLatin1String("lock")) {
         const QString account = opts.value(QStringLiteral("account"));
         if (account.isEmpty())
-            return usageError(c, QStringLiteral("--account is required"));
+            return usageError(c, Pelmoractl::tr("必须给出 --account"));
         if (int status = open(c, opts))
             return status;
         return show(c, UserEditing(c.db, c.actor).setLeft(account, !opts.flag(QStringLiteral("unlock"))));
@@ -265,7 +241,7 @@ int user(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
             return status;
         return userList(c);
     }
-    err << kUserHelp;
+    err << Ctl::help(QStringLiteral("user"));
     return 2;
 }
 
@@ -273,19 +249,15 @@ int dept(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
 {
     Q_UNUSED(in);
     const QString sub = args.value(0);
-    if (sub == QLatin1String("--help") || sub == QLatin1String("-h") || args.contains(QStringLiteral("--help"))) {
-        out << kDeptHelp;
-        return 0;
-    }
     Context c{QStringLiteral("dept ") + sub, out, err, {}, {}};
     CtlOptions opts;
     if (!opts.parse(args.mid(1), {QStringLiteral("db"), QStringLiteral("path"), QStringLiteral("as")}, {})) {
-        err << kDeptHelp;
+        err << Ctl::help(QStringLiteral("dept"));
         return usageError(c, opts.error());
     }
     if (sub == QLatin1String("add")) {
         if (opts.value(QStringLiteral("path")).trimmed().isEmpty())
-            return usageError(c, QStringLiteral("--path is required"));
+            return usageError(c, Pelmoractl::tr("必须给出 --path"));
         if (int status = open(c, opts))
             return status;
         qint64 id = 0;
@@ -293,7 +265,9 @@ int dept(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         const Outcome o = DeptEditing(c.db, c.actor).ensurePath(opts.value(QStringLiteral("path")), &id, &created);
         if (!o.ok())
             return show(c, o);
-        out << opts.value(QStringLiteral("path")) << " (" << id << "): " << created << " departments created\n";
+        out << Pelmoractl::tr("%1（%2）：新建 %n 个部门", nullptr, created)
+                   .arg(opts.value(QStringLiteral("path")), QString::number(id))
+            << "\n";
         return 0;
     }
     if (sub == QLatin1String("list")) {
@@ -306,17 +280,13 @@ int dept(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         printDepts(c, t, 0, 0);
         return 0;
     }
-    err << kDeptHelp;
+    err << Ctl::help(QStringLiteral("dept"));
     return 2;
 }
 
 int importUsers(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     Q_UNUSED(in);
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        out << kImportHelp;
-        return 0;
-    }
     Context c{QStringLiteral("import-users"), out, err, {}, {}};
     QStringList rest;
     QString file;
@@ -328,31 +298,33 @@ int importUsers(const QStringList& args, QTextStream& in, QTextStream& out, QTex
         } else if (file.isEmpty()) {
             file = args.at(i);
         } else {
-            err << kImportHelp;
-            return usageError(c, QStringLiteral("one file only"));
+            err << Ctl::help(QStringLiteral("import-users"));
+            return usageError(c, Pelmoractl::tr("只能给出一个文件"));
         }
     }
     CtlOptions opts;
     if (!opts.parse(rest, {QStringLiteral("db"), QStringLiteral("as")}, {})) {
-        err << kImportHelp;
+        err << Ctl::help(QStringLiteral("import-users"));
         return usageError(c, opts.error());
     }
     if (file.isEmpty()) {
-        err << kImportHelp;
-        return usageError(c, QStringLiteral("FILE.csv is required"));
+        err << Ctl::help(QStringLiteral("import-users"));
+        return usageError(c, Pelmoractl::tr("必须给出 FILE.csv"));
     }
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return usageError(c, QStringLiteral("cannot read %1: %2").arg(file, f.errorString()));
+        return usageError(c, Pelmoractl::tr("无法读取 %1：%2").arg(file, f.errorString()));
     const QByteArray csv = f.readAll();
     if (int status = open(c, opts))
         return status;
     UserImport::Report report;
     QString error;
     if (!UserImport::run(c.db, c.actor, csv, &report, &error))
-        return usageError(c, error + QStringLiteral("; nothing was stored"));
-    out << "added " << report.added.size() << ", changed " << report.changed.size() << ", refused "
-        << report.refused.size() << ", departments created " << report.departmentsCreated << "\n";
+        return usageError(c, Pelmoractl::tr("%1；什么也没有保存").arg(error));
+    out << Pelmoractl::tr("新增 %1，修改 %2，拒绝 %3，新建部门 %4")
+               .arg(QString::number(report.added.size()), QString::number(report.changed.size()),
+                    QString::number(report.refused.size()), QString::number(report.departmentsCreated))
+        << "\n";
     for (const QString& a : report.added)
         out << "added\t" << a << "\n";
     for (const QString& a : report.changed)
@@ -360,12 +332,12 @@ int importUsers(const QStringList& args, QTextStream& in, QTextStream& out, QTex
     for (const UserImport::Refusal& r : report.refused)
         out << "refused\tline " << r.line << "\t" << r.account << "\t" << r.reason << "\n";
     if (!report.generatedPasswords.isEmpty()) {
-        out << "generated passwords (shown only now):\n";
+        out << Pelmoractl::tr("生成的密码（只显示这一次）：") << "\n";
         for (const auto& [account, password] : report.generatedPasswords)
             out << "password\t" << account << "\t" << password << "\n";
     }
     if (report.emailsIgnored)
-        out << "note: the email column was not stored (accounts have no e-mail field)\n";
+        out << Pelmoractl::tr("注意：email 列没有保存（帐号没有电子邮件字段）") << "\n";
     return report.refused.isEmpty() ? 0 : 1;
 }
 

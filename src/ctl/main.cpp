@@ -1,4 +1,5 @@
 #include "Ctl.h"
+#include "Translations.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -6,6 +7,8 @@
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // Messages in the desktop's language, as the client's.
+    Translations::installForDesktop(&app);
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);

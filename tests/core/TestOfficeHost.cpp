@@ -458,6 +458,37 @@ private Q_SLOTS:
         QVERIFY(!again.open(file(QStringLiteral("missing.docx")), QStringLiteral("Word.Document")));
     }
 
+    // Workbooks go on changing themselves after loading (layout, calculation, charts): untouched, they still
+    // report no change a while later, whether writable or read-only; an edit is reported.
+    void untouchedWorkbooksReportNoChange_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("workbook named .docx") << "workbook.docx" << false;
+        QTest::newRow("Excel 97 with formulas and a chart") << "workbook.xls" << false;
+        QTest::newRow("Excel 4.0") << "old.xls" << true;
+    }
+    void untouchedWorkbooksReportNoChange()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(QString, name);
+        QFETCH(bool, readOnly);
+        const QString path = copyOf(name);
+        QVERIFY(!path.isEmpty());
+        LibreOfficeHost host;
+        QVERIFY2(host.open(path, QStringLiteral("Excel.Sheet")), qPrintable(host.lastError()));
+        QCOMPARE(host.module(), QStringLiteral("calc"));
+        QCOMPARE(host.isReadOnly(), readOnly);
+        QVERIFY2(!host.isModified(), qPrintable(host.lastError()));
+        QTest::qWait(1500);
+        QVERIFY2(!host.isModified(), qPrintable(host.lastError()));
+        if (!readOnly) {
+            QVERIFY(host.setDocumentText(QStringLiteral("改过")));
+            QVERIFY(host.isModified());
+        }
+        host.release();
+    }
+
     // Office 2007+ encryption (docx, xlsx) and the older RC4 protection (xls): no password and a wrong one are
     // told apart, the right one opens the document, and saving keeps it protected with the same password.
     void protectedDocumentsOpenWithTheirPasswordAndStayProtected_data()
@@ -530,21 +561,30 @@ private Q_SLOTS:
     }
 
     // Damaged files are refused with a Chinese message at once, instead of waiting on a repair dialog or being read
-    // as text.
+    // as text; a presentation under PowerPoint 97's own encryption, which no password opens here, says so instead
+    // of being called damaged or asking for a password in vain.
     void damagedFilesAreRefusedAtOnce_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("progId");
+        QTest::addColumn<OfficeHost::OpenFailure>("failure");
+        QTest::addColumn<QString>("message");
+        const QString damaged = QStringLiteral("文档已损坏或格式无法识别，LibreOffice 无法打开。");
         QTest::newRow("truncated docx") << "truncated.docx"
-                                        << "Word.Document";
+                                        << "Word.Document" << OfficeHost::OpenFailure::Damaged << damaged;
         QTest::newRow("truncated xls") << "truncated.xls"
-                                       << "Excel.Sheet";
+                                       << "Excel.Sheet" << OfficeHost::OpenFailure::Damaged << damaged;
+        QTest::newRow("PowerPoint 97 encryption") << "protected.ppt"
+                                                  << "PowerPoint.Show" << OfficeHost::OpenFailure::Other
+                                                  << QStringLiteral("文档受密码保护，所用的加密方式此版本无法打开。");
     }
     void damagedFilesAreRefusedAtOnce()
     {
         REQUIRE_OFFICE();
         QFETCH(QString, name);
         QFETCH(QString, progId);
+        QFETCH(OfficeHost::OpenFailure, failure);
+        QFETCH(QString, message);
         const QString path = copyOf(name);
         QVERIFY(!path.isEmpty());
         const QByteArray original = readAll(path);
@@ -553,8 +593,8 @@ private Q_SLOTS:
         LibreOfficeHost host;
         QVERIFY(!host.open(path, progId));
         QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-        QCOMPARE(host.openFailure(), OfficeHost::OpenFailure::Damaged);
-        QCOMPARE(host.lastError(), QStringLiteral("文档已损坏或格式无法识别，LibreOffice 无法打开。"));
+        QCOMPARE(host.openFailure(), failure);
+        QCOMPARE(host.lastError(), message);
         QVERIFY(!host.isOpen());
         QCOMPARE(readAll(path), original);
         // Nothing of it stays open: the next document opens normally.

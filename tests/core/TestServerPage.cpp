@@ -390,7 +390,7 @@ private Q_SLOTS:
                                   in, out, err);
         err.flush();
         QCOMPARE(code, 2);
-        QVERIFY2(errText.contains(QLatin1String("\"sslmode\"")), qPrintable(errText));
+        QVERIFY2(errText.contains(QLatin1String("sslmode")), qPrintable(errText));
         QVERIFY(!QFile::exists(path));
     }
 

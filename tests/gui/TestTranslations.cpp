@@ -243,7 +243,7 @@ private Q_SLOTS:
         lupdate.start(QStringLiteral(PELMORA_LUPDATE),
                       {QStringLiteral("-no-obsolete"), QStringLiteral("-locations"), QStringLiteral("none"),
                        QStringLiteral("src/core"), QStringLiteral("src/gui"), QStringLiteral("src/app"),
-                       QStringLiteral("-ts"), copy});
+                       QStringLiteral("src/ctl"), QStringLiteral("-ts"), copy});
         QVERIFY(lupdate.waitForFinished(120000));
         QVERIFY2(lupdate.exitCode() == 0, lupdate.readAllStandardError().constData());
 

@@ -29,6 +29,13 @@ void TestEnv::setUp()
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
+QProcessEnvironment TestEnv::english()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
+    return env;
+}
+
 QString TestEnv::root()
 {
     return g_dir ? g_dir->path() : QString();

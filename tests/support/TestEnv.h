@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -11,6 +12,9 @@ public:
     // Sets the variables; call before the application object exists.
     static void setUp();
     static QString root();
+    // This process's environment with English as the desktop's language, for a child (pelmoractl) whose English
+    // report a test reads.
+    static QProcessEnvironment english();
 };
 
 // Like QTEST_MAIN, with the scratch environment set before the application starts.

@@ -237,10 +237,13 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
         UserEditing::Fields f;
         const qint64 id = existing.isNull() ? 0 : existing.toLongLong();
         QString generated;
+        // The report names the account as stored: letters and digits only, an existing one as it is spelled.
+        QString stored = account;
         if (id != 0) {
             o = users.load(id, &f);
             if (!o.ok())
                 return fail(o.message);
+            stored = f.zh;
             f.hxfwqx.reset(); // the stored root folder stays
         } else {
             f.hxfwqx = 0;
@@ -260,9 +263,9 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
             refuse(o.message);
             continue;
         }
-        (id != 0 ? report->changed : report->added) << r.account;
+        (id != 0 ? report->changed : report->added) << stored;
         if (!generated.isEmpty())
-            report->generatedPasswords.append({r.account, generated});
+            report->generatedPasswords.append({stored, generated});
     }
     if (!db.commit())
         return fail(db.lastError());

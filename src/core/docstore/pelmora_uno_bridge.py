@@ -2,7 +2,8 @@
 # Pelmora's bridge to LibreOffice. The client runs this script with Debian's python3 (the one that has the uno
 # module) and talks to it over standard input and output, one JSON object a line:
 #   request  {"id": 7, "cmd": "open", ...}        reply {"id": 7, "ok": true, ...} or {"id": 7, "ok": false, "error": "..."}
-#                                                 (a refusal may name its "reason": "password", "wrongPassword", "damaged")
+#                                                 (a refusal may name its "reason": "password", "wrongPassword", "damaged",
+#                                                 "encryption": protected in a way LibreOffice cannot open)
 #   event    {"event": "closed", "doc": 3, "reason": "user" | "ended"}
 #   event    {"event": "office", "pid": 1234}    soffice.bin started (0: it ended), so that the client can end it
 #   cancel   {"cancel": 7}                       the client gave up on request 7: a document it opened is closed
@@ -22,6 +23,7 @@ import time
 import traceback
 import uuid
 import queue
+import re
 from xml.sax.saxutils import escape as xml_escape
 
 import uno
@@ -147,6 +149,7 @@ class Doc:
         self.stamp = None  # the file as our own last store (or the opening) left it
         self.listener = None
         self.tracked = None  # StatusListener of .uno:ShowTrackedChanges (Writer)
+        self.edited = False  # an undo step was seen, or the client changed the document itself
 
 
 class DocListener(unohelper.Base, XCloseListener, XDocumentEventListener):
@@ -283,15 +286,45 @@ def module_of(model):
 def settle_modified(model):
     """Some imports mark a document changed while it is laid out, during the load or just after it: nothing
     was edited yet, so the state is reset until it stays unchanged for a moment."""
-    deadline = time.monotonic() + 2.0
+    deadline = time.monotonic() + 3.0
     quiet = 0
-    while quiet < 2 and time.monotonic() < deadline:
+    while quiet < 6 and time.monotonic() < deadline:
         if model.isModified():
             model.setModified(False)
             quiet = 0
         else:
             quiet += 1
         time.sleep(0.05)
+
+
+def has_undo_steps(model):
+    """Whether the document's undo stack holds anything. Every edit a user makes in a workbook leaves an undo
+    step; what Calc changes by itself after loading (row heights, recalculation, charts drawn for the first time)
+    leaves none. True when it cannot be told, so that a change is never lost."""
+    try:
+        undo = model.getUndoManager()
+        return bool(undo.isUndoPossible() or undo.isRedoPossible())
+    except Exception:
+        return True
+
+
+# PowerPoint 97-2003 marks an encrypted file in the header token of its "Current User" stream
+# (CurrentUserAtom: record type 0x0FF6, size 0x14, token 0xF3D1C4DF; 0xE391C05F when not encrypted).
+PPT_ENCRYPTED_CURRENT_USER = re.compile(rb"\x00\x00\xf6\x0f.{4}\x14\x00\x00\x00\xdf\xc4\xd1\xf3", re.S)
+CFB_SIGNATURE = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+
+
+def is_encrypted_ppt(path):
+    """A PowerPoint 97-2003 file protected with its own encryption, which LibreOffice cannot open (it reports
+    the file as unreadable without asking for the password)."""
+    try:
+        with open(path, "rb") as f:
+            if f.read(8) != CFB_SIGNATURE:
+                return False
+            f.seek(0)
+            return PPT_ENCRYPTED_CURRENT_USER.search(f.read()) is not None
+    except OSError:
+        return False
 
 
 def _set_parent_death_signal():
@@ -598,6 +631,9 @@ class Bridge:
             if password:
                 raise BridgeError("密码不正确，无法打开文档。", "wrongPassword")
             raise BridgeError("文档受密码保护，需要输入密码才能打开。", "password")
+        # Not damaged: asking for a password would only loop, since no password opens it here.
+        if is_encrypted_ppt(doc.path):
+            raise BridgeError("文档受密码保护，所用的加密方式此版本无法打开。", "encryption")
         if handler.broken or handler.other:
             if handler.other:
                 log("loading %s was refused after: %s" % (doc.path, ", ".join(handler.other)))
@@ -646,8 +682,8 @@ class Bridge:
         doc.read_only = bool(model.isReadonly())
         if doc.read_only and not doc.read_only_reason and not asked_read_only:
             doc.read_only_reason = "locked"  # another user's lock file: LibreOffice opened it read-only
-        if not doc.read_only:
-            settle_modified(model)
+        # Read-only ones too: a document that reports changes asks to be saved when it is closed.
+        settle_modified(model)
         doc.stamp = file_stamp(doc.path)
         doc.listener = DocListener(self, doc)
         model.addCloseListener(doc.listener)
@@ -676,7 +712,16 @@ class Bridge:
             return doc.foreign_saved
         model = doc.model
         moved = model.getLocation() != doc.url  # saved as another file: ours lacks the changes
-        return bool(model.isModified()) or doc.foreign_saved or moved
+        changed = bool(model.isModified())
+        if changed and not doc.edited:
+            if doc.module == "calc" and not has_undo_steps(model):
+                # A workbook goes on changing itself after the load has settled (layout and calculation when
+                # its window is first drawn): without an undo step nothing was edited.
+                model.setModified(False)
+                changed = False
+            else:
+                doc.edited = True
+        return changed or doc.foreign_saved or moved
 
     def cmd_modified(self, req):
         return {"modified": self.modified(self.doc(req))}
@@ -833,7 +878,9 @@ class Bridge:
         raise BridgeError("text is read from text documents and spreadsheets only")
 
     def cmd_set_text(self, req):
-        model = self.live(self.doc(req))
+        doc = self.doc(req)
+        model = self.live(doc)
+        doc.edited = True
         set_text(model, req["text"], bool(req.get("append")))
         return {}
 
@@ -851,7 +898,9 @@ class Bridge:
         return {"authors": authors}
 
     def cmd_dispatch(self, req):
-        model = self.live(self.doc(req))
+        doc = self.doc(req)
+        model = self.live(doc)
+        doc.edited = True
         dispatch, url = self.query_dispatch(model, req["command"])
         if dispatch is None:
             return {"dispatched": False}

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 // A document created from each blank template that init-db seeds opens in LibreOffice, takes an edit and is
@@ -133,6 +135,46 @@ private Q_SLOTS:
             QCOMPARE(read, text);
         }
         host.release();
+    }
+
+    // The names a new workbook or presentation shows come from the template: LibreOffice's Chinese names, not the
+    // English ones of its export ("Sheet1", "Title Slide").
+    void namesAreChinese_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("sheet") << "xlsx"
+                               << "xl/workbook.xml" << "<sheet name=\"([^\"]*)\"";
+        QTest::newRow("slide layouts") << "pptx"
+                                       << "ppt/slideLayouts/*.xml" << "<p:cSld name=\"([^\"]*)\"";
+    }
+    void namesAreChinese()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QString, part);
+        QFETCH(QString, pattern);
+        QString resource;
+        for (const BlankTemplates::Entry& e : BlankTemplates::entries()) {
+            if (e.ext == ext)
+                resource = e.resource;
+        }
+        const QString file = dir(QStringLiteral("names")) + QStringLiteral("/blank.") + ext;
+        QFile::remove(file);
+        QVERIFY(QFile::copy(resource, file));
+        QProcess unzip;
+        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, part});
+        if (!unzip.waitForStarted())
+            QSKIP("needs unzip");
+        QVERIFY(unzip.waitForFinished());
+        const QString xml = QString::fromUtf8(unzip.readAllStandardOutput());
+        QStringList names;
+        for (auto it = QRegularExpression(pattern).globalMatch(xml); it.hasNext();)
+            names << it.next().captured(1);
+        QVERIFY2(!names.isEmpty(), qPrintable(xml.left(500)));
+        const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        for (const QString& name : std::as_const(names))
+            QVERIFY2(!name.isEmpty() && !latin.match(name).hasMatch(), qPrintable(names.join(QLatin1Char('|'))));
     }
 };
 

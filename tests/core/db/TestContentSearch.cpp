@@ -782,13 +782,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(server.log().contains("index: pass done"), 10000);
 
         QProcess ctl;
+        ctl.setProcessEnvironment(TestEnv::english());
         ctl.start(QStringLiteral(PELMORACTL_EXE),
                   {"search", "--db", m_t.url().toString(), "--user", "admin", "季度预算"});
         QVERIFY(ctl.waitForFinished(60000));
         const QString out = QString::fromUtf8(ctl.readAllStandardOutput());
         QCOMPARE(ctl.exitCode(), 0);
         QVERIFY2(out.startsWith(QStringLiteral("%1\tminutes.txt\t").arg(id)), qPrintable(out));
-        QVERIFY2(out.endsWith("1 documents\n"), qPrintable(out));
+        QVERIFY2(out.endsWith("\n1 document\n"), qPrintable(out));
     }
 
     // An indexer killed while it works leaves each document indexed whole or not at all; the next pass finishes.

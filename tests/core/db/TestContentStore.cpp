@@ -100,6 +100,7 @@ class TestContentStore : public QObject
     QPair<int, QString> runFsck()
     {
         QProcess p;
+        p.setProcessEnvironment(TestEnv::english());
         p.start(QStringLiteral(PELMORACTL_EXE), {QStringLiteral("fsck"), QStringLiteral("--db"), m_t.url().toString()});
         if (!p.waitForFinished(60000))
             return {-1, QStringLiteral("pelmoractl did not finish")};

@@ -82,6 +82,7 @@ class TestOperatorCommands : public QObject
     {
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessEnvironment(TestEnv::english());
         p.start(QStringLiteral(PELMORACTL_EXE), args);
         if (!p.waitForFinished(300000))
             return -1;
@@ -249,7 +250,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("summary");
         QTest::addColumn<int>("rowsOfChanged");
         QTest::newRow("name and size") << false << "imported 0 files (0 bytes), 3 already in" << 1;
-        QTest::newRow("content compared") << true << "imported 1 files (5.8 KiB), 2 already in" << 2;
+        QTest::newRow("content compared") << true << "imported 1 file (5.8 KiB), 2 already in" << 2;
     }
     void rerunComparesContentWhenAsked()
     {
@@ -295,7 +296,7 @@ private Q_SLOTS:
         QTest::newRow("no extension") << "file" << QByteArray("README") << "no name or no extension";
         QTest::newRow("no name") << "file" << QByteArray(".profile") << "no name or no extension";
         QTest::newRow("colon") << "file" << QByteArray("a:b.txt") << "the name holds \":\"";
-        QTest::newRow("shortcut") << "file" << QByteArray("x.lnk.txt") << "不允许导入.lnk文件。";
+        QTest::newRow("shortcut") << "file" << QByteArray("x.lnk.txt") << ".lnk files cannot be imported.";
         QTest::newRow("control character") << "file" << QByteArray("a\tb.txt") << "control characters";
         QTest::newRow("not UTF-8") << "file" << QByteArray("\xb2\xe2\xca\xd4.txt") << "not UTF-8";
         QTest::newRow("symbolic link") << "symlink" << QByteArray("link.txt") << "symbolic link";
@@ -350,7 +351,7 @@ private Q_SLOTS:
 
         QByteArray report;
         QCOMPARE(ctl(importDirArgs(tree.path(), m_t.url().toString()), &report), 1);
-        QVERIFY2(report.contains("imported 1 files") && report.contains("1 refused"), report.constData());
+        QVERIFY2(report.contains("imported 1 file ") && report.contains("1 refused"), report.constData());
         // The report's closing list names the entry with its reason.
         const QByteArray list = report.mid(report.indexOf("\nrefused:\n"));
         QVERIFY2(list.contains(reason.toUtf8()), report.constData());
@@ -457,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(added.open(QIODevice::WriteOnly) && added.write(contentOf(9999, 5000)) == 5000);
         added.close();
         QVERIFY2(ctl(importDirArgs(more, restored.url().toString()), &out) == 0, out.constData());
-        QVERIFY2(out.contains("imported 1 files"), out.constData());
+        QVERIFY2(out.contains("imported 1 file "), out.constData());
         Db again;
         QVERIFY(again.open(restored.url()));
         QCOMPARE(again.scalar(QStringLiteral("SELECT COUNT(DISTINCT ID) FROM T_FileInfo")).toLongLong(),

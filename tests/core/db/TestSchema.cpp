@@ -57,6 +57,7 @@ QStringList columnsOf(Db& db, const QString& table)
 int runCtl(const QStringList& args, QString* err)
 {
     QProcess p;
+    p.setProcessEnvironment(TestEnv::english());
     p.start(QStringLiteral(PELMORACTL_EXE), args);
     p.waitForFinished(120000);
     *err = QString::fromUtf8(p.readAllStandardError());

@@ -27,9 +27,12 @@ class TestUserCommands : public QObject
         int status = -1;
         QString out, err;
     };
-    Run ctl(const QStringList& args, const QByteArray& input = QByteArray())
+    // The reports are read in English unless a test names the desktop's language (desktop()).
+    Run ctl(const QStringList& args, const QByteArray& input = QByteArray(),
+            const QProcessEnvironment& env = TestEnv::english())
     {
         QProcess p;
+        p.setProcessEnvironment(env);
         p.start(QStringLiteral(PELMORACTL_EXE), args + QStringList{QStringLiteral("--db"), m_t.url().toString()});
         p.write(input);
         p.closeWriteChannel();
@@ -37,6 +40,20 @@ class TestUserCommands : public QObject
             return {};
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                 QString::fromUtf8(p.readAllStandardError())};
+    }
+    // The environment of a desktop set up with one variable ("LANGUAGE=en", "LANG=en_US.UTF-8"); empty: the test
+    // run's own C locale, which leaves the tool in Chinese.
+    static QProcessEnvironment desktop(const QString& setting)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("LANGUAGE"));
+        if (setting.startsWith(QLatin1String("LANG="))) {
+            env.remove(QStringLiteral("LC_ALL"));
+            env.remove(QStringLiteral("LC_MESSAGES"));
+        }
+        if (!setting.isEmpty())
+            env.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        return env;
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -148,7 +165,7 @@ private Q_SLOTS:
         r = ctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--account"), QStringLiteral("WU"),
                  QStringLiteral("--name"), QStringLiteral("吴"), QStringLiteral("--dept"),
                  QStringLiteral("总公司/新部")},
-                "x1\n");
+                "x1\n", desktop(QString()));
         QCOMPARE(r.status, 1);
         QVERIFY(r.err.contains(QStringLiteral("此帐号已存在，违反帐号唯一原则！")));
         QCOMPARE(count(QStringLiteral("T_Dept")), depts);
@@ -167,8 +184,105 @@ private Q_SLOTS:
         r = ctl({QStringLiteral("dept"), QStringLiteral("list")});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains(QStringLiteral("  技术部 (")));
-        QCOMPARE(ctl({QStringLiteral("user"), QStringLiteral("--help")}).status, 0);
-        QCOMPARE(ctl({QStringLiteral("import-users"), QStringLiteral("--help")}).status, 0);
+    }
+
+    // Every command answers --help with its usage on standard output and exit 0, in the desktop's language.
+    void everyCommandAnswersHelp_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("usage");
+        for (const char* command : {"init-db", "encrypt", "decrypt", "server-config", "fsck", "user", "dept",
+                                    "import-users", "backup", "restore", "import-dir", "index", "search"}) {
+            const QString name = QString::fromLatin1(command);
+            // encrypt and decrypt share one usage, which names encrypt first.
+            const QString shown = name == QLatin1String("decrypt") ? QStringLiteral("encrypt") : name;
+            QTest::addRow("%s", command) << name << QString() << QStringLiteral("用法：pelmoractl ") + shown;
+            QTest::addRow("%s in English", command)
+                << name << QStringLiteral("LANGUAGE=en") << QStringLiteral("usage: pelmoractl ") + shown;
+        }
+        QTest::newRow("no command") << QString() << QString() << QStringLiteral("用法：pelmoractl 命令");
+        QTest::newRow("no command in English")
+            << QString() << QStringLiteral("LANG=en_US.UTF-8") << QStringLiteral("usage: pelmoractl COMMAND");
+    }
+    void everyCommandAnswersHelp()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, setting);
+        QFETCH(QString, usage);
+        const QStringList args = command.isEmpty() ? QStringList() : QStringList{command};
+        const Run r = ctl(args + QStringList{QStringLiteral("--help")}, QByteArray(), desktop(setting));
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith(usage + QLatin1Char(' ')) || r.out.startsWith(usage + QLatin1Char('\n')),
+                 qPrintable(r.out));
+        QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    }
+
+    // The account keeps its letters and digits only; the report names the account as stored, in the desktop's
+    // language.
+    void accountsAreReportedAsStored_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("added");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("Chinese") << QString() << QStringLiteral("已添加帐号 libai\n")
+                                 << QStringLiteral("libai 的密码：");
+        QTest::newRow("LANGUAGE=en") << QStringLiteral("LANGUAGE=en") << QStringLiteral("added account libai\n")
+                                     << QStringLiteral("password of libai: ");
+        QTest::newRow("LANG=en_US.UTF-8")
+            << QStringLiteral("LANG=en_US.UTF-8") << QStringLiteral("added account libai\n")
+            << QStringLiteral("password of libai: ");
+    }
+    void accountsAreReportedAsStored()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, added);
+        QFETCH(QString, password);
+        Run r =
+            ctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--account"), QStringLiteral("li bai!"),
+                 QStringLiteral("--name"), QStringLiteral("李白"), QStringLiteral("--generate-password")},
+                QByteArray(), desktop(setting));
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(added), qPrintable(r.out));
+        QVERIFY2(r.out.contains(password), qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("li bai!")), qPrintable(r.out));
+        const QString generated = r.out.section(password, 1).section(QLatin1Char('\n'), 0, 0);
+        CurrentUser user;
+        QVERIFY(SignIn::checkAccount(db(), QStringLiteral("libai"), generated, &user).ok());
+
+        const QString csv = writeFile(QStringLiteral("typed.csv"), "account,name,department,manager,email,password\n"
+                                                                   "du fu!,杜甫,总公司,0,,\n"
+                                                                   "LIBAI,李白,总公司,0,,\n");
+        r = ctl({QStringLiteral("import-users"), csv}, QByteArray(), desktop(setting));
+        QVERIFY2(r.status == 0, qPrintable(r.err + r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("\nadded\tdufu\n")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("\npassword\tdufu\t")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("\nchanged\tlibai\n")), qPrintable(r.out));
+        QVERIFY2(!r.out.contains(QStringLiteral("du fu!")), qPrintable(r.out));
+    }
+
+    // A count reads as the language says it: one department, two departments.
+    void countsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("one in English") << QStringLiteral("LANGUAGE=en") << QStringLiteral("总公司/一部")
+                                        << QStringLiteral(": 1 department created\n");
+        QTest::newRow("two in English") << QStringLiteral("LANGUAGE=en") << QStringLiteral("总公司/二部/二组")
+                                        << QStringLiteral(": 2 departments created\n");
+        QTest::newRow("one in Chinese") << QString() << QStringLiteral("总公司/一部")
+                                        << QStringLiteral("：新建 1 个部门\n");
+    }
+    void countsFollowTheLanguage()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, path);
+        QFETCH(QString, report);
+        const Run r =
+            ctl({QStringLiteral("dept"), QStringLiteral("add"), QStringLiteral("--path"), path}, {}, desktop(setting));
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.startsWith(path) && r.out.endsWith(report), qPrintable(r.out));
     }
 };
 

@@ -6,12 +6,18 @@
 #   protected.xlsx  workbook, Office 2007+ encryption
 #   protected.xls   Excel 97 workbook, RC4 encryption (the older binary protection)
 #   workbook.docx   a workbook (xlsx) named .docx
+#   workbook.xls    an Excel 97 workbook with formulas and a chart, writable in its own format
+#   protected.ppt   a PowerPoint 97 presentation as PowerPoint's own encryption leaves it: the "Current User"
+#                   stream's header token says encrypted and the document's records cannot be read without the
+#                   key. LibreOffice cannot write that encryption (its export ignores a password), so the file
+#                   is one it wrote, marked, and its DocumentContainer scrambled as a cipher would leave it.
 #   truncated.docx  the first half of a Word document
 #   truncated.xls   the first half of an Excel 97 workbook
 #   old.xls         an Excel 4.0 (BIFF4) worksheet, a format LibreOffice reads but cannot write (written here
 #                   record by record, since LibreOffice has no filter to write it)
 #   notes.doc       plain text named .doc: LibreOffice reads it through its text filter
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -20,8 +26,10 @@ import tempfile
 import time
 
 import uno
+from com.sun.star.awt import Rectangle
 from com.sun.star.beans import NamedValue, PropertyValue
 from com.sun.star.connection import NoConnectException
+from com.sun.star.table import CellRangeAddress
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOFFICE = os.environ.get("PELMORA_SOFFICE", "/usr/lib/libreoffice/program/soffice.bin")
@@ -94,6 +102,44 @@ def truncate(source, target):
         f.write(data[: len(data) // 2])
 
 
+def cfb_stream_offsets(data, wanted):
+    """The file offsets of the bytes of stream wanted in a compound file (a stream above the mini-stream cutoff)."""
+    sector = 1 << struct.unpack_from("<H", data, 0x1E)[0]
+    at = lambda s: (s + 1) * sector
+    fat_sectors = [s for s in struct.unpack_from("<109I", data, 0x4C) if s < 0xFFFFFFFA]
+    fat = []
+    for s in fat_sectors:
+        fat.extend(struct.unpack_from("<%dI" % (sector // 4), data, at(s)))
+    def sectors(start):
+        while start < 0xFFFFFFFA:
+            yield start
+            start = fat[start]
+    directory = b"".join(data[at(s):at(s) + sector] for s in sectors(struct.unpack_from("<I", data, 0x30)[0]))
+    for entry in range(0, len(directory), 128):
+        length = struct.unpack_from("<H", directory, entry + 0x40)[0]
+        name = directory[entry:entry + max(length - 2, 0)].decode("utf-16-le")
+        if name == wanted:
+            start, size = struct.unpack_from("<IQ", directory, entry + 0x74)
+            offsets = [at(s) + i for s in sectors(start) for i in range(sector)]
+            return offsets[:size]
+    sys.exit("no stream " + wanted)
+
+
+def encrypted_look(data):
+    plain_mark = re.compile(rb"(\x00\x00\xf6\x0f.{4}\x14\x00\x00\x00)\x5f\xc0\x91\xe3", re.S)
+    data, marks = plain_mark.subn(lambda m: m.group(1) + b"\xdf\xc4\xd1\xf3", bytes(data))
+    if marks != 1:
+        sys.exit("no Current User header in the PowerPoint file")
+    data = bytearray(data)
+    stream = cfb_stream_offsets(data, "PowerPoint Document")
+    kind, length = struct.unpack("<HI", bytes(data[stream[i]] for i in range(2, 8)))
+    if kind != 0x03E8:
+        sys.exit("the PowerPoint Document stream does not start with its DocumentContainer")
+    for n, i in enumerate(stream[8:8 + length]):
+        data[i] ^= (n * 151 + 89) & 0xFF
+    return bytes(data)
+
+
 def biff4_worksheet():
     def record(kind, data=b""):
         return struct.pack("<HH", kind, len(data)) + data
@@ -127,6 +173,26 @@ def main():
         store(book, scratch("plain.xls"), "MS Excel 97")
         book.close(True)
         truncate(scratch("plain.xls"), out("truncated.xls"))
+
+        book = new_document(desktop, "scalc", TEXT)
+        sheet = book.getSheets().getByIndex(0)
+        for row in range(1, 200):
+            sheet.getCellByPosition(2, row).setFormula("=B%d*2+SUM($B$2:$B$200)" % (row + 1))
+        chart_area = Rectangle()
+        chart_area.X, chart_area.Y, chart_area.Width, chart_area.Height = 8000, 1000, 12000, 8000
+        cells = CellRangeAddress()
+        cells.Sheet, cells.StartColumn, cells.StartRow, cells.EndColumn, cells.EndRow = 0, 1, 1, 2, 20
+        sheet.getCharts().addNewByName("chart", chart_area, (cells,), False, False)
+        store(book, out("workbook.xls"), "MS Excel 97")
+        book.close(True)
+
+        show = desktop.loadComponentFromURL("private:factory/simpress", "_blank", 0, (pv("Hidden", True),))
+        store(show, scratch("plain.ppt"), "MS PowerPoint 97")
+        show.close(True)
+        with open(scratch("plain.ppt"), "rb") as f:
+            data = bytearray(f.read())
+        with open(out("protected.ppt"), "wb") as f:
+            f.write(encrypted_look(data))
 
         with open(out("old.xls"), "wb") as f:
             f.write(biff4_worksheet())

@@ -359,6 +359,10 @@ private Q_SLOTS:
                                        << "refused"
                                        << QStringList{
                                               QStringLiteral("文档已损坏或格式无法识别，LibreOffice 无法打开。")};
+        QTest::newRow("PowerPoint 97 encryption")
+            << "protected.ppt"
+            << "ppt"
+            << "refused" << QStringList{QStringLiteral("文档受密码保护，所用的加密方式此版本无法打开。")};
     }
     void keptFilesShowTheirOutcome()
     {
@@ -399,10 +403,23 @@ private Q_SLOTS:
     }
 
     // An untouched document closes without asking whether to store its changes.
+    void anUntouchedDocumentClosesWithoutAsking_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("workbook named .docx") << "workbook.docx"
+                                              << "docx";
+        QTest::newRow("Excel 97 with formulas and a chart") << "workbook.xls"
+                                                            << "xls";
+        QTest::newRow("Excel 4.0") << "old.xls"
+                                   << "xls";
+    }
     void anUntouchedDocumentClosesWithoutAsking()
     {
         REQUIRE_OFFICE();
-        const qint64 id = addKeptFile(QStringLiteral("workbook.docx"), QStringLiteral("未改"), QStringLiteral("docx"));
+        QFETCH(QString, file);
+        QFETCH(QString, ext);
+        const qint64 id = addKeptFile(file, QStringLiteral("未改"), ext);
         const QByteArray original = storedBytes(id);
         QPointer<frmDocument> w = open(id);
         QVERIFY(w);

@@ -5,7 +5,7 @@
 
 class QCoreApplication;
 
-// The language of the windows. The client's texts are written in Chinese; other languages come from
+// The language of the windows and of pelmoractl. Their texts are written in Chinese; other languages come from
 // ":/i18n/pelmora_<language>.qm", built from translations/pelmora_<language>.ts when such a file exists. Qt's own
 // texts (standard buttons, file dialogs, network errors) come from Qt's translation catalogues of the same
 // language.

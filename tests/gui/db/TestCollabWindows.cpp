@@ -248,7 +248,7 @@ private Q_SLOTS:
                                  clickButton(w, "cmdOK");
                              }}});
         CollabEntry::open(nullptr, CollabEntry::Window::Reminder, CollabEntry::Caller::DetailPanel,
-                          QString::number(m_a), QStringLiteral("a.doc"));
+                          QString::number(m_a), {QStringLiteral("a.doc")});
         QVERIFY(script.finished());
         QVERIFY(stayedOpen);
         QCOMPARE(prompt.texts(),
@@ -328,7 +328,7 @@ private Q_SLOTS:
                                  clickButton(w, "cmdCancel");
                              }}});
         QVERIFY(CollabEntry::openForKey(nullptr, key, CollabEntry::Caller(caller), QString::number(m_a),
-                                        QStringLiteral("a.doc")));
+                                        {QStringLiteral("a.doc")}));
         QVERIFY(script.finished());
         QCOMPARE(tag, QString::number(m_a));
         QVERIFY2(ComposeState::instance().MessageInfo.endsWith(textEnd),

@@ -494,7 +494,7 @@ void frmUser::saveDepartment()
         if (o.message == QCoreApplication::translate("DeptEditing", "上级分类不能为本身。"))
             m_deptParent->setFocus();
         // A department deleted meanwhile leaves the tree.
-        if (id != 0 && o.message == QCoreApplication::translate("DeptEditing", "记录不存在。"))
+        if (id != 0 && o.gone)
             reloadTree();
         return;
     }
@@ -563,7 +563,7 @@ void frmUser::saveUser()
     if (!o.ok()) {
         OutcomePrompt::show(this, o);
         // An account deleted meanwhile leaves the tree: show it as it is now.
-        if (id != 0 && o.message == QCoreApplication::translate("UserEditing", "此帐号已不存在！"))
+        if (id != 0 && o.gone)
             reloadTree();
         return;
     }

@@ -1,4 +1,5 @@
 #include "FolderTrees.h"
+#include "IniFile.h"
 #include "ListTag.h"
 #include "MessageCentre.h"
 #include "MessagePolling.h"
@@ -11,9 +12,11 @@
 #include "TestEnv.h"
 #include "TreeNodeItems.h"
 #include "frmChild.h"
+#include "frmAbout.h"
 #include "frmCooperation.h"
 #include "frmMain.h"
 #include "frmNewDoc.h"
+#include "frmWelcome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QPointer>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -197,6 +201,34 @@ private Q_SLOTS:
     }
     void cleanup() { m_main.reset(); }
     void cleanupTestCase() { Session::instance().setDb(nullptr); }
+
+    // Vendor pages are offered only where sys.ini gives their address: there is no built-in one to fail on.
+    void vendorPagesOnlyWhereSet_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("set") << "https://vendor.test/";
+        QTest::newRow("unset") << "";
+    }
+    void vendorPagesOnlyWhereSet()
+    {
+        QFETCH(QString, address);
+        for (const char* key : {"website", "feedback"})
+            QVERIFY(WriteToINI(QStringLiteral("vendor"), QLatin1String(key), address, ProfileDirs::iniPath()));
+        m_main.reset();
+        m_main = std::make_unique<frmMain>();
+        const bool set = !address.isEmpty();
+        QCOMPARE(m_main->findChild<QAction*>(QStringLiteral("mnuWebSite"))->isVisible(), set);
+        QCOMPARE(m_main->findChild<QToolBar*>(QStringLiteral("Toolbar1"), Qt::FindDirectChildrenOnly)
+                     ->findChild<QAction*>("yhfk")
+                     ->isVisible(),
+                 set);
+        frmWelcome welcome;
+        QCOMPARE(welcome.findChild<QAction*>(QStringLiteral("yhfk"))->isVisible(), set);
+        frmAbout about;
+        QCOMPARE(about.findChild<QPushButton*>(QStringLiteral("cmdWebSite"))->isHidden(), !set);
+        for (const char* key : {"website", "feedback"})
+            QVERIFY(WriteToINI(QStringLiteral("vendor"), QLatin1String(key), QString(), ProfileDirs::iniPath()));
+    }
 
     // The menu entry, the toolbar button and the tray entry "新建文档" open the new-document window, modeless, with
     // the user's root folder as the target.

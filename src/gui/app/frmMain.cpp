@@ -648,6 +648,15 @@ void frmMain::editPublicFolder()
 
 void frmMain::showNewDocumentWindow()
 {
+    // One window at a time: the command given again brings it forward with what was typed in it.
+    for (frmNewDoc* open : findChildren<frmNewDoc*>(Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            open->showNormal();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
     Session& session = Session::instance();
     auto* window = new frmNewDoc(this);
     const qint64 root = session.user.hxfwqx.toLongLong();

@@ -260,6 +260,17 @@ private Q_SLOTS:
         QCOMPARE(target->currentData().toLongLong(), root);
         QCOMPARE(target->currentText(), FolderTrees::FolderPath(m_t.db(), root, 1));
         QCOMPARE(target->count(), 4);
+        // Given again, the command brings the same window forward instead of opening a second one.
+        window->showMinimized();
+        a->trigger();
+        QCOMPARE(m_main->findChildren<frmNewDoc*>().size(), 1);
+        QVERIFY(!window->isMinimized());
+        window->close();
+        QTRY_VERIFY(!window);
+        // Once it is closed the command opens a new one.
+        a->trigger();
+        window = m_main->findChild<frmNewDoc*>();
+        QVERIFY(window && window->isVisible());
         window->close();
         QTRY_VERIFY(!window);
     }

@@ -271,6 +271,21 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* window, const QString& caption)
     return sub;
 }
 
+void frmMain::closeFolderLists(int kind, qint64 folder)
+{
+    // A deleted folder's list would show a folder that is gone.
+    for (QWidget* window : childWindows()) {
+        if (auto* list = qobject_cast<frmCooperation*>(window); list && kind == 2 && list->folderId() == folder)
+            closeChildWindow(list);
+        if (auto* list = qobject_cast<frmChild*>(window); list && kind == 1) {
+            const ListTag tag(list->tag());
+            if (tag.ReadTag(QStringLiteral("Flag")) == QLatin1String("1") &&
+                tag.ReadTag(QStringLiteral("ClassID")).trimmed().toLongLong() == folder)
+                closeChildWindow(list);
+        }
+    }
+}
+
 void frmMain::closeChildWindows(const QString& objectName)
 {
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
@@ -767,5 +782,8 @@ void frmMain::showFolderEditor(int kind, const QString& mode)
     else if (mode == QLatin1String("edit"))
         FolderCommands::editFolder(this, kind, key, reload);
     else if (mode == QLatin1String("delete"))
-        FolderCommands::deleteFolder(this, kind, key, reload);
+        FolderCommands::deleteFolder(this, kind, key, [this, kind, reload, folder = FolderTrees::NodeKeyId(key)] {
+            reload();
+            closeFolderLists(kind, folder);
+        });
 }

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -173,6 +174,36 @@ private Q_SLOTS:
         w = openPublic("空");
         QCOMPARE(keys(w.get()).size(), 1);
         QCOMPARE(count(w.get()), QStringLiteral("共有0份文档 "));
+    }
+
+    // Sorting by a column orders the documents only: the way up and the folders stay on top, in either order.
+    void sortKeepsTheWayUpAndTheFoldersFirst_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("documents");
+        QTest::newRow("name, descending") << 0 << 1 << QStringList{"zz", "aa"};
+        QTest::newRow("name, ascending") << 0 << 2 << QStringList{"aa", "zz"};
+        QTest::newRow("creator, descending") << 7 << 1 << QStringList{"aa", "zz"};
+        QTest::newRow("creator, ascending") << 7 << 2 << QStringList{"zz", "aa"};
+    }
+    void sortKeepsTheWayUpAndTheFoldersFirst()
+    {
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, documents);
+        document("aa", "wang");
+        document("zz", "lin");
+        signIn("wang");
+        auto w = openPublic("公文");
+        for (int i = 0; i < clicks; ++i)
+            Q_EMIT list(w.get())->header()->sectionClicked(column);
+        QStringList expected{"Up" + QString::number(m_ids.value("公文")),
+                             "Folder" + QString::number(m_ids.value("通知")),
+                             "Folder" + QString::number(m_ids.value("机密"))};
+        for (const QString& name : documents)
+            expected << "FileID" + QString::number(m_ids.value("doc:" + name));
+        QCOMPARE(keys(w.get()), expected);
     }
 
     void doubleClickNavigatesButNeverAboveTheHighestVisibleFolder()
@@ -361,6 +392,31 @@ private Q_SLOTS:
         QCOMPARE(Session::instance().user.zxfwqx, expected);
     }
 
+    // A reload keeps the nodes as they were opened, so that the next 展开/收缩 click does what it says.
+    void treeReloadKeepsExpansionAndTheToggleInStep()
+    {
+        signIn("wang");
+        ScriptedPrompt prompt;
+        frmMain main;
+        QVERIFY(main.load(false));
+        auto* tree = main.findChild<QTreeWidget*>("TreeView2");
+        QAction* toggle = main.findChild<QToolBar*>("Toolbar3")->findChild<QAction*>("ex");
+        QAction* reload = main.findChild<QToolBar*>("Toolbar3")->findChild<QAction*>("refresh");
+        const auto node = [tree, this] {
+            return TreeNodeItems::find(tree, QString::number(m_ids.value("公文")) + "Child");
+        };
+        toggle->trigger();
+        QVERIFY(node()->isExpanded());
+        QCOMPARE(toggle->text(), QStringLiteral("收缩"));
+        reload->trigger();
+        QVERIFY(node()->isExpanded());
+        toggle->trigger();
+        QVERIFY(!node()->isExpanded());
+        QCOMPARE(toggle->text(), QStringLiteral("展开"));
+        reload->trigger();
+        QVERIFY(!node()->isExpanded());
+    }
+
     // The public tree's menu: the function right first, then the question, the delete and a fresh tree.
     void mainWindowTreeMenuDeletesAndReloads_data()
     {
@@ -384,13 +440,29 @@ private Q_SLOTS:
         QVERIFY(main.load(false));
         auto* tree = main.findChild<QTreeWidget*>("TreeView2");
         const QString key = QString::number(m_ids.value("空")) + "Child";
+        const QString other = QString::number(m_ids.value("公文")) + "Child";
+        TreeNodeItems::find(tree, other)->setExpanded(true);
         tree->setCurrentItem(TreeNodeItems::find(tree, key));
+        // The folder's list is open in a tab.
+        Q_EMIT tree->itemClicked(tree->currentItem(), 0);
+        const auto folderTabs = [&main, this] {
+            int n = 0;
+            for (QWidget* w : main.childWindows()) {
+                auto* list = qobject_cast<frmCooperation*>(w);
+                n += list && list->folderId() == m_ids.value("空") ? 1 : 0;
+            }
+            return n;
+        };
+        QCOMPARE(folderTabs(), 1);
         for (QAction* a : main.findChild<QMenu*>("PublicFolderMenu")->actions()) {
             if (a->text() == QStringLiteral("删除文件夹"))
                 a->trigger();
         }
         QCOMPARE(prompt.texts(), texts);
         QCOMPARE(TreeNodeItems::find(tree, key) == nullptr, gone);
+        // The deleted folder's tab goes with it; the reloaded tree keeps what was expanded.
+        QTRY_COMPARE(folderTabs(), gone ? 0 : 1);
+        QVERIFY(TreeNodeItems::find(tree, other)->isExpanded());
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=?", {m_ids.value("空")}).toInt(), gone ? 0 : 1);
         QCOMPARE(prompt.shown.first().icon, gone ? Prompt::Icon::None : Prompt::Icon::Error);
     }

@@ -11,8 +11,8 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "TreeNodeItems.h"
-#include "frmChild.h"
 #include "frmAbout.h"
+#include "frmChild.h"
 #include "frmCooperation.h"
 #include "frmMain.h"
 #include "frmNewDoc.h"
@@ -28,8 +28,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>

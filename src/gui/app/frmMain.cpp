@@ -18,6 +18,7 @@
 #include "ToolbarActions.h"
 #include "TreeNodeItems.h"
 #include "Twips.h"
+#include "WindowPlacement.h"
 #include "frmAbout.h"
 #include "frmChild.h"
 #include "frmCooperation.h"
@@ -677,8 +678,7 @@ void frmMain::showNewDocumentWindow()
     const qint64 root = session.user.hxfwqx.toLongLong();
     if (root > 0)
         window->addTarget(FolderTrees::FolderPath(session.db(), root, 1), root);
-    // A window of its own (not a dialog) is not placed by Qt: centre it over the main window.
-    window->move(frameGeometry().center() - window->rect().center());
+    WindowPlacement::centreOver(window, this);
     window->show();
 }
 

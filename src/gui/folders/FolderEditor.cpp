@@ -127,7 +127,8 @@ bool FolderEditor::prepareEdit(qint64 id)
     FolderEditing::Fields f;
     const Outcome outcome = FolderEditing(session.db(), session.user).load(m_kind, id, &f);
     if (!outcome.ok()) {
-        OutcomePrompt::show(this, outcome);
+        // The editor is not on the screen yet: the box belongs to the window the command came from.
+        OutcomePrompt::show(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), outcome);
         return false;
     }
     m_saveId->setText(QString::number(id));

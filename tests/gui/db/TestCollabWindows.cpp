@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -449,6 +450,35 @@ private Q_SLOTS:
         }
         frmShowMessage::setLinkOpener(nullptr);
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://example.test/page"))});
+    }
+
+    // The detail window opens centred over the window it belongs to, or over the screen when that is hidden.
+    void detailWindowOpensCentred_data()
+    {
+        QTest::addColumn<bool>("ownerShown");
+        QTest::newRow("over its window") << true;
+        QTest::newRow("owner in the tray") << false;
+    }
+    void detailWindowOpensCentred()
+    {
+        QFETCH(bool, ownerShown);
+        QWidget owner;
+        owner.setGeometry(300, 200, 900, 700);
+        if (ownerShown) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        }
+        MessageRow m;
+        m.type = 1;
+        m.info = QStringLiteral("公告");
+        QPointer<frmShowMessage> w = frmShowMessage::showMessage(m, false, &owner);
+        const QPoint centre =
+            ownerShown ? owner.frameGeometry().center() : owner.screen()->availableGeometry().center();
+        QVERIFY2(
+            (w->frameGeometry().center() - centre).manhattanLength() < 20,
+            qPrintable(
+                QStringLiteral("%1,%2").arg(w->frameGeometry().center().x()).arg(w->frameGeometry().center().y())));
+        w->close();
     }
 
     void messageCentrePagesClearsAndDeletes()

@@ -20,9 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -415,6 +417,36 @@ private Q_SLOTS:
         QCOMPARE(toggle->text(), QStringLiteral("展开"));
         reload->trigger();
         QVERIFY(!node()->isExpanded());
+    }
+
+    // A folder deleted meanwhile: "记录不存在。" shows over the main window, the editor not being on the screen.
+    void vanishedFolderIsToldOverTheMainWindow()
+    {
+        run("UPDATE T_User SET UserQX=',6,7,8,', ZxFwQX=? WHERE ZH='wang'", {entry("空", "1,111111")});
+        signIn("wang");
+        frmMain main;
+        QVERIFY(main.load(false));
+        main.setGeometry(100, 100, 1000, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* tree = main.findChild<QTreeWidget*>("TreeView2");
+        tree->setCurrentItem(TreeNodeItems::find(tree, QString::number(m_ids.value("空")) + "Child"));
+        run("DELETE FROM T_Zx_Class WHERE ID=?", {m_ids.value("空")});
+        QString text;
+        QPoint offset;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            offset = box->frameGeometry().center() - main.frameGeometry().center();
+            box->close();
+        });
+        for (QAction* a : main.findChild<QMenu*>("PublicFolderMenu")->actions()) {
+            if (a->text() == QStringLiteral("文件夹属性"))
+                a->trigger();
+        }
+        QCOMPARE(text, QStringLiteral("记录不存在。"));
+        QVERIFY2(offset.manhattanLength() < 40, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     }
 
     // The public tree's menu: the function right first, then the question, the delete and a fresh tree.

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,6 +355,59 @@ private Q_SLOTS:
         auto* tree = editor.findChild<QTreeWidget*>("TreeView1");
         editor.chooseParent(tree->topLevelItem(0));
         QCOMPARE(editor.parentId(), m_ids.value("合同"));
+    }
+
+    // The sort box refuses typed letters but keeps the editing keys and shortcuts of any box.
+    void sortBoxKeepsEditingKeys_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("select all, delete, type") << ""
+                                                  << "7";
+        QTest::newRow("select all, paste") << "42"
+                                           << "42";
+    }
+    void sortBoxKeepsEditingKeys()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        signIn("wang");
+        frmClass editor;
+        editor.prepareNew(0);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto* sort = editor.findChild<QLineEdit*>("Text7");
+        sort->setText(QStringLiteral("123"));
+        sort->setFocus();
+        QTest::keyClick(sort, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(sort->selectedText(), QStringLiteral("123"));
+        if (clipboard.isEmpty()) {
+            QTest::keyClick(sort, Qt::Key_Delete);
+            QCOMPARE(sort->text(), QString());
+            QTest::keyClicks(sort, QStringLiteral("x7"));
+        } else {
+            QApplication::clipboard()->setText(clipboard);
+            QTest::keyClick(sort, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(sort->text(), expected);
+    }
+
+    // The parent tree opens a dozen rows high and the dialog takes back its height when it closes.
+    void parentTreeIsTallAndGoesAwayWhole()
+    {
+        signIn("wang");
+        frmClass editor;
+        editor.prepareNew(0);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const int height = editor.height();
+        editor.toggleTree();
+        auto* tree = editor.findChild<QTreeWidget*>("TreeView1");
+        QTRY_VERIFY(tree->isVisible());
+        QVERIFY2(tree->height() >= tree->fontMetrics().height() * 12, qPrintable(QString::number(tree->height())));
+        editor.chooseParent(TreeNodeItems::find(tree, QString::number(m_ids.value("通知")) + "Child"));
+        QVERIFY(tree->isHidden());
+        QTRY_COMPARE(editor.height(), height);
     }
 
     void publicEditorRefusesItsOwnSubfolderAsParentAndStaysOpen()

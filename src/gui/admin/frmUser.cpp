@@ -240,6 +240,7 @@ QWidget* frmUser::buildUserFrame()
     m_folders->setHorizontalHeaderLabels(headers);
     m_folders->setColumnHidden(0, true);
     m_folders->setColumnWidth(1, twipsToPixels(1700));
+    GridCells::keepFitted(m_folders, {1});
     for (int c = 2; c < 9; ++c)
         m_folders->setColumnWidth(c, GridCells::captionWidth(m_folders, headers.at(c), 12));
     m_folders->verticalHeader()->setDefaultSectionSize(twipsToPixels(280));

@@ -275,16 +275,19 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* window, const QString& caption)
 void frmMain::closeFolderLists(int kind, qint64 folder)
 {
     // A deleted folder's list would show a folder that is gone.
+    QList<QPointer<QWidget>> gone;
     for (QWidget* window : childWindows()) {
         if (auto* list = qobject_cast<frmCooperation*>(window); list && kind == 2 && list->folderId() == folder)
-            closeChildWindow(list);
+            gone << window;
         if (auto* list = qobject_cast<frmChild*>(window); list && kind == 1) {
             const ListTag tag(list->tag());
             if (tag.ReadTag(QStringLiteral("Flag")) == QLatin1String("1") &&
                 tag.ReadTag(QStringLiteral("ClassID")).trimmed().toLongLong() == folder)
-                closeChildWindow(list);
+                gone << window;
         }
     }
+    for (const QPointer<QWidget>& window : gone)
+        closeChildWindow(window);
 }
 
 void frmMain::closeChildWindows(const QString& objectName)

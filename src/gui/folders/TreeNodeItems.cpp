@@ -1,6 +1,9 @@
 #include "TreeNodeItems.h"
 
+#include "CutTextTips.h"
+
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -11,6 +14,7 @@ namespace TreeNodeItems {
 namespace {
 
 constexpr int kIconSize = 16;
+constexpr char kWholeTexts[] = "wholeTexts";
 
 QIcon standard(QStyle::StandardPixmap which)
 {
@@ -66,6 +70,14 @@ void collect(QTreeWidgetItem* item, QList<QTreeWidgetItem*>* out)
 
 void fill(QTreeWidget* tree, const TreeNode& root, Images images, bool checkBoxes)
 {
+    if (!tree->property(kWholeTexts).toBool()) {
+        // A node's text is never cut short: the column is as wide as the widest node, the tree scrolls sideways
+        // when it is narrower, and a text still out of sight shows whole in its tooltip.
+        tree->setProperty(kWholeTexts, true);
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        CutTextTips::install(tree);
+    }
     const bool blocked = tree->blockSignals(true);
     tree->clear();
     auto* top = new QTreeWidgetItem(tree);

@@ -175,6 +175,7 @@ QWidget* frmCooperation::buildMemberPane()
         m_members->setColumnWidth(c, GridCells::captionWidth(m_members, headers.at(c), 16));
     m_members->setColumnHidden(0, true);
     m_members->setColumnHidden(3, true);
+    GridCells::keepFitted(m_members, {1, 2});
 
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -68,10 +68,7 @@ void keepFitted(QTableWidget* grid, std::initializer_list<int> columns)
                          for (int column : fitted) {
                              if (column < topLeft.column() || column > bottomRight.column())
                                  continue;
-                             const int before = grid->columnWidth(column);
-                             const int needed = grid->sizeHintForColumn(column);
-                             if (needed > before)
-                                 grid->setColumnWidth(column, needed);
+                             fitColumns(grid, {column});
                          }
                      });
 }

@@ -493,6 +493,11 @@ private Q_SLOTS:
         auto* grid = child<QTableWidget>(&w, "VS1");
         QCOMPARE(grid->rowCount(), 40);
         QCOMPARE(grid->item(0, 1)->text(), QString::number(viewed.last()));
+        // The times show whole.
+        for (int c : {4, 5}) {
+            const QString time = grid->item(0, c)->text();
+            QVERIFY2(grid->columnWidth(c) >= grid->fontMetrics().horizontalAdvance(time) + 8, qPrintable(time));
+        }
         clickButton(&w, "cmdLast");
         QCOMPARE(grid->rowCount(), 1);
         prompt.inputs << QStringLiteral("x") << QStringLiteral("-3");

@@ -1,3 +1,4 @@
+#include "CutTextTips.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
 #include "ProfileDirs.h"
@@ -274,6 +275,20 @@ private Q_SLOTS:
 
     // The manager opens the member tab, adds zhao through the member-selection window, tries to remove the
     // creator, removes lin and saves.
+    // Long member names and department paths show whole in the member grid.
+    void memberNamesShowWhole()
+    {
+        run("UPDATE T_User SET XM='欧阳长名字的同事' WHERE ZH='lin'");
+        run("UPDATE T_Dept SET MC='市场营销与客户服务中心华东大区总部' WHERE ID=1");
+        signIn("wang");
+        auto w = openPublic("公文");
+        w->findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
+        QTableWidget* grid = w->memberGrid();
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("lin(欧阳长名字的同事)"));
+        for (int c : {1, 2})
+            QVERIFY2(!CutTextTips::isCut(grid, grid->model()->index(0, c)), qPrintable(grid->item(0, c)->text()));
+    }
+
     void memberGridAddRemoveSave()
     {
         run("UPDATE T_User SET ZxFwQX=? WHERE ZH='zhao'", {entry("空", "1,100000")});
@@ -284,6 +299,7 @@ private Q_SLOTS:
         QTableWidget* grid = w->memberGrid();
         QCOMPARE(gridColumn(grid, 2), (QStringList{"lin(林)", "wang(王)"}));
         QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("\\\\总公司"));
+
         QCOMPARE(grid->item(0, 3)->checkState(), Qt::Checked);   // root
         QCOMPARE(grid->item(0, 4)->checkState(), Qt::Checked);   // read
         QCOMPARE(grid->item(0, 6)->checkState(), Qt::Unchecked); // browse others

@@ -327,6 +327,19 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QTRY_COMPARE(tray->toolTip(), plainTip + QStringLiteral("（%1条新消息）").arg(waiting));
         QVERIFY(tray->icon().pixmap(32, 32).toImage() != plain);
+        // Whatever size the tray draws, the picture it gets carries the red badge at its lower right.
+        for (const int side : {16, 22, 24, 32, 48, 64}) {
+            const QImage badged = tray->icon().pixmap(side, side).toImage();
+            QCOMPARE(badged.width(), side);
+            int red = 0;
+            for (int y = side / 2; y < side; ++y) {
+                for (int x = side / 2; x < side; ++x) {
+                    const QColor c = badged.pixelColor(x, y);
+                    red += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+                }
+            }
+            QVERIFY2(red >= side * side / 32, qPrintable(QStringLiteral("%1 px: %2 red").arg(side).arg(red)));
+        }
 
         polling->notifier()->clear();
         QCOMPARE(tray->toolTip(), plainTip);

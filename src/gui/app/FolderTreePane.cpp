@@ -104,6 +104,7 @@ void FolderTreePane::fill(const TreeNode& root)
     if (QTreeWidgetItem* item = TreeNodeItems::find(m_tree, current))
         m_tree->setCurrentItem(item);
     m_tree->blockSignals(blocked);
+    TreeNodeItems::fitColumn(m_tree);
 }
 
 qint64 FolderTreePane::currentFolderId() const

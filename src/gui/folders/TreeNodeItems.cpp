@@ -68,14 +68,21 @@ void collect(QTreeWidgetItem* item, QList<QTreeWidgetItem*>* out)
 
 } // namespace
 
+void fitColumn(QTreeWidget* tree)
+{
+    const int needed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    tree->header()->setMinimumSectionSize(qMax(needed, tree->header()->defaultSectionSize() / 4));
+}
+
 void fill(QTreeWidget* tree, const TreeNode& root, Images images, bool checkBoxes)
 {
     if (!tree->property(kWholeTexts).toBool()) {
-        // A node's text is never cut short: the column is as wide as the widest node, the tree scrolls sideways
-        // when it is narrower, and a text still out of sight shows whole in its tooltip.
+        // A node's text is never cut short: the column fills the tree and is never narrower than the widest
+        // node shown, the tree scrolling sideways when it is narrower; a text out of sight shows whole in its
+        // tooltip.
         tree->setProperty(kWholeTexts, true);
-        tree->header()->setStretchLastSection(false);
-        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [tree] { fitColumn(tree); });
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [tree] { fitColumn(tree); });
         CutTextTips::install(tree);
     }
     const bool blocked = tree->blockSignals(true);
@@ -86,6 +93,7 @@ void fill(QTreeWidget* tree, const TreeNode& root, Images images, bool checkBoxe
     applyExpansion(top, root);
     tree->setCurrentItem(top);
     tree->blockSignals(blocked);
+    fitColumn(tree);
 }
 
 QString key(const QTreeWidgetItem* item)

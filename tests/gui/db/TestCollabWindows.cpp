@@ -339,6 +339,23 @@ private Q_SLOTS:
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)), 0);
     }
 
+    // A comma belongs to a name: one name a line in the dialog and in the notification, whoever opens it.
+    void namesWithACommaStayWhole()
+    {
+        QString shown;
+        ModalScript script({{QStringLiteral("frmWDGX"), [&](QWidget* w) {
+                                 shown = child<QPlainTextEdit>(w, "Text1")->toPlainText();
+                                 clickButton(w, "cmdCancel");
+                             }}});
+        QVERIFY(CollabEntry::openForKey(nullptr, QStringLiteral("wdgx"), CollabEntry::Caller::DocumentWindow,
+                                        QString::number(m_a),
+                                        {QStringLiteral("plan,v2.doc"), QStringLiteral("b.doc")}));
+        QVERIFY(script.finished());
+        QCOMPARE(shown, QStringLiteral("plan,v2.doc\nb.doc"));
+        QVERIFY2(ComposeState::instance().MessageInfo.contains(QStringLiteral("\r\nplan,v2.doc\r\nb.doc\r\n")),
+                 qPrintable(ComposeState::instance().MessageInfo));
+    }
+
     void popupsStackAndSummariseTheRest()
     {
         QWidget anchor;

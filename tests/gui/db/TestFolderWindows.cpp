@@ -1,4 +1,3 @@
-#include "CutTextTips.h"
 #include "FolderTrees.h"
 #include "ListTag.h"
 #include "ProfileDirs.h"
@@ -285,8 +284,10 @@ private Q_SLOTS:
         w->findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
         QTableWidget* grid = w->memberGrid();
         QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("lin(欧阳长名字的同事)"));
-        for (int c : {1, 2})
-            QVERIFY2(!CutTextTips::isCut(grid, grid->model()->index(0, c)), qPrintable(grid->item(0, c)->text()));
+        for (int c : {1, 2}) {
+            const QString text = grid->item(0, c)->text();
+            QVERIFY2(grid->columnWidth(c) >= grid->fontMetrics().horizontalAdvance(text) + 6, qPrintable(text));
+        }
     }
 
     void memberGridAddRemoveSave()

@@ -156,7 +156,9 @@ class TestMainWindow : public QObject
         for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
             p->setExpanded(true);
         tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        // On the part of the row the viewport shows: a tree on a hidden tab is narrower than its nodes.
+        const QRect row = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
     }
     QString nodeKey(const QString& node) const
     {

@@ -316,15 +316,20 @@ private Q_SLOTS:
             {m_folderB});
         QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Pwd,Dept_ID,UserQX,HxFwQX,ZxFwQX) "
                                         "VALUES('ouyangchangming','欧阳长名字的同事','x',?,'','',?)"),
-                         {dept, QString::number(folder) + QStringLiteral(",1,111111")}));
+                         {QVariant(dept), QVariant(QString::number(folder) + QStringLiteral(",1,111111"))}));
         ScriptedPrompt prompt;
         frmUser w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         clickNode(w, QStringLiteral("欧阳长名字的同事(ouyangchangming)"));
+        // The cell's text margins, and a check box or an icon beside the text.
         const auto whole = [](const QAbstractItemView* view, const QModelIndex& index) {
-            return view->visualRect(index).width() >=
-                   view->fontMetrics().horizontalAdvance(index.data().toString()) + 16;
+            const bool beside = index.data(Qt::CheckStateRole).isValid() || !index.data(Qt::DecorationRole).isNull();
+            const int needed = view->fontMetrics().horizontalAdvance(index.data().toString()) + 6 + (beside ? 20 : 0);
+            if (view->visualRect(index).width() >= needed)
+                return true;
+            qWarning() << index.data().toString() << view->visualRect(index).width() << needed;
+            return false;
         };
         auto* tree = child<QTreeWidget>(w, "TreeView1");
         for (QTreeWidgetItem* item : TreeNodeItems::itemsInOrder(tree))

@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -111,7 +112,6 @@ frmUser::frmUser(QWidget* parent) : QDialog(parent)
     splitter->addWidget(treeFrame);
     splitter->addWidget(m_frames);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({twipsToPixels(3600), twipsToPixels(7200)});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
@@ -124,6 +124,9 @@ frmUser::frmUser(QWidget* parent) : QDialog(parent)
     fillRightsTree(QString());
     fillFolderGrid({});
     showDeptFrame(tr("新增部门"), true);
+    // The organisation tree opens wide enough for its names, as far as the window allows.
+    const int treeWidth = m_tree->header()->sectionSize(0) + m_tree->verticalScrollBar()->sizeHint().width() + 40;
+    splitter->setSizes({qBound(twipsToPixels(3600), treeWidth, width() / 2), twipsToPixels(7200)});
 }
 
 QWidget* frmUser::buildDeptFrame()

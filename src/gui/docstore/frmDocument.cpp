@@ -257,6 +257,7 @@ frmDocument* frmDocument::showDocument(const OpenedDocument& document, bool from
         delete window;
         return nullptr;
     }
+    window->widenForStatusBar();
     window->placeBesideOffice();
     window->show();
     window->raise();
@@ -396,6 +397,18 @@ QPoint frmDocument::placementBeside(const QRect& office, const QSize& size, cons
         x = rightEdge - size.width();
     const int y = qMin(qMax(office.y(), available.y()), bottomEdge - size.height());
     return QPoint(qMax(x, available.x()), qMax(y, available.y()));
+}
+
+void frmDocument::widenForStatusBar()
+{
+    // Wide enough for the status bar's texts as far as the screen allows; beyond that the location gives way.
+    int wanted = 0;
+    for (const QLabel* panel : m_panels)
+        wanted += panel->sizeHint().width() + 16;
+    const QScreen* where = screen();
+    const int room = where ? where->availableGeometry().width() - 2 * (frameGeometry().width() - width()) : wanted;
+    if (wanted > width())
+        resize(qMin(wanted, room), height());
 }
 
 void frmDocument::placeBesideOffice()

@@ -132,6 +132,7 @@ private:
     void setWritable(bool writable);
     // Moves the window beside the Office window, on the screen that shows it.
     void placeBesideOffice();
+    void widenForStatusBar();
     void setIdle(bool idle);
     // Writable, and the host can write the document back.
     bool canStore() const;

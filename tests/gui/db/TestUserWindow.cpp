@@ -309,8 +309,9 @@ private Q_SLOTS:
     // (the tree scrolls sideways), the folder grid's path column as wide as its path.
     void longNamesShowWhole()
     {
-        const qint64 dept = db().insertReturningId(
-            QStringLiteral("INSERT INTO T_Dept(MC,UpID,px) VALUES('市场营销与客户服务中心华东大区总部',1,0)"), {});
+        const qint64 dept = 90;
+        QVERIFY(db().run(
+            QStringLiteral("INSERT INTO T_Dept(ID,MC,UpID,px) VALUES(90,'市场营销与客户服务中心华东大区总部',1,0)")));
         const qint64 folder = db().insertReturningId(
             QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort) VALUES('二零二六年度第三季度经营分析报告汇编',?,0)"),
             {m_folderB});

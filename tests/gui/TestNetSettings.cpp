@@ -1,6 +1,7 @@
 #include "Cipher.h"
 #include "IniFile.h"
 #include "ProfileDirs.h"
+#include "Prompt.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 #include "TestEnv.h"
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -175,6 +177,31 @@ private Q_SLOTS:
         QCOMPARE(prompt.shown.last().title, QString());
         QCOMPARE(prompt.shown.last().buttons, Prompt::Buttons::Ok);
         QVERIFY(dlg.isVisible());
+    }
+
+    // The real boxes: one without a title of its own carries the system's name like the others, never the
+    // program's file name.
+    void realBoxesCarryTheSystemsName_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("plain box") << true;
+        QTest::newRow("error box") << false;
+    }
+    void realBoxesCarryTheSystemsName()
+    {
+        QFETCH(bool, plain);
+        QString title;
+        QTimer::singleShot(0, this, [&title] {
+            QWidget* box = QApplication::activeModalWidget();
+            QVERIFY(box);
+            title = box->windowTitle();
+            box->close();
+        });
+        if (plain)
+            Prompt::plain(nullptr, QStringLiteral("服务器地址保存出错！"));
+        else
+            Prompt::error(nullptr, QStringLiteral("服务器地址保存出错！"));
+        QCOMPARE(title, QStringLiteral("Pelmora智能办公系统"));
     }
 
     void exitClosesWithoutSaving()

@@ -1,8 +1,10 @@
 #include "DesktopUtilities.h"
 #include "DocumentHandOver.h"
+#include "IniFile.h"
 #include "MessageRow.h"
 #include "Notepad.h"
 #include "PortalAddress.h"
+#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 #include "Session.h"
@@ -344,8 +346,56 @@ private Q_SLOTS:
         QFile::remove(entry.fileName());
     }
 
+    // A calculator whose entry lists only "Utility" is known by its program; another utility is no calculator.
+    void calculatorIsKnownByItsProgram_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("galculator") << "galculator" << true;
+        QTest::newRow("another utility") << "archiver" << false;
+    }
+    void calculatorIsKnownByItsProgram()
+    {
+        QFETCH(QString, program);
+        QFETCH(bool, found);
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        const QByteArray path = qgetenv("PATH");
+        const QString empty = TestEnv::root() + QStringLiteral("/no-apps");
+        const QString bin = TestEnv::root() + QStringLiteral("/bin");
+        QDir().mkpath(empty);
+        QDir().mkpath(bin);
+        QFile script(bin + QLatin1Char('/') + program);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_DATA_DIRS", empty.toUtf8());
+        qputenv("PATH", bin.toUtf8() + ':' + path);
+        const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/applications");
+        QDir().mkpath(apps);
+        QFile entry(apps + QStringLiteral("/utility.desktop"));
+        QVERIFY(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Utility\nExec=" + program.toUtf8() +
+                    "\nCategories=GTK;Utility;\n");
+        entry.close();
+        m_opened.clear();
+        m_prompt.clear();
+        m_main->findChild<QAction*>("mnuCalculator")->trigger();
+        qputenv("XDG_DATA_DIRS", dataDirs);
+        qputenv("PATH", path);
+        QFile::remove(entry.fileName());
+        QFile::remove(script.fileName());
+        QCOMPARE(m_opened.size(), found ? 1 : 0);
+        if (found)
+            QCOMPARE(m_opened.first(), bin + QLatin1Char('/') + program);
+        else
+            QCOMPARE(m_prompt.lastText(), QStringLiteral("未找到计算器程序。"));
+    }
+
     void aboutBoxShowsTheVersion()
     {
+        QVERIFY(WriteToINI(QStringLiteral("vendor"), QStringLiteral("website"), QStringLiteral("https://vendor.test/"),
+                           ProfileDirs::iniPath()));
         frmAbout about;
         QVERIFY(QRegularExpression(QStringLiteral("^版本 \\d+\\.\\d+"))
                     .match(about.findChild<QLabel*>("lblVersion")->text())
@@ -353,7 +403,7 @@ private Q_SLOTS:
         QCOMPARE(about.windowTitle(), QStringLiteral("关于"));
         m_opened.clear();
         about.findChild<QPushButton*>("cmdWebSite")->click();
-        QCOMPARE(m_opened, QStringList{QStringLiteral("url ") + VendorPages::address(VendorPages::Page::WebSite)});
+        QCOMPARE(m_opened, QStringList{QStringLiteral("url https://vendor.test/")});
     }
 };
 

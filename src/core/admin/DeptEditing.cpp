@@ -38,7 +38,7 @@ Outcome DeptEditing::load(qint64 id, Fields* fields)
     if (!q.isActive())
         return Outcome::failed(m_db.lastError());
     if (!q.next())
-        return Outcome::refused(QCoreApplication::translate("DeptEditing", "记录不存在。"));
+        return Outcome::missing(QCoreApplication::translate("DeptEditing", "记录不存在。"));
     fields->mc = q.value(0).toString();
     fields->upId = q.value(1).toLongLong();
     fields->deptMs = q.value(2).toString();
@@ -92,8 +92,8 @@ Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         return tx.finish(Outcome::done(QCoreApplication::translate("DeptEditing", "新增成功。")));
     }
     if (!tree.contains(saveId))
-        return tx.finish(Outcome{Outcome::Kind::Refused, QCoreApplication::translate("DeptEditing", "记录不存在。"),
-                                 Outcome::Icon::Plain});
+        return tx.finish(
+            Outcome::missing(QCoreApplication::translate("DeptEditing", "记录不存在。"), Outcome::Icon::Plain));
     // The tree routines follow UpID downwards and expect no loop.
     if (fields.upId != 0 && tree.chain(fields.upId).contains(saveId))
         return tx.finish(

@@ -22,8 +22,16 @@ namespace {
 
 constexpr int kMaxFieldLength = 20;
 
-const QString kGone = QCoreApplication::translate("UserEditing", "此帐号已不存在！");
-const QString kDuplicate = QCoreApplication::translate("UserEditing", "此帐号已存在，违反帐号唯一原则！");
+// Translated at each use: a text translated before the catalogue is loaded would stay Chinese.
+Outcome gone()
+{
+    return Outcome::missing(QCoreApplication::translate("UserEditing", "此帐号已不存在！"));
+}
+
+Outcome duplicate()
+{
+    return Outcome::refused(QCoreApplication::translate("UserEditing", "此帐号已存在，违反帐号唯一原则！"));
+}
 
 QVariant text(const QString& value)
 {
@@ -118,7 +126,7 @@ Outcome UserEditing::load(qint64 id, Fields* fields)
     if (!q.isActive())
         return Outcome::failed(m_db.lastError());
     if (!q.next())
-        return Outcome::refused(kGone);
+        return gone();
     *fields = Fields();
     fields->xm = q.value(0).toString();
     fields->zh = q.value(1).toString();
@@ -184,7 +192,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
             return finish(Outcome::failed(QString()));
         // Another administrator may have deleted the account while this one edited it.
         if (!q.next())
-            return finish(Outcome::refused(kGone));
+            return finish(gone());
         account = q.value(0).toString();
     } else {
         bool ok = false;
@@ -193,7 +201,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         if (!ok)
             return finish(Outcome::failed(QString()));
         if (n > 0)
-            return finish(Outcome::refused(kDuplicate));
+            return finish(duplicate());
     }
 
     bool ok = false;
@@ -289,7 +297,7 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     if (id < 0) {
         // Another client added the same account since the check above.
         if (m_db.lastErrorWasDuplicateKey())
-            return finish(Outcome::refused(kDuplicate));
+            return finish(duplicate());
         return finish(Outcome::failed(QString()));
     }
     if (newId)
@@ -309,7 +317,7 @@ Outcome UserEditing::remove(qint64 id)
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
     if (!q.next())
-        return finish(Outcome::refused(kGone));
+        return finish(gone());
     const QString account = q.value(0).toString();
     q.finish();
     if (isAdmin(account))
@@ -333,7 +341,7 @@ Outcome UserEditing::setLeft(const QString& account, bool locked)
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
     if (!q.next())
-        return finish(Outcome::refused(kGone));
+        return finish(gone());
     const QString stored = q.value(0).toString();
     q.finish();
     const QString phrase = locked ? QStringLiteral("[%1]将用户[%2]设为离职。") : QStringLiteral("[%1]恢复用户[%2]。");

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -105,7 +106,7 @@ bool splitExec(const QString& exec, QString* program, QStringList* arguments)
     return true;
 }
 
-bool findByCategory(const QString& category, Entry* out)
+bool findByCategory(const QString& category, Entry* out, const QStringList& knownPrograms)
 {
     QStringList seen; // an entry in a more important folder hides one of the same name further on
     for (const QString& dir : applicationDirs()) {
@@ -125,12 +126,12 @@ bool findByCategory(const QString& category, Entry* out)
                 continue;
             const QStringList categories =
                 keys.value(QStringLiteral("Categories")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            if (!categories.contains(category))
-                continue;
             Entry e;
             e.file = file;
             e.name = keys.value(QStringLiteral("Name"));
             if (!splitExec(keys.value(QStringLiteral("Exec")), &e.program, &e.arguments))
+                continue;
+            if (!categories.contains(category) && !knownPrograms.contains(QFileInfo(e.program).fileName()))
                 continue;
             const QString found = QStandardPaths::findExecutable(e.program);
             if (found.isEmpty() && !(QDir::isAbsolutePath(e.program) && QFileInfo(e.program).isExecutable()))

@@ -12,12 +12,18 @@ struct Outcome
     Kind kind = Kind::Done;
     QString message;
     Icon icon = Icon::Information;
+    // Refused because the record the command works on no longer exists: a window showing it reloads.
+    bool gone = false;
 
     static Outcome done(const QString& message = QString(), Icon icon = Icon::Information)
     {
         return {Kind::Done, message, icon};
     }
     static Outcome refused(const QString& message) { return {Kind::Refused, message, Icon::Error}; }
+    static Outcome missing(const QString& message, Icon icon = Icon::Error)
+    {
+        return {Kind::Refused, message, icon, true};
+    }
     static Outcome failed(const QString& message) { return {Kind::Failed, message, Icon::Error}; }
     static Outcome silent() { return {Kind::Silent, QString(), Icon::Plain}; }
 

@@ -8,15 +8,14 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 namespace NotificationTexts {
 
-QString namesText(const QString& selectedNames)
+QString namesText(const QStringList& names)
 {
-    QString text = selectedNames;
-    return text.replace(QLatin1Char(','), kCrLf);
+    return names.join(kCrLf);
 }
 
 QString documentNameText(const QString& fileName, const QString& fileExtName)
 {
-    return namesText(fileName + QLatin1Char('.') + fileExtName);
+    return fileName + QLatin1Char('.') + fileExtName;
 }
 
 QString share(const QString& xm, const QString& usercode, const QString& names, SharePlace place)

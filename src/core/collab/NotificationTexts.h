@@ -11,10 +11,10 @@ namespace NotificationTexts {
 // Where the share notification tells the recipient to look.
 enum class SharePlace { MyFolder, DetailPanel };
 
-// A name list as the dialogs show it: the comma-joined SelectedNames with every "," turned into CR LF (a name
-// holding a comma therefore spans two lines).
-QString namesText(const QString& selectedNames);
-// A document window's one name: FileName + "." + FileExtName, commas turned into CR LF the same way.
+// A name list as the dialogs and the notifications show it: one name a line, CR LF between them. A comma is part
+// of a name, never a separator, whichever window the names come from.
+QString namesText(const QStringList& names);
+// A document window's one name: FileName + "." + FileExtName.
 QString documentNameText(const QString& fileName, const QString& fileExtName);
 
 QString share(const QString& xm, const QString& usercode, const QString& names, SharePlace place);

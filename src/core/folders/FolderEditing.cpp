@@ -12,7 +12,11 @@ namespace {
 
 constexpr qint64 kMaxSort = 65536;
 
-const QString kMissing = QCoreApplication::translate("FolderEditing", "记录不存在。");
+// Translated at each use: a text translated before the catalogue is loaded would stay Chinese.
+Outcome missing()
+{
+    return Outcome::missing(QCoreApplication::translate("FolderEditing", "记录不存在。"));
+}
 
 QVariant text(const QString& value)
 {
@@ -105,7 +109,7 @@ Outcome FolderEditing::load(int kind, qint64 id, Fields* fields)
     if (!q.isActive())
         return Outcome::failed(m_db.lastError());
     if (!q.next())
-        return Outcome::refused(kMissing);
+        return missing();
     fields->mc = q.value(0).toString();
     fields->ms = q.value(1).toString();
     fields->upId = q.value(2).toLongLong();
@@ -180,7 +184,7 @@ Outcome FolderEditing::savePersonal(qint64 saveId, const Fields& fields, qint64*
         return finish(Outcome::failed(error));
     const FolderRow* row = tree.row(saveId);
     if (!row)
-        return finish(Outcome::refused(kMissing));
+        return finish(missing());
     // Below one of its own subfolders: the folder's children first go up to its former parent, so that the
     // chosen subfolder no longer lies below it.
     if (tree.chain(fields.upId).contains(saveId) &&
@@ -219,7 +223,7 @@ Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* z
             Outcome::refused(QCoreApplication::translate("FolderEditing", "不允许将上级公共文件夹移至子公共文件夹。")));
     const FolderRow* row = saveId != 0 ? tree.row(saveId) : nullptr;
     if (saveId != 0 && !row)
-        return finish(Outcome::refused(kMissing));
+        return finish(missing());
     if (fields.upId != 0 && parentChain.isEmpty())
         return finish(Outcome::refused(QCoreApplication::translate("FolderEditing", "上级公共文件夹不存在。")));
     const bool moved = row && row->upId != fields.upId;
@@ -283,7 +287,7 @@ Outcome FolderEditing::deletePersonal(qint64 id)
         return Outcome::failed(m_db.lastError());
     bool ok = false;
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class WHERE ID=?"), {id}, &ok).toLongLong() == 0)
-        return finish(ok ? Outcome::refused(kMissing) : Outcome::failed(QString()));
+        return finish(ok ? missing() : Outcome::failed(QString()));
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Hx_Class WHERE UpID=? AND ID<>?"), {id, id}, &ok)
             .toLongLong() > 0)
         return finish(Outcome::refused(QCoreApplication::translate(
@@ -307,7 +311,7 @@ Outcome FolderEditing::deletePublic(qint64 id)
         return Outcome::failed(m_db.lastError());
     bool ok = false;
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=?"), {id}, &ok).toLongLong() == 0)
-        return finish(ok ? Outcome::refused(kMissing) : Outcome::failed(QString()));
+        return finish(ok ? missing() : Outcome::failed(QString()));
     if (m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class WHERE UpID=? AND ID<>?"), {id, id}, &ok)
             .toLongLong() > 0)
         return finish(Outcome::refused(QCoreApplication::translate(

@@ -1,6 +1,8 @@
 #include "frmLog.h"
 
+#include "CutTextTips.h"
 #include "Db.h"
+#include "GridCells.h"
 #include "Prompt.h"
 #include "Session.h"
 #include "TextRoutines.h"
@@ -53,6 +55,9 @@ frmLog::frmLog(QWidget* parent) : QWidget(parent), m_book(Session::instance().db
     const int widths[] = {0, 1000, 6000, 2000, 3000};
     for (int c = 1; c < 5; ++c)
         m_grid->setColumnWidth(c, twipsToPixels(widths[c]));
+    // The time shows whole; a line too long for its column shows whole in its tooltip.
+    m_grid->setColumnWidth(4, qMax(m_grid->columnWidth(4), GridCells::dateTimeWidth(m_grid)));
+    CutTextTips::install(m_grid);
     m_grid->verticalHeader()->setDefaultSectionSize(twipsToPixels(280));
     m_grid->verticalHeader()->hide();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);

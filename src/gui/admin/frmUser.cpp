@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -111,7 +112,6 @@ frmUser::frmUser(QWidget* parent) : QDialog(parent)
     splitter->addWidget(treeFrame);
     splitter->addWidget(m_frames);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({twipsToPixels(3600), twipsToPixels(7200)});
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
@@ -124,6 +124,9 @@ frmUser::frmUser(QWidget* parent) : QDialog(parent)
     fillRightsTree(QString());
     fillFolderGrid({});
     showDeptFrame(tr("新增部门"), true);
+    // The organisation tree opens wide enough for its names, as far as the window allows.
+    const int treeWidth = m_tree->header()->sectionSize(0) + m_tree->verticalScrollBar()->sizeHint().width() + 40;
+    splitter->setSizes({qBound(twipsToPixels(3600), treeWidth, width() / 2), twipsToPixels(7200)});
 }
 
 QWidget* frmUser::buildDeptFrame()
@@ -240,6 +243,7 @@ QWidget* frmUser::buildUserFrame()
     m_folders->setHorizontalHeaderLabels(headers);
     m_folders->setColumnHidden(0, true);
     m_folders->setColumnWidth(1, twipsToPixels(1700));
+    GridCells::keepFitted(m_folders, {1});
     for (int c = 2; c < 9; ++c)
         m_folders->setColumnWidth(c, GridCells::captionWidth(m_folders, headers.at(c), 12));
     m_folders->verticalHeader()->setDefaultSectionSize(twipsToPixels(280));
@@ -494,7 +498,7 @@ void frmUser::saveDepartment()
         if (o.message == QCoreApplication::translate("DeptEditing", "上级分类不能为本身。"))
             m_deptParent->setFocus();
         // A department deleted meanwhile leaves the tree.
-        if (id != 0 && o.message == QCoreApplication::translate("DeptEditing", "记录不存在。"))
+        if (id != 0 && o.gone)
             reloadTree();
         return;
     }
@@ -563,7 +567,7 @@ void frmUser::saveUser()
     if (!o.ok()) {
         OutcomePrompt::show(this, o);
         // An account deleted meanwhile leaves the tree: show it as it is now.
-        if (id != 0 && o.message == QCoreApplication::translate("UserEditing", "此帐号已不存在！"))
+        if (id != 0 && o.gone)
             reloadTree();
         return;
     }

@@ -48,7 +48,12 @@ QString openNotepad(QWidget* parent)
 bool openCalculator(QWidget* parent)
 {
     DesktopEntries::Entry entry;
-    if (!DesktopEntries::findByCategory(QStringLiteral("Calculator"), &entry)) {
+    // Some calculators' entries say only "Utility": those are known by their program.
+    static const QStringList known{QStringLiteral("galculator"),    QStringLiteral("gnome-calculator"),
+                                   QStringLiteral("kcalc"),         QStringLiteral("mate-calc"),
+                                   QStringLiteral("qalculate-gtk"), QStringLiteral("qalculate-qt"),
+                                   QStringLiteral("speedcrunch"),   QStringLiteral("xcalc")};
+    if (!DesktopEntries::findByCategory(QStringLiteral("Calculator"), &entry, known)) {
         Prompt::information(parent, tr("未找到计算器程序。"));
         return false;
     }
@@ -62,6 +67,8 @@ bool openCalculator(QWidget* parent)
 bool openVendorPage(QWidget* parent, VendorPages::Page page)
 {
     const QString address = VendorPages::address(page);
+    if (address.isEmpty())
+        return false;
     const bool opened = starter() ? starter()(QStringLiteral("url"), {address})
                                   : QDesktopServices::openUrl(QUrl::fromUserInput(address));
     if (!opened)

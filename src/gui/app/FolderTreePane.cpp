@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
+#include <QSet>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -81,7 +82,29 @@ QAction* FolderTreePane::addFolderMenuEntry(const QString& text, const QString& 
 
 void FolderTreePane::fill(const TreeNode& root)
 {
+    // A reload keeps what the user opened and where he was: the nodes still there keep their expansion and the
+    // current one stays current; new nodes open as loaded.
+    QSet<QString> known;
+    QSet<QString> expanded;
+    for (QTreeWidgetItem* item : TreeNodeItems::itemsInOrder(m_tree)) {
+        known.insert(TreeNodeItems::key(item));
+        if (item->isExpanded())
+            expanded.insert(TreeNodeItems::key(item));
+    }
+    const QString current = TreeNodeItems::key(m_tree->currentItem());
     TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Folders);
+    if (known.isEmpty())
+        return;
+    const bool blocked = m_tree->blockSignals(true);
+    for (QTreeWidgetItem* item : TreeNodeItems::itemsInOrder(m_tree)) {
+        const QString key = TreeNodeItems::key(item);
+        if (known.contains(key))
+            item->setExpanded(expanded.contains(key));
+    }
+    if (QTreeWidgetItem* item = TreeNodeItems::find(m_tree, current))
+        m_tree->setCurrentItem(item);
+    m_tree->blockSignals(blocked);
+    TreeNodeItems::fitColumn(m_tree);
 }
 
 qint64 FolderTreePane::currentFolderId() const

@@ -26,7 +26,8 @@ public:
     QToolBar* toolbar() const { return m_toolbar; }
     QMenu* folderMenu() const { return m_menu; }
 
-    // Replaces the nodes by root and its subtree.
+    // Replaces the nodes by root and its subtree; nodes that were there before keep their expansion, and the
+    // current node stays current when it is still there.
     void fill(const TreeNode& root);
     // The folder id of the current node, or 0 for the root, a special node or none.
     qint64 currentFolderId() const;

@@ -1,6 +1,11 @@
 #include "GridCells.h"
 
+#include "CutTextTips.h"
+#include "TextRoutines.h"
 #include "Twips.h"
+
+#include <QDateTime>
+#include <QTableWidget>
 
 #include <QRegularExpression>
 #include <QTableWidgetItem>
@@ -38,6 +43,34 @@ int captionWidth(const QWidget* grid, const QString& caption, int padding)
     if (han.match(caption).hasMatch())
         return twipsToPixels(250 * int(caption.size())) + padding;
     return grid->fontMetrics().horizontalAdvance(caption) + padding + 8;
+}
+
+int dateTimeWidth(const QWidget* grid)
+{
+    return grid->fontMetrics().horizontalAdvance(DateTimeText(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)))) + 16;
+}
+
+void fitColumns(QTableWidget* grid, std::initializer_list<int> columns)
+{
+    for (int column : columns) {
+        const int before = grid->columnWidth(column);
+        grid->resizeColumnToContents(column);
+        if (grid->columnWidth(column) < before)
+            grid->setColumnWidth(column, before);
+    }
+}
+
+void keepFitted(QTableWidget* grid, std::initializer_list<int> columns)
+{
+    CutTextTips::install(grid);
+    QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, grid,
+                     [grid, fitted = QList<int>(columns)](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                         for (int column : fitted) {
+                             if (column < topLeft.column() || column > bottomRight.column())
+                                 continue;
+                             fitColumns(grid, {column});
+                         }
+                     });
 }
 
 } // namespace GridCells

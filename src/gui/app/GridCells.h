@@ -3,6 +3,7 @@
 #include <QString>
 #include <Qt>
 
+class QTableWidget;
 class QTableWidgetItem;
 class QTreeWidgetItem;
 class QWidget;
@@ -19,5 +20,12 @@ void setSubtree(QTreeWidgetItem* item, Qt::CheckState state);
 // The width of a narrow check column titled caption: 250 twips a character for a Chinese caption, the caption's
 // width in the grid's font for a translated one (whose letters are narrower), plus padding pixels.
 int captionWidth(const QWidget* grid, const QString& caption, int padding);
+// The width a column needs for a date and time as the windows write them ("2026-12-28 23:59:59").
+int dateTimeWidth(const QWidget* grid);
+// Widens the columns to their contents, never narrower than they are (a width the user chose stays).
+void fitColumns(QTableWidget* grid, std::initializer_list<int> columns);
+// From now on the columns widen as cells are filled (names, folder paths: whoever fills the grid), and any cell
+// still too narrow shows its whole text in its tooltip.
+void keepFitted(QTableWidget* grid, std::initializer_list<int> columns);
 
 } // namespace GridCells

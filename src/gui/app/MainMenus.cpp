@@ -1,6 +1,7 @@
 #include "MainMenus.h"
 
 #include "ToolbarActions.h"
+#include "VendorPages.h"
 #include "frmMain.h"
 
 #include <QAction>
@@ -72,7 +73,9 @@ QMenu* buildMenuBar(frmMain* w)
     QMenu* help = bar->addMenu(frmMain::tr("帮助(H)"));
     addEntry(help, w, QStringLiteral("mnuHelpCentre"), frmMain::tr("Pelmora帮助中心"), &frmMain::openHelpCentre)
         ->setVisible(false);
-    addEntry(help, w, QStringLiteral("mnuWebSite"), frmMain::tr("Pelmora官网"), &frmMain::openWebSite);
+    // A vendor page without an address in sys.ini is not offered.
+    addEntry(help, w, QStringLiteral("mnuWebSite"), frmMain::tr("Pelmora官网"), &frmMain::openWebSite)
+        ->setVisible(VendorPages::isSet(VendorPages::Page::WebSite));
     addEntry(help, w, QStringLiteral("mnuAbout"), frmMain::tr("关于Pelmora"), &frmMain::openAbout);
     return system;
 }
@@ -105,7 +108,8 @@ QToolBar* buildToolbar(frmMain* w)
     addButton(toolbar, w, QStringLiteral("syssd"), frmMain::tr("系统锁定"), standardIcon(QStyle::SP_ComputerIcon),
               nullptr);
     addButton(toolbar, w, QStringLiteral("yhfk"), frmMain::tr("用户反馈"), standardIcon(QStyle::SP_DialogHelpButton),
-              &frmMain::openFeedback);
+              &frmMain::openFeedback)
+        ->setVisible(VendorPages::isSet(VendorPages::Page::Feedback));
     addButton(toolbar, w, QStringLiteral("exit"), frmMain::tr("退出系统"), standardIcon(QStyle::SP_DialogCloseButton),
               &frmMain::exitWithConfirmation);
     return toolbar;

@@ -56,7 +56,10 @@ Prompt::Answer Prompt::show(QWidget* parent, const Request& request)
 {
     if (g_handler)
         return g_handler->message(request);
-    QMessageBox box(boxIcon(request.icon), request.title, request.text, QMessageBox::NoButton, parent);
+    // A box without a title of its own carries the system's name, as every window does; left empty, the window
+    // manager would show the program's file name instead.
+    const QString title = request.title.isEmpty() ? appTitle() : request.title;
+    QMessageBox box(boxIcon(request.icon), title, request.text, QMessageBox::NoButton, parent);
     switch (request.buttons) {
     case Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -72,7 +75,7 @@ Prompt::Answer Prompt::show(QWidget* parent, const Request& request)
     // A short text would make the box narrower than its caption, which the window manager then cuts short:
     // leave room for the caption and the frame's buttons.
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        const int captionWidth = box.fontMetrics().horizontalAdvance(request.title) + 120;
+        const int captionWidth = box.fontMetrics().horizontalAdvance(title) + 120;
         grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
     }

@@ -44,7 +44,7 @@ public:
 
     static void information(QWidget* parent, const QString& text);
     static void error(QWidget* parent, const QString& text);
-    // A box with only an OK button and no title of its own.
+    // A box with only an OK button and no title of its own (the real box shows the system's name).
     static void plain(QWidget* parent, const QString& text);
     // A box with the question icon and OK, used for some confirmations of success.
     static void questionInfo(QWidget* parent, const QString& text, const QString& title);

@@ -27,6 +27,7 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     version->setObjectName(QStringLiteral("lblVersion"));
     auto* site = new QPushButton(tr("访问Pelmora官网"), this);
     site->setObjectName(QStringLiteral("cmdWebSite"));
+    site->setVisible(VendorPages::isSet(VendorPages::Page::WebSite));
     site->setFlat(true);
     site->setCursor(Qt::PointingHandCursor);
     site->setAutoDefault(false);

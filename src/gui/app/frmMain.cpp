@@ -19,6 +19,7 @@
 #include "ToolbarActions.h"
 #include "TreeNodeItems.h"
 #include "Twips.h"
+#include "WindowPlacement.h"
 #include "frmAbout.h"
 #include "frmChild.h"
 #include "frmCooperation.h"
@@ -270,6 +271,24 @@ QMdiSubWindow* frmMain::addChildWindow(QWidget* window, const QString& caption)
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
     return sub;
+}
+
+void frmMain::closeFolderLists(int kind, qint64 folder)
+{
+    // A deleted folder's list would show a folder that is gone.
+    QList<QPointer<QWidget>> gone;
+    for (QWidget* window : childWindows()) {
+        if (auto* list = qobject_cast<frmCooperation*>(window); list && kind == 2 && list->folderId() == folder)
+            gone << window;
+        if (auto* list = qobject_cast<frmChild*>(window); list && kind == 1) {
+            const ListTag tag(list->tag());
+            if (tag.ReadTag(QStringLiteral("Flag")) == QLatin1String("1") &&
+                tag.ReadTag(QStringLiteral("ClassID")).trimmed().toLongLong() == folder)
+                gone << window;
+        }
+    }
+    for (const QPointer<QWidget>& window : gone)
+        closeChildWindow(window);
 }
 
 void frmMain::closeChildWindows(const QString& objectName)
@@ -653,13 +672,21 @@ void frmMain::editPublicFolder()
 
 void frmMain::showNewDocumentWindow()
 {
+    // One window at a time: the command given again brings it forward with what was typed in it.
+    for (frmNewDoc* open : findChildren<frmNewDoc*>(Qt::FindDirectChildrenOnly)) {
+        if (open->isVisible()) {
+            open->showNormal();
+            open->raise();
+            open->activateWindow();
+            return;
+        }
+    }
     Session& session = Session::instance();
     auto* window = new frmNewDoc(this);
     const qint64 root = session.user.hxfwqx.toLongLong();
     if (root > 0)
         window->addTarget(FolderTrees::FolderPath(session.db(), root, 1), root);
-    // A window of its own (not a dialog) is not placed by Qt: centre it over the main window.
-    window->move(frameGeometry().center() - window->rect().center());
+    WindowPlacement::centreOver(window, this);
     window->show();
 }
 
@@ -763,5 +790,8 @@ void frmMain::showFolderEditor(int kind, const QString& mode)
     else if (mode == QLatin1String("edit"))
         FolderCommands::editFolder(this, kind, key, reload);
     else if (mode == QLatin1String("delete"))
-        FolderCommands::deleteFolder(this, kind, key, reload);
+        FolderCommands::deleteFolder(this, kind, key, [this, kind, reload, folder = FolderTrees::NodeKeyId(key)] {
+            reload();
+            closeFolderLists(kind, folder);
+        });
 }

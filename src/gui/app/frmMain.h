@@ -136,6 +136,8 @@ private:
     void hideToTray();
     bool requireFunctionRight(int rightId);
     bool closeChildWindow(QWidget* window);
+    // Closes the list windows of a folder just deleted (kind 1 personal, 2 public).
+    void closeFolderLists(int kind, qint64 folder);
     void runExitSequence();
     void openWelcome();
 

@@ -1,5 +1,6 @@
 #include "CollabDialog.h"
 
+#include "GridCells.h"
 #include "Outcome.h"
 #include "OutcomePrompt.h"
 #include "Twips.h"
@@ -46,6 +47,8 @@ CollabDialog::CollabDialog(QWidget* parent, const char* objectName, const QStrin
         else if (widthsTwips.at(column) > 0)
             m_grid->setColumnWidth(column, twipsToPixels(widthsTwips.at(column)));
     }
+    // Departments, names and folder paths show whole.
+    GridCells::keepFitted(m_grid, {1, 2});
 
     auto* ok = new QPushButton(tr("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));

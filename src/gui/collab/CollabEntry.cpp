@@ -26,10 +26,11 @@ bool windowForKey(const QString& key, Window* window)
     return true;
 }
 
-void open(QWidget* parent, Window window, Caller caller, const QString& ids, const QString& names)
+void open(QWidget* parent, Window window, Caller caller, const QString& ids, const QStringList& nameList)
 {
     if (ids.trimmed().isEmpty())
         return;
+    const QString names = NotificationTexts::namesText(nameList);
     const CurrentUser& user = Session::instance().user;
     QString& text = ComposeState::instance().MessageInfo;
     std::unique_ptr<CollabDialog> dialog;
@@ -54,7 +55,7 @@ void open(QWidget* parent, Window window, Caller caller, const QString& ids, con
     dialog->exec();
 }
 
-bool openForKey(QWidget* parent, const QString& key, Caller caller, const QString& ids, const QString& names)
+bool openForKey(QWidget* parent, const QString& key, Caller caller, const QString& ids, const QStringList& names)
 {
     Window window;
     if (!windowForKey(key, &window))
@@ -70,7 +71,7 @@ void installDocumentCommands()
         frmDocument::setCommand(k, [k](frmDocument* w) {
             // Shares, placements and reminders belong to the document, whichever of its versions is open.
             openForKey(w, k, Caller::DocumentWindow, QString::number(w->documentId()),
-                       NotificationTexts::documentNameText(w->fileName(), w->fileExtName()));
+                       {NotificationTexts::documentNameText(w->fileName(), w->fileExtName())});
         });
     }
 }

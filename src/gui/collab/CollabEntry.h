@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -14,10 +15,11 @@ enum class Caller { MyFolder, DetailPanel, DocumentWindow };
 
 // The window a key opens; false for any other key.
 bool windowForKey(const QString& key, Window* window);
-// names: the chosen documents' names, one per line (CR LF). Nothing opens without ids.
-void open(QWidget* parent, Window window, Caller caller, const QString& ids, const QString& names);
+// names: the chosen documents' names, each whole (NotificationTexts::namesText puts one a line). Nothing opens
+// without ids.
+void open(QWidget* parent, Window window, Caller caller, const QString& ids, const QStringList& names);
 // open() for a key; false for a key that is not one of the six.
-bool openForKey(QWidget* parent, const QString& key, Caller caller, const QString& ids, const QString& names);
+bool openForKey(QWidget* parent, const QString& key, Caller caller, const QString& ids, const QStringList& names);
 // Gives the document window's menu items wdgx, drxz and wdtx their dialogs, for the window's document.
 void installDocumentCommands();
 

@@ -13,12 +13,18 @@ QIcon withCount(const QIcon& base, int count)
     const QString text = count > 99 ? QStringLiteral("99+") : QString::number(count);
     QIcon icon;
     for (const int side : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap = base.pixmap(side, side);
-        if (pixmap.isNull()) {
-            pixmap = QPixmap(side, side);
-            pixmap.fill(Qt::transparent);
-        }
+        // Every size is drawn at exactly its size: an icon gives a smaller pixmap where it has no larger one (the
+        // style's icons stop at 32), and a badge drawn for 64 pixels on a 32-pixel picture would fall outside it,
+        // leaving a plain picture among the badged ones for the tray to choose.
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
+        const QPixmap picture = base.pixmap(side, side);
+        if (!picture.isNull()) {
+            const QSize size = picture.deviceIndependentSize().toSize().scaled(side, side, Qt::KeepAspectRatio);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(QRect(QPoint((side - size.width()) / 2, (side - size.height()) / 2), size), picture);
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         QFont font = painter.font();
         font.setBold(true);

@@ -1,5 +1,7 @@
 #include "frmMessageBox.h"
 
+#include "CutTextTips.h"
+#include "GridCells.h"
 #include "MessageBack.h"
 #include "MessageCentre.h"
 #include "NamedButton.h"
@@ -60,6 +62,10 @@ frmMessageBox::frmMessageBox(QWidget* parent) : QWidget(parent)
     const int widths[] = {0, 800, 1000, 6000, 2000, 2000};
     for (int c = IdText; c < ColumnCount; ++c)
         m_grid->setColumnWidth(c, twipsToPixels(widths[c]));
+    // The times show whole; a summary too long for its column shows whole in its tooltip.
+    for (int c : {4, 5})
+        m_grid->setColumnWidth(c, qMax(m_grid->columnWidth(c), GridCells::dateTimeWidth(m_grid)));
+    CutTextTips::install(m_grid);
     m_grid->horizontalHeader()->setFixedHeight(twipsToPixels(280));
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(twipsToPixels(280));

@@ -3,6 +3,7 @@
 #include "PortalTabs.h"
 #include "TextRoutines.h"
 #include "Twips.h"
+#include "WindowPlacement.h"
 #include "frmMain.h"
 
 #include <QDesktopServices>
@@ -88,6 +89,7 @@ frmShowMessage* frmShowMessage::showMessage(const MessageRow& message, bool link
 {
     auto* window = new frmShowMessage(parent);
     window->setMessage(message, link);
+    WindowPlacement::centreOver(window, parent);
     window->show();
     window->raise();
     window->activateWindow();

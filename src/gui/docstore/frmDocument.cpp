@@ -204,6 +204,9 @@ void frmDocument::buildBody()
         m_panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         status->addWidget(m_panels[i], i == 0 ? 1 : 0);
     }
+    // The state and the version always show whole; the location (a folder path of any length) takes the rest and
+    // gives way first, its whole text in the tooltip.
+    m_panels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -211,6 +214,12 @@ void frmDocument::buildBody()
     layout->addWidget(m_toolbar);
     layout->addWidget(m_splitter, 1);
     layout->addWidget(status);
+}
+
+void frmDocument::setPanelText(int panel, const QString& text)
+{
+    m_panels[panel]->setText(text);
+    m_panels[panel]->setToolTip(text);
 }
 
 frmDocument* frmDocument::showOpened(QWidget* opener, const OpenedDocument& document)
@@ -248,6 +257,7 @@ frmDocument* frmDocument::showDocument(const OpenedDocument& document, bool from
         delete window;
         return nullptr;
     }
+    window->widenForStatusBar();
     window->placeBesideOffice();
     window->show();
     window->raise();
@@ -287,13 +297,13 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
     setWindowIcon(icon);
     m_picture->setPixmap(icon.pixmap(16, 16));
 
-    m_panels[0]->setText(document.locationText);
-    m_panels[1]->setText(document.decision.statusText());
+    setPanelText(0, document.locationText);
+    setPanelText(1, document.decision.statusText());
     // The rights allow writing, but the application cannot store this kind of document back.
     if (!document.decision.readOnly && !m_capabilities.canSave)
-        m_panels[1]->setText(document.decision.statusText() + tr("（只能以只读方式打开，修改不能保存）"));
+        setPanelText(1, document.decision.statusText() + tr("（只能以只读方式打开，修改不能保存）"));
     setWritable(!document.decision.readOnly);
-    m_panels[2]->setText(document.versionText);
+    setPanelText(2, document.versionText);
 
     m_classId = row.folderId;
     m_fileId = row.id;
@@ -316,7 +326,7 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
         // The rights allowed writing, but this file cannot be stored back as it is: said before any edit.
         Prompt::information(this, m_host->readOnlyNote());
         if (!document.decision.readOnly)
-            m_panels[1]->setText(document.decision.statusText() + tr("（只能以只读方式打开，修改不能保存）"));
+            setPanelText(1, document.decision.statusText() + tr("（只能以只读方式打开，修改不能保存）"));
     }
     if (m_host->isReadOnly()) {
         // Nothing typed there can be stored back.
@@ -387,6 +397,18 @@ QPoint frmDocument::placementBeside(const QRect& office, const QSize& size, cons
         x = rightEdge - size.width();
     const int y = qMin(qMax(office.y(), available.y()), bottomEdge - size.height());
     return QPoint(qMax(x, available.x()), qMax(y, available.y()));
+}
+
+void frmDocument::widenForStatusBar()
+{
+    // Wide enough for the status bar's texts as far as the screen allows; beyond that the location gives way.
+    int wanted = 0;
+    for (const QLabel* panel : m_panels)
+        wanted += panel->sizeHint().width() + 16;
+    const QScreen* where = screen();
+    const int room = where ? where->availableGeometry().width() - 2 * (frameGeometry().width() - width()) : wanted;
+    if (wanted > width())
+        resize(qMin(wanted, room), height());
 }
 
 void frmDocument::placeBesideOffice()
@@ -524,9 +546,9 @@ void frmDocument::showSaved(SaveResult result)
     DocumentRow row;
     QString error;
     if (DocumentRow::load(session.db(), m_fileId, &row, &error)) {
-        m_panels[0]->setText(DocumentDownload::locationText(session.db(), row));
-        m_panels[2]->setText(result == SaveResult::Saved ? DocumentSave::savedVersionText(row)
-                                                         : DocumentDownload::versionText(row));
+        setPanelText(0, DocumentDownload::locationText(session.db(), row));
+        setPanelText(2, result == SaveResult::Saved ? DocumentSave::savedVersionText(row)
+                                                    : DocumentDownload::versionText(row));
     }
     Prompt::information(this, tr("保存成功!"));
 }
@@ -637,7 +659,7 @@ void frmDocument::reloadRow()
         return;
     m_fileUpId = row.upId;
     m_stamp = DocumentSave::Stamp::of(row);
-    m_panels[2]->setText(DocumentDownload::versionText(row));
+    setPanelText(2, DocumentDownload::versionText(row));
 }
 
 void frmDocument::closeAfterSave()

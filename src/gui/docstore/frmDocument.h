@@ -120,6 +120,8 @@ private:
     };
 
     QAction* addAction(QToolBar* toolbar, const QString& key, const QString& text);
+    // A status bar panel's text, also as its tooltip.
+    void setPanelText(int panel, const QString& text);
     QAction* addMenuAction(QMenu* menu, const QString& key, const QString& text);
     // Opens the document in the host, asking for its password while one is needed; false when it did not open
     // (the user has been told why, or cancelled the password).
@@ -130,6 +132,7 @@ private:
     void setWritable(bool writable);
     // Moves the window beside the Office window, on the screen that shows it.
     void placeBesideOffice();
+    void widenForStatusBar();
     void setIdle(bool idle);
     // Writable, and the host can write the document back.
     bool canStore() const;

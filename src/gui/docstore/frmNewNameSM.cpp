@@ -36,6 +36,11 @@ frmNewNameSM::frmNewNameSM(frmWddy* importWindow, QWidget* parent)
     deviceLabel->setObjectName(QStringLiteral("Label2"));
     m_devices = new QComboBox(this);
     m_devices->setObjectName(QStringLiteral("Combo1"));
+    // Scanner names are long ("Brother DS-640 (escl:https://192.168.1.20:443)"): the box widens to the one
+    // found, and its tooltip holds the whole name when the screen is narrower still.
+    m_devices->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_devices->setMinimumContentsLength(24);
+    connect(m_devices, &QComboBox::currentTextChanged, m_devices, &QComboBox::setToolTip);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setRange(0, 100);
@@ -102,6 +107,8 @@ void frmNewNameSM::devicesFound()
     m_devices->setEnabled(m_devices->count() > 0);
     if (m_devices->count() > 0)
         m_devices->setCurrentIndex(0);
+    // Wider for the names found, never narrower than it is.
+    resize(qMax(width(), sizeHint().width()), height());
     if (m_scanAfterLookup) {
         m_scanAfterLookup = false;
         startScan();

@@ -127,7 +127,8 @@ bool FolderEditor::prepareEdit(qint64 id)
     FolderEditing::Fields f;
     const Outcome outcome = FolderEditing(session.db(), session.user).load(m_kind, id, &f);
     if (!outcome.ok()) {
-        OutcomePrompt::show(this, outcome);
+        // The editor is not on the screen yet: the box belongs to the window the command came from.
+        OutcomePrompt::show(isVisible() ? static_cast<QWidget*>(this) : parentWidget(), outcome);
         return false;
     }
     m_saveId->setText(QString::number(id));
@@ -182,7 +183,16 @@ void FolderEditor::clearFields()
 void FolderEditor::toggleTree()
 {
     loadTree();
-    m_tree->setVisible(m_tree->isHidden());
+    showTree(m_tree->isHidden());
+}
+
+void FolderEditor::showTree(bool shown)
+{
+    // The tree shows a dozen rows; the dialog grows by it and shrinks back when it hides.
+    m_tree->setMinimumHeight(shown ? m_tree->fontMetrics().height() * 15 : 0);
+    m_tree->setVisible(shown);
+    layout()->activate();
+    resize(width(), sizeHint().height());
 }
 
 void FolderEditor::chooseParent(QTreeWidgetItem* item)
@@ -199,7 +209,7 @@ void FolderEditor::chooseParent(QTreeWidgetItem* item)
             return;
         setParentFolder(id);
     }
-    m_tree->hide();
+    showTree(false);
 }
 
 void FolderEditor::save()
@@ -252,8 +262,11 @@ bool FolderEditor::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool digit = text.size() == 1 && text.at(0) >= QLatin1Char('0') && text.at(0) <= QLatin1Char('9');
-        // Keys that type nothing (arrows, Home, Tab) move as usual.
-        if (!text.isEmpty() && !digit && key->key() != Qt::Key_Backspace) {
+        // Only a typed character other than a digit is refused: editing keys (Delete, Backspace, arrows) and
+        // shortcuts (Ctrl+A, Ctrl+C, Ctrl+V) work as in any box, whose text the save checks.
+        const bool typed = !text.isEmpty() && text.at(0).isPrint() &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typed && !digit) {
             QApplication::beep();
             return true;
         }

@@ -55,6 +55,7 @@ protected:
 
 private:
     void setParentFolder(qint64 id);
+    void showTree(bool shown);
     void clearFields();
 
     int m_kind;

@@ -1,6 +1,9 @@
 #include "TreeNodeItems.h"
 
+#include "CutTextTips.h"
+
 #include <QApplication>
+#include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -11,6 +14,7 @@ namespace TreeNodeItems {
 namespace {
 
 constexpr int kIconSize = 16;
+constexpr char kWholeTexts[] = "wholeTexts";
 
 QIcon standard(QStyle::StandardPixmap which)
 {
@@ -64,8 +68,23 @@ void collect(QTreeWidgetItem* item, QList<QTreeWidgetItem*>* out)
 
 } // namespace
 
+void fitColumn(QTreeWidget* tree)
+{
+    const int needed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    tree->header()->setMinimumSectionSize(qMax(needed, tree->header()->defaultSectionSize() / 4));
+}
+
 void fill(QTreeWidget* tree, const TreeNode& root, Images images, bool checkBoxes)
 {
+    if (!tree->property(kWholeTexts).toBool()) {
+        // A node's text is never cut short: the column fills the tree and is never narrower than the widest
+        // node shown, the tree scrolling sideways when it is narrower; a text out of sight shows whole in its
+        // tooltip.
+        tree->setProperty(kWholeTexts, true);
+        QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [tree] { fitColumn(tree); });
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [tree] { fitColumn(tree); });
+        CutTextTips::install(tree);
+    }
     const bool blocked = tree->blockSignals(true);
     tree->clear();
     auto* top = new QTreeWidgetItem(tree);
@@ -74,6 +93,7 @@ void fill(QTreeWidget* tree, const TreeNode& root, Images images, bool checkBoxe
     applyExpansion(top, root);
     tree->setCurrentItem(top);
     tree->blockSignals(blocked);
+    fitColumn(tree);
 }
 
 QString key(const QTreeWidgetItem* item)

@@ -21,7 +21,11 @@ enum class Images { Folders, Members };
 
 // Clears the tree and adds root with its subtree; check boxes on every node when checkBoxes is set. The root
 // becomes the current item; nodes are expanded as the loader said.
+// The tree's column fills the tree and is never narrower than the widest node shown (the tree scrolls sideways
+// instead of cutting a text); kept so as nodes open and close.
 void fill(QTreeWidget* tree, const TreeNode& root, Images images, bool checkBoxes = false);
+// Widens the column to the widest node shown, after nodes were expanded with the tree's signals blocked.
+void fitColumn(QTreeWidget* tree);
 
 // The node key of an item ("" for none).
 QString key(const QTreeWidgetItem* item);

@@ -61,8 +61,7 @@ bool ChildCommands::run(const QString& key, const QString& ids, const QStringLis
     else if (key == QLatin1String("fzwd") || key == QLatin1String("ydwd"))
         copyOrMove(key == QLatin1String("fzwd"), selection, names);
     else
-        CollabEntry::openForKey(m_window, key, CollabEntry::Caller::MyFolder, selection,
-                                names.join(QStringLiteral("\r\n")));
+        CollabEntry::openForKey(m_window, key, CollabEntry::Caller::MyFolder, selection, names);
     return true;
 }
 

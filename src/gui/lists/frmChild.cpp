@@ -3,6 +3,7 @@
 #include "ChildCommands.h"
 #include "CollabEntry.h"
 #include "DocumentDetailPanel.h"
+#include "ListItem.h"
 
 #include "ContentQuery.h"
 #include "ListLoader.h"
@@ -44,30 +45,6 @@ const struct
     {QT_TRANSLATE_NOOP("frmChild", "公共文件夹数"), 1000}, {QT_TRANSLATE_NOOP("frmChild", "共享用户数"), 1200},
     {QT_TRANSLATE_NOOP("frmChild", "操作次数"), 1000},     {QT_TRANSLATE_NOOP("frmChild", "创建者"), 1000},
     {QT_TRANSLATE_NOOP("frmChild", "创建时间"), 2000},     {QT_TRANSLATE_NOOP("frmChild", "最后更新时间"), 2000},
-};
-
-// Item data of the columns that sort by value rather than text: sizes and counts as numbers, times as date-times.
-constexpr int SortRole = Qt::UserRole + 1;
-// Columns whose content is short and must show whole: all but the file name (0) and the folder path (3), which
-// may be long and show their full text in the tooltip and the detail panel.
-constexpr int kFittedColumns[] = {1, 2, 4, 5, 6, 7, 8, 9};
-
-class ListItem : public QTreeWidgetItem
-{
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-
-    bool operator<(const QTreeWidgetItem& other) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const QVariant a = data(column, SortRole);
-        const QVariant b = other.data(column, SortRole);
-        if (!a.isValid() || !b.isValid())
-            return QTreeWidgetItem::operator<(other);
-        if (a.userType() == QMetaType::QDateTime)
-            return a.toDateTime() < b.toDateTime();
-        return a.toLongLong() < b.toLongLong();
-    }
 };
 
 QLabel* colouredLabel(const QString& text, const char* name, int rgb, QWidget* parent)
@@ -256,8 +233,7 @@ void frmChild::buildDetailPanel()
             [this](const QString& names) { m_selectedNames = names; });
     connect(m_detail, &DocumentDetailPanel::listCommandRequested, this, [this](const QString& key) {
         const QString ids = GetListViewSelectID();
-        CollabEntry::openForKey(this, key, CollabEntry::Caller::DetailPanel, ids,
-                                m_selectedNameList.join(QStringLiteral("\r\n")));
+        CollabEntry::openForKey(this, key, CollabEntry::Caller::DetailPanel, ids, m_selectedNameList);
     });
 
     m_handler = new ChildCommands(this);
@@ -329,7 +305,7 @@ void frmChild::CreateTmpFileList()
     if (keptItem)
         m_list->setCurrentItem(keptItem);
     m_reloading = false;
-    fitColumns();
+    ListItem::fitColumns(m_list);
     m_pageInfo->setText(tr("当前第%1/%2页，共有%3条记录。").arg(page.page).arg(page.pages).arg(page.count));
     if (main)
         main->setWorkStatus(tr("完成"));
@@ -357,17 +333,6 @@ void frmChild::showPassages(const ListPage& page)
     }
 }
 
-void frmChild::fitColumns()
-{
-    // Grow only: a column the user widened keeps its width, and the starting widths stay the least.
-    for (int column : kFittedColumns) {
-        const int before = m_list->columnWidth(column);
-        m_list->resizeColumnToContents(column);
-        if (m_list->columnWidth(column) < before)
-            m_list->setColumnWidth(column, before);
-    }
-}
-
 void frmChild::AddFileShow(const ListRow& row)
 {
     const QString key = row.key();
@@ -376,17 +341,8 @@ void frmChild::AddFileShow(const ListRow& row)
         return;
     }
     m_keys.insert(key);
-    auto* item =
-        new ListItem(QStringList{row.displayName(), row.versionText(), row.sizeText(), row.folderPath,
-                                 QString::number(row.publicCount), QString::number(row.shareCount),
-                                 QString::number(row.logCount), row.creator, row.addTimeText(), row.updateTimeText()});
+    ListItem* item = ListItem::document(row);
     item->setData(0, KeyRole, key);
-    item->setData(2, SortRole, row.fileSize);
-    item->setData(4, SortRole, qint64(row.publicCount));
-    item->setData(5, SortRole, qint64(row.shareCount));
-    item->setData(6, SortRole, qint64(row.logCount));
-    item->setData(8, SortRole, row.addTime);
-    item->setData(9, SortRole, row.updateTime);
     item->setIcon(0, m_icons.icon(row.fileExtName));
     const QString tip = row.toolTip();
     const int rgb = row.rgb();
@@ -518,5 +474,5 @@ void frmChild::sortByColumn(int column)
     m_sortOrder = m_sortOrder == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setSortIndicator(column, m_sortOrder);
-    m_list->sortItems(column, m_sortOrder);
+    ListItem::sort(m_list, column, m_sortOrder);
 }

@@ -106,8 +106,6 @@ protected:
 
 private:
     void buildList();
-    // Widens the columns of short content (counts, sizes, dates, creator) until their texts show whole.
-    void fitColumns();
     void showPassages(const ListPage& page);
     QWidget* buildPager();
     void buildDetailPanel();

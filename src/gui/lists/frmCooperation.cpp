@@ -3,6 +3,7 @@
 #include "FolderMembers.h"
 #include "FolderTrees.h"
 #include "GridCells.h"
+#include "ListItem.h"
 #include "ListLoader.h"
 #include "ListRow.h"
 #include "OutcomePrompt.h"
@@ -174,6 +175,7 @@ QWidget* frmCooperation::buildMemberPane()
         m_members->setColumnWidth(c, GridCells::captionWidth(m_members, headers.at(c), 16));
     m_members->setColumnHidden(0, true);
     m_members->setColumnHidden(3, true);
+    GridCells::keepFitted(m_members, {1, 2});
 
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -231,6 +233,7 @@ void frmCooperation::CreateTmpFileList()
     auto* up = new QTreeWidgetItem(QStringList{tr("返回至上级")});
     up->setData(0, KeyRole, QString(kUp + m_tag.ReadTag(QStringLiteral("ClassID"))));
     up->setIcon(0, style->standardIcon(QStyle::SP_FileDialogToParent));
+    ListItem::setLeading(up);
     m_list->addTopLevelItem(up);
 
     QString error;
@@ -241,6 +244,7 @@ void frmCooperation::CreateTmpFileList()
         auto* item = new QTreeWidgetItem(QStringList{f.mc});
         item->setData(0, KeyRole, QString(kFolder + QString::number(f.id)));
         item->setIcon(0, style->standardIcon(QStyle::SP_DirIcon));
+        ListItem::setLeading(item);
         m_list->addTopLevelItem(item);
     }
 
@@ -250,6 +254,7 @@ void frmCooperation::CreateTmpFileList()
         Prompt::error(this, error);
     for (const ListRow& row : std::as_const(rows))
         AddFileShow(row);
+    ListItem::fitColumns(m_list);
     m_count->setText(tr("共有%n份文档 ", nullptr, int(m_keys.size())));
     if (main)
         main->setWorkStatus(tr("完成"));
@@ -263,10 +268,7 @@ void frmCooperation::AddFileShow(const ListRow& row)
         return;
     }
     m_keys.insert(key);
-    auto* item = new QTreeWidgetItem(QStringList{row.displayName(), row.versionText(), row.sizeText(), row.folderPath,
-                                                 QString::number(row.publicCount), QString::number(row.shareCount),
-                                                 QString::number(row.logCount), row.creator, row.addTimeText(),
-                                                 row.updateTimeText()});
+    ListItem* item = ListItem::document(row);
     item->setData(0, KeyRole, key);
     item->setIcon(0, m_icons.icon(row.fileExtName));
     const bool locked = row.isKey;
@@ -507,5 +509,5 @@ void frmCooperation::sortByColumn(int column)
     m_sortOrder = m_sortOrder == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
     m_list->header()->setSortIndicatorShown(true);
     m_list->header()->setSortIndicator(column, m_sortOrder);
-    m_list->sortItems(column, m_sortOrder);
+    ListItem::sort(m_list, column, m_sortOrder);
 }

@@ -30,6 +30,7 @@ frmWelcome::frmWelcome(QWidget* parent) : QWidget(parent)
     home->setObjectName(QStringLiteral("yysy"));
     QAction* feedback = m_toolbar->addAction(style()->standardIcon(QStyle::SP_MessageBoxInformation), tr("用户反馈"));
     feedback->setObjectName(QStringLiteral("yhfk"));
+    feedback->setVisible(VendorPages::isSet(VendorPages::Page::WebSite));
     connect(home, &QAction::triggered, this, &frmWelcome::openStartAddress);
     connect(feedback, &QAction::triggered, this, &frmWelcome::openVendorSite);
 

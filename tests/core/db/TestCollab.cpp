@@ -126,7 +126,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        const QString names = NotificationTexts::namesText(QStringLiteral("a.doc,b.doc"));
+        const QString names = NotificationTexts::namesText({QStringLiteral("a.doc"), QStringLiteral("b.doc")});
         QTest::newRow("share from the list")
             << NotificationTexts::share(QStringLiteral("张三"), QStringLiteral("u1"), names,
                                         NotificationTexts::SharePlace::MyFolder)
@@ -148,10 +148,13 @@ private Q_SLOTS:
                                    << QStringLiteral(
                                           "【公共文件夹提醒】\r\n张三(u1)通过公共文件夹共享给你以下文档：\r\na."
                                           "doc\r\nb.doc\r\n\r\n请通过(公共文件夹{公共文件夹名称})进行查看。");
-        // Names travel comma-joined, so a comma inside a name breaks its line.
-        QTest::newRow("name with a comma")
+        // A comma belongs to the name, from the list as from the document window.
+        QTest::newRow("names with a comma")
+            << NotificationTexts::namesText({QStringLiteral("plan,v2.doc"), QStringLiteral("b.doc")})
+            << QStringLiteral("plan,v2.doc\r\nb.doc");
+        QTest::newRow("document name with a comma")
             << NotificationTexts::documentNameText(QStringLiteral("plan,v2"), QStringLiteral("doc"))
-            << QStringLiteral("plan\r\nv2.doc");
+            << QStringLiteral("plan,v2.doc");
     }
     void notificationTexts()
     {

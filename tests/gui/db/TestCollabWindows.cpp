@@ -30,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -248,7 +249,7 @@ private Q_SLOTS:
                                  clickButton(w, "cmdOK");
                              }}});
         CollabEntry::open(nullptr, CollabEntry::Window::Reminder, CollabEntry::Caller::DetailPanel,
-                          QString::number(m_a), QStringLiteral("a.doc"));
+                          QString::number(m_a), {QStringLiteral("a.doc")});
         QVERIFY(script.finished());
         QVERIFY(stayedOpen);
         QCOMPARE(prompt.texts(),
@@ -328,7 +329,7 @@ private Q_SLOTS:
                                  clickButton(w, "cmdCancel");
                              }}});
         QVERIFY(CollabEntry::openForKey(nullptr, key, CollabEntry::Caller(caller), QString::number(m_a),
-                                        QStringLiteral("a.doc")));
+                                        {QStringLiteral("a.doc")}));
         QVERIFY(script.finished());
         QCOMPARE(tag, QString::number(m_a));
         QVERIFY2(ComposeState::instance().MessageInfo.endsWith(textEnd),
@@ -336,6 +337,23 @@ private Q_SLOTS:
         // Cancelling writes nothing.
         for (const char* table : {"T_FileShare", "T_MessageBox", "T_FileOpenLog", "T_Zx_Class_File"})
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)), 0);
+    }
+
+    // A comma belongs to a name: one name a line in the dialog and in the notification, whoever opens it.
+    void namesWithACommaStayWhole()
+    {
+        QString shown;
+        ModalScript script({{QStringLiteral("frmWDGX"), [&](QWidget* w) {
+                                 shown = child<QPlainTextEdit>(w, "Text1")->toPlainText();
+                                 clickButton(w, "cmdCancel");
+                             }}});
+        QVERIFY(CollabEntry::openForKey(nullptr, QStringLiteral("wdgx"), CollabEntry::Caller::DocumentWindow,
+                                        QString::number(m_a),
+                                        {QStringLiteral("plan,v2.doc"), QStringLiteral("b.doc")}));
+        QVERIFY(script.finished());
+        QCOMPARE(shown, QStringLiteral("plan,v2.doc\nb.doc"));
+        QVERIFY2(ComposeState::instance().MessageInfo.contains(QStringLiteral("\r\nplan,v2.doc\r\nb.doc\r\n")),
+                 qPrintable(ComposeState::instance().MessageInfo));
     }
 
     void popupsStackAndSummariseTheRest()
@@ -451,6 +469,35 @@ private Q_SLOTS:
         QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://example.test/page"))});
     }
 
+    // The detail window opens centred over the window it belongs to, or over the screen when that is hidden.
+    void detailWindowOpensCentred_data()
+    {
+        QTest::addColumn<bool>("ownerShown");
+        QTest::newRow("over its window") << true;
+        QTest::newRow("owner in the tray") << false;
+    }
+    void detailWindowOpensCentred()
+    {
+        QFETCH(bool, ownerShown);
+        QWidget owner;
+        owner.setGeometry(300, 200, 900, 700);
+        if (ownerShown) {
+            owner.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        }
+        MessageRow m;
+        m.type = 1;
+        m.info = QStringLiteral("公告");
+        QPointer<frmShowMessage> w = frmShowMessage::showMessage(m, false, &owner);
+        const QPoint centre =
+            ownerShown ? owner.frameGeometry().center() : owner.screen()->availableGeometry().center();
+        QVERIFY2(
+            (w->frameGeometry().center() - centre).manhattanLength() < 20,
+            qPrintable(
+                QStringLiteral("%1,%2").arg(w->frameGeometry().center().x()).arg(w->frameGeometry().center().y())));
+        w->close();
+    }
+
     void messageCentrePagesClearsAndDeletes()
     {
         ScriptedPrompt prompt;
@@ -463,6 +510,11 @@ private Q_SLOTS:
         auto* grid = child<QTableWidget>(&w, "VS1");
         QCOMPARE(grid->rowCount(), 40);
         QCOMPARE(grid->item(0, 1)->text(), QString::number(viewed.last()));
+        // The times show whole.
+        for (int c : {4, 5}) {
+            const QString time = grid->item(0, c)->text();
+            QVERIFY2(grid->columnWidth(c) >= grid->fontMetrics().horizontalAdvance(time) + 8, qPrintable(time));
+        }
         clickButton(&w, "cmdLast");
         QCOMPARE(grid->rowCount(), 1);
         prompt.inputs << QStringLiteral("x") << QStringLiteral("-3");

@@ -227,6 +227,13 @@ private Q_SLOTS:
         QCOMPARE(w->fileId(), id);
         QCOMPARE(w->classId(), m_folder);
         QVERIFY(w->panelText(1).contains(QStringLiteral("文件夹")));
+        // The status bar's texts show whole, and whole in their tooltips.
+        for (int i = 1; i <= 3; ++i) {
+            const auto* panel = w->findChild<QLabel*>(QStringLiteral("Panel%1").arg(i));
+            QVERIFY2(panel->width() >= panel->fontMetrics().horizontalAdvance(panel->text()),
+                     qPrintable(panel->text()));
+            QCOMPARE(panel->toolTip(), panel->text());
+        }
         QCOMPARE(w->filePath(), ProfileDirs::download() + QStringLiteral("/季度报告.docx"));
         QString title;
         QVERIFY(office(w)->windowTitle(&title));

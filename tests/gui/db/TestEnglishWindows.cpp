@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -180,6 +181,37 @@ private Q_SLOTS:
         w.save();
         QVERIFY2(UiTexts::chinese(prompt.texts()).isEmpty(), qPrintable(prompt.texts().join(QLatin1Char('|'))));
         QCOMPARE(db().scalar(QStringLiteral("SELECT XB FROM T_User WHERE ZH='lin'")).toString(), stored);
+    }
+
+    // The core's refusals are translated when they are given, not once at start, so they are English here; the
+    // window knows an account deleted meanwhile by the outcome, not by its text, and reads its tree again.
+    void accountRefusalsAreEnglish()
+    {
+        QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Pwd,Dept_ID,XB,UserQX,HxFwQX,ZxFwQX) "
+                                        "VALUES('lin','林','x',1,'男','',?,'')"),
+                         {QString::number(m_folder)}));
+        ScriptedPrompt prompt;
+        frmUser w;
+        w.show();
+        auto* tree = w.findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+        const auto find = [tree] {
+            return tree->findItems(QStringLiteral("林(lin)"), Qt::MatchExactly | Qt::MatchRecursive);
+        };
+        QVERIFY(!find().isEmpty());
+        tree->setCurrentItem(find().first());
+        w.nodeClicked(find().first());
+        QVERIFY(db().run(QStringLiteral("DELETE FROM T_User WHERE ZH='lin'")));
+        w.save();
+        QCOMPARE(prompt.lastText(), QStringLiteral("This account no longer exists!"));
+        QVERIFY(find().isEmpty());
+
+        w.findChild<QToolBar*>(QStringLiteral("Toolbar1"))->findChild<QAction*>(QStringLiteral("adduser"))->trigger();
+        w.findChild<QLineEdit*>(QStringLiteral("Text7"))->setText(QStringLiteral("管理员二"));
+        w.findChild<QLineEdit*>(QStringLiteral("Text6"))->setText(QStringLiteral("Admin"));
+        w.findChild<QLineEdit*>(QStringLiteral("Text4"))->setText(QStringLiteral("admin2"));
+        w.findChild<QComboBox*>(QStringLiteral("Combo3"))->setCurrentIndex(1);
+        w.save();
+        QCOMPARE(prompt.lastText(), QStringLiteral("This account already exists; accounts must be unique!"));
     }
 };
 

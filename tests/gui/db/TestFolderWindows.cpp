@@ -16,12 +16,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
@@ -175,6 +179,36 @@ private Q_SLOTS:
         QCOMPARE(count(w.get()), QStringLiteral("共有0份文档 "));
     }
 
+    // Sorting by a column orders the documents only: the way up and the folders stay on top, in either order.
+    void sortKeepsTheWayUpAndTheFoldersFirst_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("documents");
+        QTest::newRow("name, descending") << 0 << 1 << QStringList{"zz", "aa"};
+        QTest::newRow("name, ascending") << 0 << 2 << QStringList{"aa", "zz"};
+        QTest::newRow("creator, descending") << 7 << 1 << QStringList{"aa", "zz"};
+        QTest::newRow("creator, ascending") << 7 << 2 << QStringList{"zz", "aa"};
+    }
+    void sortKeepsTheWayUpAndTheFoldersFirst()
+    {
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, documents);
+        document("aa", "wang");
+        document("zz", "lin");
+        signIn("wang");
+        auto w = openPublic("公文");
+        for (int i = 0; i < clicks; ++i)
+            Q_EMIT list(w.get())->header()->sectionClicked(column);
+        QStringList expected{"Up" + QString::number(m_ids.value("公文")),
+                             "Folder" + QString::number(m_ids.value("通知")),
+                             "Folder" + QString::number(m_ids.value("机密"))};
+        for (const QString& name : documents)
+            expected << "FileID" + QString::number(m_ids.value("doc:" + name));
+        QCOMPARE(keys(w.get()), expected);
+    }
+
     void doubleClickNavigatesButNeverAboveTheHighestVisibleFolder()
     {
         signIn("lin");
@@ -240,6 +274,22 @@ private Q_SLOTS:
 
     // The manager opens the member tab, adds zhao through the member-selection window, tries to remove the
     // creator, removes lin and saves.
+    // Long member names and department paths show whole in the member grid.
+    void memberNamesShowWhole()
+    {
+        run("UPDATE T_User SET XM='欧阳长名字的同事' WHERE ZH='lin'");
+        run("UPDATE T_Dept SET MC='市场营销与客户服务中心华东大区总部' WHERE ID=1");
+        signIn("wang");
+        auto w = openPublic("公文");
+        w->findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
+        QTableWidget* grid = w->memberGrid();
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("lin(欧阳长名字的同事)"));
+        for (int c : {1, 2}) {
+            const QString text = grid->item(0, c)->text();
+            QVERIFY2(grid->columnWidth(c) >= grid->fontMetrics().horizontalAdvance(text) + 6, qPrintable(text));
+        }
+    }
+
     void memberGridAddRemoveSave()
     {
         run("UPDATE T_User SET ZxFwQX=? WHERE ZH='zhao'", {entry("空", "1,100000")});
@@ -250,6 +300,7 @@ private Q_SLOTS:
         QTableWidget* grid = w->memberGrid();
         QCOMPARE(gridColumn(grid, 2), (QStringList{"lin(林)", "wang(王)"}));
         QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("\\\\总公司"));
+
         QCOMPARE(grid->item(0, 3)->checkState(), Qt::Checked);   // root
         QCOMPARE(grid->item(0, 4)->checkState(), Qt::Checked);   // read
         QCOMPARE(grid->item(0, 6)->checkState(), Qt::Unchecked); // browse others
@@ -323,6 +374,59 @@ private Q_SLOTS:
         QCOMPARE(editor.parentId(), m_ids.value("合同"));
     }
 
+    // The sort box refuses typed letters but keeps the editing keys and shortcuts of any box.
+    void sortBoxKeepsEditingKeys_data()
+    {
+        QTest::addColumn<QString>("clipboard");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("select all, delete, type") << ""
+                                                  << "7";
+        QTest::newRow("select all, paste") << "42"
+                                           << "42";
+    }
+    void sortBoxKeepsEditingKeys()
+    {
+        QFETCH(QString, clipboard);
+        QFETCH(QString, expected);
+        signIn("wang");
+        frmClass editor;
+        editor.prepareNew(0);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto* sort = editor.findChild<QLineEdit*>("Text7");
+        sort->setText(QStringLiteral("123"));
+        sort->setFocus();
+        QTest::keyClick(sort, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(sort->selectedText(), QStringLiteral("123"));
+        if (clipboard.isEmpty()) {
+            QTest::keyClick(sort, Qt::Key_Delete);
+            QCOMPARE(sort->text(), QString());
+            QTest::keyClicks(sort, QStringLiteral("x7"));
+        } else {
+            QApplication::clipboard()->setText(clipboard);
+            QTest::keyClick(sort, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(sort->text(), expected);
+    }
+
+    // The parent tree opens a dozen rows high and the dialog takes back its height when it closes.
+    void parentTreeIsTallAndGoesAwayWhole()
+    {
+        signIn("wang");
+        frmClass editor;
+        editor.prepareNew(0);
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        const int height = editor.height();
+        editor.toggleTree();
+        auto* tree = editor.findChild<QTreeWidget*>("TreeView1");
+        QTRY_VERIFY(tree->isVisible());
+        QVERIFY2(tree->height() >= tree->fontMetrics().height() * 12, qPrintable(QString::number(tree->height())));
+        editor.chooseParent(TreeNodeItems::find(tree, QString::number(m_ids.value("通知")) + "Child"));
+        QVERIFY(tree->isHidden());
+        QTRY_COMPARE(editor.height(), height);
+    }
+
     void publicEditorRefusesItsOwnSubfolderAsParentAndStaysOpen()
     {
         signIn("wang");
@@ -361,6 +465,61 @@ private Q_SLOTS:
         QCOMPARE(Session::instance().user.zxfwqx, expected);
     }
 
+    // A reload keeps the nodes as they were opened, so that the next 展开/收缩 click does what it says.
+    void treeReloadKeepsExpansionAndTheToggleInStep()
+    {
+        signIn("wang");
+        ScriptedPrompt prompt;
+        frmMain main;
+        QVERIFY(main.load(false));
+        auto* tree = main.findChild<QTreeWidget*>("TreeView2");
+        QAction* toggle = main.findChild<QToolBar*>("Toolbar3")->findChild<QAction*>("ex");
+        QAction* reload = main.findChild<QToolBar*>("Toolbar3")->findChild<QAction*>("refresh");
+        const auto node = [tree, this] {
+            return TreeNodeItems::find(tree, QString::number(m_ids.value("公文")) + "Child");
+        };
+        toggle->trigger();
+        QVERIFY(node()->isExpanded());
+        QCOMPARE(toggle->text(), QStringLiteral("收缩"));
+        reload->trigger();
+        QVERIFY(node()->isExpanded());
+        toggle->trigger();
+        QVERIFY(!node()->isExpanded());
+        QCOMPARE(toggle->text(), QStringLiteral("展开"));
+        reload->trigger();
+        QVERIFY(!node()->isExpanded());
+    }
+
+    // A folder deleted meanwhile: "记录不存在。" shows over the main window, the editor not being on the screen.
+    void vanishedFolderIsToldOverTheMainWindow()
+    {
+        run("UPDATE T_User SET UserQX=',6,7,8,', ZxFwQX=? WHERE ZH='wang'", {entry("空", "1,111111")});
+        signIn("wang");
+        frmMain main;
+        QVERIFY(main.load(false));
+        main.setGeometry(100, 100, 1000, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto* tree = main.findChild<QTreeWidget*>("TreeView2");
+        tree->setCurrentItem(TreeNodeItems::find(tree, QString::number(m_ids.value("空")) + "Child"));
+        run("DELETE FROM T_Zx_Class WHERE ID=?", {m_ids.value("空")});
+        QString text;
+        QPoint offset;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            offset = box->frameGeometry().center() - main.frameGeometry().center();
+            box->close();
+        });
+        for (QAction* a : main.findChild<QMenu*>("PublicFolderMenu")->actions()) {
+            if (a->text() == QStringLiteral("文件夹属性"))
+                a->trigger();
+        }
+        QCOMPARE(text, QStringLiteral("记录不存在。"));
+        QVERIFY2(offset.manhattanLength() < 40, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    }
+
     // The public tree's menu: the function right first, then the question, the delete and a fresh tree.
     void mainWindowTreeMenuDeletesAndReloads_data()
     {
@@ -384,13 +543,29 @@ private Q_SLOTS:
         QVERIFY(main.load(false));
         auto* tree = main.findChild<QTreeWidget*>("TreeView2");
         const QString key = QString::number(m_ids.value("空")) + "Child";
+        const QString other = QString::number(m_ids.value("公文")) + "Child";
+        TreeNodeItems::find(tree, other)->setExpanded(true);
         tree->setCurrentItem(TreeNodeItems::find(tree, key));
+        // The folder's list is open in a tab.
+        Q_EMIT tree->itemClicked(tree->currentItem(), 0);
+        const auto folderTabs = [&main, this] {
+            int n = 0;
+            for (QWidget* w : main.childWindows()) {
+                auto* list = qobject_cast<frmCooperation*>(w);
+                n += list && list->folderId() == m_ids.value("空") ? 1 : 0;
+            }
+            return n;
+        };
+        QCOMPARE(folderTabs(), 1);
         for (QAction* a : main.findChild<QMenu*>("PublicFolderMenu")->actions()) {
             if (a->text() == QStringLiteral("删除文件夹"))
                 a->trigger();
         }
         QCOMPARE(prompt.texts(), texts);
         QCOMPARE(TreeNodeItems::find(tree, key) == nullptr, gone);
+        // The deleted folder's tab goes with it; the reloaded tree keeps what was expanded.
+        QTRY_COMPARE(folderTabs(), gone ? 0 : 1);
+        QVERIFY(TreeNodeItems::find(tree, other)->isExpanded());
         QCOMPARE(db().scalar("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=?", {m_ids.value("空")}).toInt(), gone ? 0 : 1);
         QCOMPARE(prompt.shown.first().icon, gone ? Prompt::Icon::None : Prompt::Icon::Error);
     }

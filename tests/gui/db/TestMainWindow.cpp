@@ -1,4 +1,5 @@
 #include "FolderTrees.h"
+#include "IniFile.h"
 #include "ListTag.h"
 #include "MessageCentre.h"
 #include "MessagePolling.h"
@@ -10,10 +11,12 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "TreeNodeItems.h"
+#include "frmAbout.h"
 #include "frmChild.h"
 #include "frmCooperation.h"
 #include "frmMain.h"
 #include "frmNewDoc.h"
+#include "frmWelcome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
@@ -152,7 +156,9 @@ class TestMainWindow : public QObject
         for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
             p->setExpanded(true);
         tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        // On the part of the row the viewport shows: a tree on a hidden tab is narrower than its nodes.
+        const QRect row = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
     }
     QString nodeKey(const QString& node) const
     {
@@ -198,6 +204,34 @@ private Q_SLOTS:
     void cleanup() { m_main.reset(); }
     void cleanupTestCase() { Session::instance().setDb(nullptr); }
 
+    // Vendor pages are offered only where sys.ini gives their address: there is no built-in one to fail on.
+    void vendorPagesOnlyWhereSet_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("set") << "https://vendor.test/";
+        QTest::newRow("unset") << "";
+    }
+    void vendorPagesOnlyWhereSet()
+    {
+        QFETCH(QString, address);
+        for (const char* key : {"website", "feedback"})
+            QVERIFY(WriteToINI(QStringLiteral("vendor"), QLatin1String(key), address, ProfileDirs::iniPath()));
+        m_main.reset();
+        m_main = std::make_unique<frmMain>();
+        const bool set = !address.isEmpty();
+        QCOMPARE(m_main->findChild<QAction*>(QStringLiteral("mnuWebSite"))->isVisible(), set);
+        QCOMPARE(m_main->findChild<QToolBar*>(QStringLiteral("Toolbar1"), Qt::FindDirectChildrenOnly)
+                     ->findChild<QAction*>("yhfk")
+                     ->isVisible(),
+                 set);
+        frmWelcome welcome;
+        QCOMPARE(welcome.findChild<QAction*>(QStringLiteral("yhfk"))->isVisible(), set);
+        frmAbout about;
+        QCOMPARE(about.findChild<QPushButton*>(QStringLiteral("cmdWebSite"))->isHidden(), !set);
+        for (const char* key : {"website", "feedback"})
+            QVERIFY(WriteToINI(QStringLiteral("vendor"), QLatin1String(key), QString(), ProfileDirs::iniPath()));
+    }
+
     // The menu entry, the toolbar button and the tray entry "新建文档" open the new-document window, modeless, with
     // the user's root folder as the target.
     void newDocumentEntriesOpenTheWindow_data()
@@ -228,6 +262,17 @@ private Q_SLOTS:
         QCOMPARE(target->currentData().toLongLong(), root);
         QCOMPARE(target->currentText(), FolderTrees::FolderPath(m_t.db(), root, 1));
         QCOMPARE(target->count(), 4);
+        // Given again, the command brings the same window forward instead of opening a second one.
+        window->showMinimized();
+        a->trigger();
+        QCOMPARE(m_main->findChildren<frmNewDoc*>().size(), 1);
+        QVERIFY(!window->isMinimized());
+        window->close();
+        QTRY_VERIFY(!window);
+        // Once it is closed the command opens a new one.
+        a->trigger();
+        window = m_main->findChild<frmNewDoc*>();
+        QVERIFY(window && window->isVisible());
         window->close();
         QTRY_VERIFY(!window);
     }
@@ -284,6 +329,19 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QTRY_COMPARE(tray->toolTip(), plainTip + QStringLiteral("（%1条新消息）").arg(waiting));
         QVERIFY(tray->icon().pixmap(32, 32).toImage() != plain);
+        // Whatever size the tray draws, the picture it gets carries the red badge at its lower right.
+        for (const int side : {16, 22, 24, 32, 48, 64}) {
+            const QImage badged = tray->icon().pixmap(side, side).toImage();
+            QCOMPARE(badged.width(), side);
+            int red = 0;
+            for (int y = side / 2; y < side; ++y) {
+                for (int x = side / 2; x < side; ++x) {
+                    const QColor c = badged.pixelColor(x, y);
+                    red += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+                }
+            }
+            QVERIFY2(red >= side * side / 32, qPrintable(QStringLiteral("%1 px: %2 red").arg(side).arg(red)));
+        }
 
         polling->notifier()->clear();
         QCOMPARE(tray->toolTip(), plainTip);

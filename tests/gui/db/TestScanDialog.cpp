@@ -146,6 +146,10 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(combo->count() > 0, 10000);
             for (int i = 0; i < combo->count(); ++i)
                 devices << combo->itemData(i).toString();
+            // The scanner's name shows whole, and whole in the tooltip.
+            QVERIFY2(combo->width() > combo->fontMetrics().horizontalAdvance(combo->currentText()) + 16,
+                     qPrintable(QStringLiteral("%1 for %2").arg(combo->width()).arg(combo->currentText())));
+            QCOMPARE(combo->toolTip(), combo->currentText());
             QCOMPARE(d->windowTitle(), QStringLiteral("扫描文件"));
             typeName(d, QStringLiteral(" 扫描页 "));
             clickScan(d);

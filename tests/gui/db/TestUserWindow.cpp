@@ -305,6 +305,45 @@ private Q_SLOTS:
                  QString::number(inner));
     }
 
+    // Long department, account and folder names show whole: the trees' column is as wide as their widest node
+    // (the tree scrolls sideways), the folder grid's path column as wide as its path.
+    void longNamesShowWhole()
+    {
+        const qint64 dept = 90;
+        QVERIFY(db().run(
+            QStringLiteral("INSERT INTO T_Dept(ID,MC,UpID,px) VALUES(90,'市场营销与客户服务中心华东大区总部',1,0)")));
+        const qint64 folder = db().insertReturningId(
+            QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort) VALUES('二零二六年度第三季度经营分析报告汇编',?,0)"),
+            {m_folderB});
+        QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Pwd,Dept_ID,UserQX,HxFwQX,ZxFwQX) "
+                                        "VALUES('ouyangchangming','欧阳长名字的同事','x',?,'','',?)"),
+                         {QVariant(dept), QVariant(QString::number(folder) + QStringLiteral(",1,111111"))}));
+        ScriptedPrompt prompt;
+        frmUser w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        clickNode(w, QStringLiteral("欧阳长名字的同事(ouyangchangming)"));
+        // The cell's text margins, and a check box or an icon beside the text.
+        const auto whole = [](const QAbstractItemView* view, const QModelIndex& index) {
+            const bool beside = index.data(Qt::CheckStateRole).isValid() || !index.data(Qt::DecorationRole).isNull();
+            const int needed = view->fontMetrics().horizontalAdvance(index.data().toString()) + 6 + (beside ? 20 : 0);
+            if (view->visualRect(index).width() >= needed)
+                return true;
+            qWarning() << index.data().toString() << view->visualRect(index).width() << needed;
+            return false;
+        };
+        auto* tree = child<QTreeWidget>(w, "TreeView1");
+        for (QTreeWidgetItem* item : TreeNodeItems::itemsInOrder(tree))
+            QVERIFY2(whole(tree, tree->indexFromItem(item)), qPrintable(item->text(0)));
+        auto* rights = child<QTreeWidget>(w, "TVW");
+        for (QTreeWidgetItem* item : TreeNodeItems::itemsInOrder(rights))
+            QVERIFY2(whole(rights, rights->indexFromItem(item)), qPrintable(item->text(0)));
+        auto* grid = child<QTableWidget>(w, "VS2");
+        QCOMPARE(grid->rowCount(), 1);
+        QVERIFY(grid->item(0, 1)->text().endsWith(QStringLiteral("二零二六年度第三季度经营分析报告汇编")));
+        QVERIFY2(whole(grid, grid->model()->index(0, 1)), qPrintable(grid->item(0, 1)->text()));
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("mode");

@@ -1281,6 +1281,14 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <source>确定清空日志吗？</source>
         <translation>Clear the whole log?</translation>
     </message>
+    <message>
+        <source>正在加载,请稍候...</source>
+        <translation>Loading, please wait...</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
 </context>
 <context>
     <name>MessageCentre</name>

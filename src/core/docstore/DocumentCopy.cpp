@@ -5,6 +5,7 @@
 #include "OperationLog.h"
 #include "PersonalFolders.h"
 #include "SelectionIds.h"
+#include "WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -115,6 +116,12 @@ Outcome DocumentCopy::copy(const QString& idText, qint64 folderId, const Progres
         if (shared.toLongLong() == 0)
             return refused(QCoreApplication::translate("DocumentCopy", "对不起，你没有复制此文档的权限：") +
                            s.fileName + QLatin1Char('.') + s.fileExtName);
+    }
+
+    // Every copy's name is checked before the first is stored: the prefix may take a name past the limit.
+    for (const Source& s : sources) {
+        if (!WorkingPath::documentNameFits(copyName(s.fileName), s.fileExtName))
+            return refused(WorkingPath::copyNameTooLongText(s.fileName + QLatin1Char('.') + s.fileExtName));
     }
 
     ContentStore store(m_db);

@@ -125,9 +125,23 @@ Outcome TemplateLibrary::remove(qint64 id)
     Item item;
     if (!load(id, &item))
         return fail(Outcome::failed(m_db.lastError()));
+    // A template someone has open for editing (or a folder holds locked) stays until it is let go.
+    bool ok = false;
+    const qint64 locked =
+        m_db.scalar(QStringLiteral("SELECT IsKey FROM T_FileInfo WHERE ID=?"), {id}, &ok).toLongLong();
+    if (!ok)
+        return fail(Outcome::failed(m_db.lastError()));
+    if (locked != 0)
+        return fail(Outcome::refused(QCoreApplication::translate("TemplateLibrary", "此模板已被锁定，不能删除。")));
     QString error;
     if (!ContentStore(m_db).deleteChunks(id, &error) || !SearchIndex::forgetDeleted(m_db, {id}, &error))
         return fail(Outcome::failed(error));
+    // Nothing may point at the row once it is gone: a placement left behind would keep its public folder from
+    // ever being deleted.
+    for (const char* table : {"T_Zx_Class_File", "T_FileShare", "T_MessageBox", "T_FileOpenLog"}) {
+        if (!m_db.run(QStringLiteral("DELETE FROM %1 WHERE FileID=?").arg(QLatin1String(table)), {id}))
+            return fail(Outcome::failed(m_db.lastError()));
+    }
     if (!m_db.run(QStringLiteral("DELETE FROM T_FileInfo WHERE ID=?"), {id}) ||
         !OperationLog::AddLog(m_db, m_user.usercode,
                               QLatin1Char('[') + m_user.usercode + QStringLiteral("]删除模板:") + item.text()))

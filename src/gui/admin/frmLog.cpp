@@ -1,6 +1,7 @@
 #include "frmLog.h"
 
 #include "Db.h"
+#include "OutcomePrompt.h"
 #include "Prompt.h"
 #include "Session.h"
 #include "TextRoutines.h"
@@ -15,7 +16,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-frmLog::frmLog(QWidget* parent) : QWidget(parent), m_book(Session::instance().db())
+frmLog::frmLog(QWidget* parent, WorkStatus workStatus)
+    : QWidget(parent), m_workStatus(std::move(workStatus)),
+      m_book(Session::instance().db(), Session::instance().user.usercode)
 {
     setObjectName(QStringLiteral("frmLog"));
     setWindowTitle(tr("日志管理"));
@@ -81,15 +84,24 @@ frmLog::frmLog(QWidget* parent) : QWidget(parent), m_book(Session::instance().db
     GetLogList();
 }
 
+void frmLog::setWorkStatus(const QString& text)
+{
+    if (m_workStatus)
+        m_workStatus(text);
+}
+
 void frmLog::GetLogList()
 {
     m_grid->setRowCount(0);
     QString error;
     if (!m_book.load(m_page, &error)) {
+        setWorkStatus(LogBook::finishedStatus());
         Prompt::error(this, error);
         return;
     }
     m_page = qMax(1, m_book.page());
+    if (!m_book.lines().isEmpty())
+        setWorkStatus(LogBook::loadingStatus());
     for (const LogBook::Line& line : m_book.lines()) {
         const int row = m_grid->rowCount();
         m_grid->insertRow(row);
@@ -99,6 +111,7 @@ void frmLog::GetLogList()
             m_grid->setItem(row, c, new QTableWidgetItem(cells.at(c)));
     }
     m_status->setText(m_book.statusText());
+    setWorkStatus(LogBook::finishedStatus());
 }
 
 void frmLog::search()
@@ -163,8 +176,8 @@ void frmLog::deleteSelected()
     if (Prompt::ask(this, LogBook::deleteQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) != Prompt::Answer::Yes)
         return;
     const Outcome o = m_book.deleteLines(IdList(ids));
-    if (o.kind == Outcome::Kind::Failed)
-        Prompt::error(this, o.message);
+    if (!o.ok())
+        OutcomePrompt::show(this, o);
     GetLogList();
 }
 
@@ -173,7 +186,7 @@ void frmLog::clearAll()
     if (Prompt::ask(this, LogBook::clearQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) != Prompt::Answer::Yes)
         return;
     const Outcome o = m_book.clear();
-    if (o.kind == Outcome::Kind::Failed)
-        Prompt::error(this, o.message);
+    if (!o.ok())
+        OutcomePrompt::show(this, o);
     GetLogList();
 }

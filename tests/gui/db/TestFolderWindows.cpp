@@ -137,7 +137,8 @@ private Q_SLOTS:
         run("INSERT INTO T_User(ZH,XM,Dept_ID,HxFwQX,ZxFwQX) VALUES('lin','林',1,?,?)",
             {QString::number(m_ids.value("林")),
              QString(entry("公文", "1,110001") + ';' + entry("通知", "0,110001") + ';' + entry("空", "1,100000"))});
-        run("INSERT INTO T_User(ZH,XM,Dept_ID,IsManager,ZxFwQX) VALUES('wang','王',1,1,?)",
+        // wang holds the public-folder menus' rights (new, delete, properties).
+        run("INSERT INTO T_User(ZH,XM,Dept_ID,IsManager,ZxFwQX,UserQX) VALUES('wang','王',1,1,?,',6,7,8,')",
             {entry("公文", "1,111111")});
         run("INSERT INTO T_User(ZH,XM,Dept_ID) VALUES('zhao','赵',1)");
         m_ids.insert("lin", db().scalar("SELECT ID FROM T_User WHERE ZH='lin'").toLongLong());

@@ -2,6 +2,7 @@
 #include "Db.h"
 #include "DeptEditing.h"
 #include "DictionaryEditing.h"
+#include "DocumentDetails.h"
 #include "FolderEditing.h"
 #include "FolderMembers.h"
 #include "LockedDocuments.h"
@@ -221,6 +222,12 @@ class TestAdministration : public QObject
         if (command == "placement removal" || command == "foreign placement removal")
             return publicCommands().removePlacements(command == "placement removal" ? s.folder : s.foreign,
                                                      QString::number(s.placed));
+        if (command == "detail placement removal") {
+            const QVariant placement =
+                db().scalar(QStringLiteral("SELECT ID FROM T_Zx_Class_File WHERE Zx_Class_ID=? AND FileID=?"),
+                            {s.folder, s.placed});
+            return DocumentDetails(db(), m_admin).removePlacements(s.placed, placement.toString());
+        }
         if (command == "lock release")
             return LockedDocuments(db(), m_admin).release(s.locked, QStringLiteral("zhou"));
         return Outcome::failed(QStringLiteral("no command ") + command);
@@ -600,6 +607,7 @@ private Q_SLOTS:
             {"lock", "[Admin]在公共文件夹[公告]中锁定文档:计划.doc"},
             {"unlock", "[Admin]在公共文件夹[公告]中解锁文档:计划.doc"},
             {"placement removal", "[Admin]从公共文件夹[公告]中移除文档:计划.doc"},
+            {"detail placement removal", "[Admin]从公共文件夹[公告]中移除文档:计划.doc"},
             {"parameter add", "[Admin]新增参数[报表]。"},
             {"parameter edit", "[Admin]修改参数[报表]的信息。"},
             {"parameter delete", "[Admin]删除参数[合同]。"},

@@ -227,6 +227,33 @@ private Q_SLOTS:
         QCOMPARE(row(w.get(), "FileID" + QString::number(free))->toolTip(0), QStringLiteral("已锁定(空闲.doc)"));
     }
 
+    // "移除文档" answers everyone: a plain member is refused; the creator hears what went and which document
+    // stayed, and why; the list shows what is left.
+    void removingDocumentsSaysWhatStayed()
+    {
+        const qint64 free = document("空闲", "lin");
+        const qint64 locked = document("已锁", "lin", 1);
+        signIn("lin");
+        ScriptedPrompt prompt;
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        auto w = openPublic("公文");
+        list(w.get())->selectAll();
+        command(w.get(), "Toolbar1", "ycwd");
+        QCOMPARE(prompt.lastText(), QStringLiteral("对不起，仅管理员与此公共文件夹的创建者才能移除文档。"));
+        QCOMPARE(count(w.get()), QStringLiteral("共有2份文档 "));
+
+        signIn("wang");
+        prompt.clear();
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        w = openPublic("公文");
+        list(w.get())->selectAll();
+        command(w.get(), "Toolbar1", "ycwd");
+        QCOMPARE(prompt.lastText(),
+                 QStringLiteral("已移除1份文档。\n以下文档被公共文件夹锁定，未移除（请先解锁）：已锁.doc"));
+        QVERIFY(!row(w.get(), "FileID" + QString::number(free)));
+        QVERIFY(row(w.get(), "FileID" + QString::number(locked)));
+    }
+
     void memberTabIsRefusedToAPlainMember()
     {
         signIn("lin");

@@ -407,6 +407,8 @@ private Q_SLOTS:
         const qint64 tpl = addTemplate(QStringLiteral("模板"), QStringLiteral("docx"), 1, QStringLiteral("zhang"));
         QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET IsKey=1, KeyUser='zhang' WHERE ID=?"), {tpl}));
         const qint64 logLines = count(QStringLiteral("SELECT COUNT(*) FROM T_Log"));
+        // Said before the question is asked, and again by the delete itself.
+        QCOMPARE(TemplateLibrary(db(), m_zhang).checkDelete(tpl).message, QStringLiteral("此模板已被锁定，不能删除。"));
         const Outcome o = TemplateLibrary(db(), m_zhang).remove(tpl);
         QCOMPARE(o.kind, Outcome::Kind::Refused);
         QCOMPARE(o.message, QStringLiteral("此模板已被锁定，不能删除。"));

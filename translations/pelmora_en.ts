@@ -1288,6 +1288,14 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <source>确定清空日志吗？</source>
         <translation>Clear the whole log?</translation>
     </message>
+    <message>
+        <source>正在加载,请稍候...</source>
+        <translation>Loading, please wait...</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
 </context>
 <context>
     <name>MessageCentre</name>
@@ -1989,12 +1997,46 @@ Every command has --help.
         <source>移除成功。</source>
         <translation>Removed.</translation>
     </message>
+    <message>
+        <source>对不起，仅管理员与此公共文件夹的创建者才能移除文档。</source>
+        <translation>Sorry, only managers and the creator of this public folder may remove documents.</translation>
+    </message>
+    <message numerus="yes">
+        <source>已移除%n份文档。</source>
+        <translation>
+            <numerusform>%n document removed.</numerusform>
+            <numerusform>%n documents removed.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有移除任何文档。</source>
+        <translation>No document was removed.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>以下文档被公共文件夹锁定，未移除（请先解锁）：%1</source>
+        <translation>Not removed, locked by a public folder (unlock them first): %1</translation>
+    </message>
+    <message>
+        <source>以下文档被用户锁定，未移除（仅此公共文件夹的创建者可以移除）：%1</source>
+        <translation>Not removed, locked by a user (only the creator of this public folder may remove them): %1</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Rights</name>
+    <message>
+        <source>对不起，你没有权限(请与系统管理员联系)。</source>
+        <translation>Sorry, you have no right to do this (ask your system administrator).</translation>
     </message>
 </context>
 <context>
@@ -2130,6 +2172,10 @@ Every command has --help.
         <source>删除成功。</source>
         <translation>Deleted.</translation>
     </message>
+    <message>
+        <source>此模板已被锁定，不能删除。</source>
+        <translation>This template is locked and cannot be deleted.</translation>
+    </message>
 </context>
 <context>
     <name>UserEditing</name>
@@ -2203,6 +2249,17 @@ Every command has --help.
     <message>
         <source>部门不能为空。</source>
         <translation>The department cannot be empty.</translation>
+    </message>
+</context>
+<context>
+    <name>WorkingPath</name>
+    <message>
+        <source>文件名过长：名称与扩展名合计不能超过%1个字节（一个汉字占3个字节）。</source>
+        <translation>The file name is too long: name and extension together may not exceed %1 bytes (a Chinese character takes 3).</translation>
+    </message>
+    <message>
+        <source>复制后的文件名过长（名称与扩展名合计不能超过%1个字节），请先缩短文件名：%2</source>
+        <translation>The name of the copy would be too long (name and extension together may not exceed %1 bytes); shorten the name first: %2</translation>
     </message>
 </context>
 <context>

@@ -28,6 +28,22 @@ struct Context
     CurrentUser actor;
 };
 
+// The operator works with the database's own credentials: the --as account names the log lines, its function
+// rights do not bind him.
+UserEditing userEditing(Context& c)
+{
+    UserEditing editing(c.db, c.actor);
+    editing.skipRightCheck();
+    return editing;
+}
+
+DeptEditing deptEditing(Context& c)
+{
+    DeptEditing editing(c.db, c.actor);
+    editing.skipRightCheck();
+    return editing;
+}
+
 int usageError(Context& c, const QString& text)
 {
     c.err << "pelmoractl " << c.name << ": " << text << "\n";
@@ -100,7 +116,7 @@ qint64 department(Context& c, const QString& text, int* status)
     if (isId)
         return id;
     qint64 found = 0;
-    const Outcome o = DeptEditing(c.db, c.actor).ensurePath(text, &found);
+    const Outcome o = deptEditing(c).ensurePath(text, &found);
     if (!o.ok())
         *status = show(c, o);
     return found;
@@ -131,7 +147,7 @@ int userAdd(Context& c, const CtlOptions& opts, QTextStream& in)
     f.pwd = generate ? UserImport::generatePassword() : readPassword(in, c.err, Pelmoractl::tr("密码："));
     f.hxfwqx = 0;
     f.isManager = manager == QLatin1String("1");
-    status = finish(c, UserEditing(c.db, c.actor).save(0, f));
+    status = finish(c, userEditing(c).save(0, f));
     if (status != 0)
         return status;
     // The account keeps its letters and digits only: name the one that was stored.
@@ -155,7 +171,7 @@ int userSet(Context& c, const CtlOptions& opts, QTextStream& in)
     const QVariant id = c.db.scalar(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {account});
     if (id.isNull())
         return show(c, Outcome::refused(QCoreApplication::translate("UserEditing", "此帐号已不存在！")));
-    UserEditing users(c.db, c.actor);
+    UserEditing users = userEditing(c);
     UserEditing::Fields f;
     Outcome o = users.load(id.toLongLong(), &f);
     if (!o.ok())
@@ -234,7 +250,7 @@ int user(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
             return usageError(c, Pelmoractl::tr("必须给出 --account"));
         if (int status = open(c, opts))
             return status;
-        return show(c, UserEditing(c.db, c.actor).setLeft(account, !opts.flag(QStringLiteral("unlock"))));
+        return show(c, userEditing(c).setLeft(account, !opts.flag(QStringLiteral("unlock"))));
     }
     if (sub == QLatin1String("list")) {
         if (int status = open(c, opts))
@@ -262,7 +278,7 @@ int dept(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
             return status;
         qint64 id = 0;
         int created = 0;
-        const Outcome o = DeptEditing(c.db, c.actor).ensurePath(opts.value(QStringLiteral("path")), &id, &created);
+        const Outcome o = deptEditing(c).ensurePath(opts.value(QStringLiteral("path")), &id, &created);
         if (!o.ok())
             return show(c, o);
         out << Pelmoractl::tr("%1（%2）：新建 %n 个部门", nullptr, created)

@@ -4,6 +4,8 @@
 #include "Db.h"
 #include "FolderTable.h"
 #include "OperationLog.h"
+#include "Rights.h"
+#include "UserEditing.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -47,8 +49,17 @@ Outcome DeptEditing::load(qint64 id, Fields* fields)
     return Outcome::done();
 }
 
+Outcome DeptEditing::checkRight()
+{
+    return m_checkRight ? Rights::RequireFunctionRight(m_db, m_user.usercode, UserEditing::kUsersRight)
+                        : Outcome::done();
+}
+
 Outcome DeptEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
 {
+    const Outcome allowed = checkRight();
+    if (!allowed.ok())
+        return allowed;
     int px = 0;
     if (!parseSort(fields.px, &px))
         return Outcome::refused(QCoreApplication::translate("DeptEditing", "排序必须为数字。"));
@@ -112,6 +123,9 @@ Outcome DeptEditing::remove(qint64 id)
 {
     if (id <= 0)
         return Outcome::silent();
+    const Outcome allowed = checkRight();
+    if (!allowed.ok())
+        return allowed;
     AdminTransaction tx(m_db);
     if (!tx.begin())
         return Outcome::failed(m_db.lastError());

@@ -9,7 +9,8 @@
 class Db;
 
 // Departments (T_Dept): load, save and delete for the users window and the operator tool. A save runs in one
-// write transaction with its log line; no save leaves a cycle in UpID.
+// write transaction with its log line; no save leaves a cycle in UpID. Every change checks the acting account's
+// users right (function right 2) afresh when it runs.
 class DeptEditing
 {
 public:
@@ -23,6 +24,9 @@ public:
     };
 
     DeptEditing(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
+    // The operator tool works with the database's own credentials and only writes its log lines in the name of
+    // an account: it is not bound by that account's function rights. The windows keep the check.
+    void skipRightCheck() { m_checkRight = false; }
 
     static QString deleteQuestion() { return QCoreApplication::translate("DeptEditing", "确定删除吗？"); }
 
@@ -42,6 +46,9 @@ public:
     static bool parseSort(const QString& text, int* value);
 
 private:
+    Outcome checkRight();
+
     Db& m_db;
     CurrentUser m_user;
+    bool m_checkRight = true;
 };

@@ -3,7 +3,9 @@
 #include "AdminTransaction.h"
 #include "Db.h"
 #include "DeptEditing.h"
+#include "OperationLog.h"
 #include "ParentTree.h"
+#include "Rights.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -61,6 +63,26 @@ DictionaryEditing::Texts DictionaryEditing::texts(Kind kind)
     t.hasChildren =
         QCoreApplication::translate("DictionaryEditing", "当前参数下存在子参数。请先删除子参数后再删除此参数。");
     return t;
+}
+
+Outcome DictionaryEditing::checkRight()
+{
+    if (m_kind != Kind::UserDictionary)
+        return Outcome::done();
+    return Rights::RequireFunctionRight(m_db, m_user.usercode, kParameterRight);
+}
+
+QString DictionaryEditing::logNoun() const
+{
+    switch (m_kind) {
+    case Kind::FunctionRights:
+        return QStringLiteral("功能权限");
+    case Kind::UserDictionary:
+        return QStringLiteral("参数");
+    case Kind::SystemDictionary:
+        break;
+    }
+    return QStringLiteral("系统参数");
 }
 
 bool DictionaryEditing::loadTree(TreeNode* root, QString* error)
@@ -134,6 +156,9 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
             QCoreApplication::translate("DictionaryEditing", "名称不能超过25个字符，描述不能超过100个字符。"));
     if (saveId != 0 && entry.upId == saveId)
         return Outcome::refused(QCoreApplication::translate("DictionaryEditing", "上级分类不能为本身。"));
+    const Outcome allowed = checkRight();
+    if (!allowed.ok())
+        return allowed;
 
     AdminTransaction tx(m_db);
     if (!tx.begin())
@@ -170,7 +195,8 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
                                   {QStringLiteral("Mc"), QStringLiteral("MemoValue"), QStringLiteral("UpID"),
                                    QStringLiteral("Px"), QStringLiteral("addtime")},
                                   {name, text(entry.memo.trimmed()), entry.upId, px, now});
-        if (id < 0)
+        if (id < 0 || !OperationLog::AddLog(m_db, m_user.usercode,
+                                            QStringLiteral("[%1]新增%2[%3]。").arg(m_user.usercode, logNoun(), name)))
             return finish(Outcome::failed(QString()));
         if (newId)
             *newId = id;
@@ -184,7 +210,9 @@ Outcome DictionaryEditing::save(qint64 saveId, const Entry& entry, qint64* newId
         values << px;
     }
     values << saveId;
-    if (!m_db.run(sql + QStringLiteral(" WHERE ID=?"), values))
+    if (!m_db.run(sql + QStringLiteral(" WHERE ID=?"), values) ||
+        !OperationLog::AddLog(m_db, m_user.usercode,
+                              QStringLiteral("[%1]修改%2[%3]的信息。").arg(m_user.usercode, logNoun(), name)))
         return finish(Outcome::failed(QString()));
     return finish(Outcome::done(QCoreApplication::translate("DictionaryEditing", "修改成功。"), Outcome::Icon::Plain));
 }
@@ -194,6 +222,9 @@ Outcome DictionaryEditing::remove(qint64 id)
     if (id <= 0)
         return Outcome::silent();
     const Texts t = texts(m_kind);
+    const Outcome allowed = checkRight();
+    if (!allowed.ok())
+        return allowed;
     AdminTransaction tx(m_db);
     if (!tx.begin())
         return Outcome::failed(m_db.lastError());
@@ -201,7 +232,7 @@ Outcome DictionaryEditing::remove(qint64 id)
     const bool userDictionary = m_kind == Kind::UserDictionary;
     QSqlQuery q =
         m_db.exec(QStringLiteral("SELECT UpID") + (userDictionary ? QStringLiteral(",Isowner") : QStringLiteral(",0")) +
-                      QStringLiteral(" FROM ") + t.table + QStringLiteral(" WHERE ID=?"),
+                      QStringLiteral(",Mc FROM ") + t.table + QStringLiteral(" WHERE ID=?"),
                   {id});
     if (!q.isActive())
         return finish(Outcome::failed(QString()));
@@ -209,6 +240,7 @@ Outcome DictionaryEditing::remove(qint64 id)
         return finish(Outcome::refused(QCoreApplication::translate("DictionaryEditing", "记录不存在。")));
     const qint64 upId = q.value(0).toLongLong();
     const bool owner = q.value(1).toLongLong() != 0;
+    const QString name = q.value(2).toString();
     q.finish();
     // Top-level dictionary entries are the categories other programs look up; entries marked Isowner are
     // kept too, and the user is told so rather than shown a success.
@@ -224,7 +256,9 @@ Outcome DictionaryEditing::remove(qint64 id)
         return finish(Outcome::refused(t.hasChildren));
     const QString sql = QStringLiteral("DELETE FROM ") + t.table + QStringLiteral(" WHERE ID=?") +
                         (userDictionary ? QStringLiteral(" AND Isowner=0") : QString());
-    if (!m_db.run(sql, {id}))
+    if (!m_db.run(sql, {id}) ||
+        !OperationLog::AddLog(m_db, m_user.usercode,
+                              QStringLiteral("[%1]删除%2[%3]。").arg(m_user.usercode, logNoun(), name)))
         return finish(Outcome::failed(QString()));
     return finish(Outcome::done(QCoreApplication::translate("DictionaryEditing", "删除成功。"), Outcome::Icon::Plain));
 }

@@ -12,7 +12,9 @@ class Db;
 
 // The one editor of three small trees: the function rights (T_Purview), the user data dictionary
 // (T_DataDictionary) and the system data dictionary (T_SysDataDictionary). Texts, order and delete rules differ
-// by kind; everything else is shared. No save leaves a loop in UpID.
+// by kind; everything else is shared. No save leaves a loop in UpID. Each save and delete writes its T_Log line
+// in its transaction. The user dictionary's changes check the parameter right (function right 4) afresh when they
+// run; the two other trees have no function right (only the account "system" sees their menu).
 class DictionaryEditing
 {
 public:
@@ -42,6 +44,8 @@ public:
         QString px = QStringLiteral("0"); // the typed sort text (function rights only)
     };
 
+    static constexpr int kParameterRight = 4;
+
     DictionaryEditing(Db& db, const CurrentUser& user, Kind kind) : m_db(db), m_user(user), m_kind(kind) {}
 
     static Texts texts(Kind kind);
@@ -61,6 +65,10 @@ public:
     Outcome remove(qint64 id);
 
 private:
+    Outcome checkRight();
+    // The kind's noun in its log lines ("功能权限", "参数", "系统参数"); stored data, never translated.
+    QString logNoun() const;
+
     Db& m_db;
     CurrentUser m_user;
     Kind m_kind;

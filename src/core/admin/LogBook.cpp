@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "PagedQuery.h"
+#include "Rights.h"
 #include "TextRoutines.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,9 @@ Outcome LogBook::deleteLines(const IdList& ids)
 {
     if (ids.isEmpty())
         return Outcome::silent();
+    const Outcome allowed = Rights::RequireFunctionRight(m_db, m_account, kLogRight);
+    if (!allowed.ok())
+        return allowed;
     if (!m_db.run(QStringLiteral("DELETE FROM T_Log WHERE ID IN (") + ids.sql() + QLatin1Char(')')))
         return Outcome::failed(m_db.lastError());
     return Outcome::done();
@@ -52,6 +56,9 @@ Outcome LogBook::deleteLines(const IdList& ids)
 
 Outcome LogBook::clear()
 {
+    const Outcome allowed = Rights::RequireFunctionRight(m_db, m_account, kLogRight);
+    if (!allowed.ok())
+        return allowed;
     if (!m_db.run(QStringLiteral("DELETE FROM T_Log")))
         return Outcome::failed(m_db.lastError());
     return Outcome::done();

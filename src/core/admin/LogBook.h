@@ -11,7 +11,9 @@ class Db;
 class IdList;
 
 // The operation log T_Log as the log window pages through it: 40 lines a page, newest first, optionally only
-// the lines whose user or content contain a text (matched literally).
+// the lines whose user or content contain a text (matched literally). Deleting and clearing check the acting
+// account's log right (function right 3) afresh each time: a window opened before the right was taken away
+// changes nothing.
 class LogBook
 {
 public:
@@ -25,7 +27,9 @@ public:
         QDateTime time;
     };
 
-    explicit LogBook(Db& db) : m_db(db) {}
+    static constexpr int kLogRight = 3;
+
+    LogBook(Db& db, const QString& account) : m_db(db), m_account(account) {}
 
     // Sets the search text (trimmed; empty shows every line). The page stays.
     void setSearch(const QString& text) { m_search = text.trimmed(); }
@@ -40,9 +44,13 @@ public:
     // "当前第" + page + "/" + pages + "页，共有" + count + "条记录。"
     QString statusText() const;
 
+    // The work status of a load: "正在加载,请稍候..." while the rows are added, then "完成".
+    static QString loadingStatus() { return QCoreApplication::translate("LogBook", "正在加载,请稍候..."); }
+    static QString finishedStatus() { return QCoreApplication::translate("LogBook", "完成"); }
+
     static QString deleteQuestion() { return QCoreApplication::translate("LogBook", "确定删除选中的日志吗？"); }
     static QString clearQuestion() { return QCoreApplication::translate("LogBook", "确定清空日志吗？"); }
-    // Deletes the listed lines (and nothing when the list is empty).
+    // Deletes the listed lines (and nothing when the list is empty). Neither writes a log line of its own.
     Outcome deleteLines(const IdList& ids);
     // Deletes every line, whatever the search shows.
     Outcome clear();
@@ -52,6 +60,7 @@ public:
 
 private:
     Db& m_db;
+    QString m_account;
     QString m_search;
     int m_page = 0;
     int m_pageCount = 0;

@@ -8,6 +8,7 @@
 #include "ParentTree.h"
 #include "PasswordHash.h"
 #include "PasswordRule.h"
+#include "Rights.h"
 #include "RightsStrings.h"
 #include "TextRoutines.h"
 
@@ -147,8 +148,16 @@ Outcome UserEditing::load(qint64 id, Fields* fields)
     return Outcome::done();
 }
 
+Outcome UserEditing::checkRight()
+{
+    return m_checkRight ? Rights::RequireFunctionRight(m_db, m_user.usercode, kUsersRight) : Outcome::done();
+}
+
 Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
 {
+    const Outcome allowed = checkRight();
+    if (!allowed.ok())
+        return allowed;
     const QString name = fields.xm.trimmed();
     const QString typedAccount = fields.zh.trimmed();
     QString account = KeepLettersDigits(typedAccount);
@@ -309,6 +318,9 @@ Outcome UserEditing::remove(qint64 id)
 {
     if (id <= 0)
         return Outcome::silent();
+    const Outcome allowed = checkRight();
+    if (!allowed.ok())
+        return allowed;
     AdminTransaction tx(m_db);
     if (!tx.begin())
         return Outcome::failed(m_db.lastError());
@@ -333,6 +345,9 @@ Outcome UserEditing::setLeft(const QString& account, bool locked)
 {
     if (locked && isAdmin(account))
         return Outcome::refused(QCoreApplication::translate("UserEditing", "Admin帐号不能设为离职。"));
+    const Outcome allowed = checkRight();
+    if (!allowed.ok())
+        return allowed;
     AdminTransaction tx(m_db);
     if (!tx.begin())
         return Outcome::failed(m_db.lastError());

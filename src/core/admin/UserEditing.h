@@ -14,7 +14,8 @@ class Db;
 
 // User accounts (T_User) for the users window and the operator tool. A save checks every field, then writes the
 // row, its log line and (for "自动新建") the new root folder in one write transaction: a refusal or a failure
-// leaves nothing behind. Passwords are never read back; a new one is stored as a hash.
+// leaves nothing behind. Passwords are never read back; a new one is stored as a hash. Every change checks the
+// acting account's users right (function right 2) afresh when it runs.
 class UserEditing
 {
 public:
@@ -47,7 +48,12 @@ public:
         QString pwdHash;
     };
 
+    static constexpr int kUsersRight = 2;
+
     UserEditing(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
+    // The operator tool works with the database's own credentials and only writes its log lines in the name of
+    // an account: it is not bound by that account's function rights. The windows keep the check.
+    void skipRightCheck() { m_checkRight = false; }
 
     static QString deleteQuestion() { return QCoreApplication::translate("UserEditing", "确定删除吗？"); }
     static QString autoFolderText() { return QCoreApplication::translate("UserEditing", "自动新建"); }
@@ -76,6 +82,9 @@ public:
     static bool loadPublicFolderChoices(Db& db, TreeNode* root, QString* error = nullptr);
 
 private:
+    Outcome checkRight();
+
     Db& m_db;
     CurrentUser m_user;
+    bool m_checkRight = true;
 };

@@ -199,6 +199,9 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
     };
     DeptEditing depts(db, actor);
     UserEditing users(db, actor);
+    // An operator command: the actor names the log lines only.
+    depts.skipRightCheck();
+    users.skipRightCheck();
     QSet<QString> seen;
     for (int index = 0; index < rows.size(); ++index) {
         const Row& r = rows.at(index);

@@ -4,6 +4,7 @@
 #include "FolderTable.h"
 #include "RightsStrings.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -57,6 +58,33 @@ bool HasFunctionRight(Db& db, const QString& account, int rightId, QString* user
     if (userqx)
         *userqx = value;
     return HasRightId(value, rightId);
+}
+
+QString FunctionRightRefusal()
+{
+    return QCoreApplication::translate("Rights", "对不起，你没有权限(请与系统管理员联系)。");
+}
+
+Outcome RequireFunctionRight(Db& db, const QString& account, int rightId)
+{
+    QString value;
+    bool found = false;
+    if (!readUserColumn(db, QStringLiteral("UserQX"), account, &value, &found))
+        return Outcome::failed(db.lastError());
+    if (!found || !HasRightId(value, rightId))
+        return Outcome::refused(FunctionRightRefusal());
+    return Outcome::done();
+}
+
+Outcome RequireManager(Db& db, const QString& account)
+{
+    QString value;
+    bool found = false;
+    if (!readUserColumn(db, QStringLiteral("IsManager"), account, &value, &found))
+        return Outcome::failed(db.lastError());
+    if (!found || value.toLongLong() == 0)
+        return Outcome::refused(FunctionRightRefusal());
+    return Outcome::done();
 }
 
 bool HasFolderRight(Db& db, qint64 folderId, const QString& rightName, const QString& account,

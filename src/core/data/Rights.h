@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderTrees.h"
+#include "Outcome.h"
 
 #include <QString>
 
@@ -15,6 +16,15 @@ namespace Rights {
 // then ends) and gives false; so does a database error, which leaves userMissing false.
 bool HasFunctionRight(Db& db, const QString& account, int rightId, QString* userqx = nullptr,
                       bool* userMissing = nullptr);
+
+// The refusal of a command whose function right the account does not hold when it runs (the menus' text).
+QString FunctionRightRefusal();
+// The check a data-changing command makes at the moment it runs, whatever its window was opened with: done when
+// the account holds function right rightId (read afresh), refused with FunctionRightRefusal() when it does not or
+// its row is gone, failed on a database error.
+Outcome RequireFunctionRight(Db& db, const QString& account, int rightId);
+// The same for what only managers may do: IsManager read afresh.
+Outcome RequireManager(Db& db, const QString& account);
 
 // Whether the account holds the right named rightName ("读取", "写入", "浏览别人文档", "子文件夹继承",
 // "成员管理", "解锁锁定") on public folder folderId. The folder's own entry decides (the last one when there are

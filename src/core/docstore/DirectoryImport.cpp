@@ -8,6 +8,7 @@
 #include "FolderEditing.h"
 #include "FolderTable.h"
 #include "SignIn.h"
+#include "WorkingPath.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -207,8 +208,8 @@ QString DirectoryImport::fileNameRefusal(const QString& fileName)
     if (!DocumentImport::splitName(fileName, &name, &ext))
         return QStringLiteral("no name or no extension (a document is stored as name.extension)");
     // The document could never be rebuilt into a file to open it.
-    if (fileName.toUtf8().size() > 255)
-        return QStringLiteral("the name is longer than 255 bytes");
+    if (!WorkingPath::documentNameFits(name, ext))
+        return QStringLiteral("the name is longer than %1 bytes").arg(WorkingPath::kMaxNameBytes);
     return QString();
 }
 

@@ -6,6 +6,7 @@
 #include "OperationLog.h"
 #include "PersonalFolders.h"
 #include "SelectionIds.h"
+#include "WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -121,6 +122,12 @@ Outcome DocumentCopy::copyOnce(const QString& idText, qint64 folderId, const Pro
         if (shared.toLongLong() == 0)
             return refused(QCoreApplication::translate("DocumentCopy", "对不起，你没有复制此文档的权限：") +
                            s.fileName + QLatin1Char('.') + s.fileExtName);
+    }
+
+    // Every copy's name is checked before the first is stored: the prefix may take a name past the limit.
+    for (const Source& s : sources) {
+        if (!WorkingPath::documentNameFits(copyName(s.fileName), s.fileExtName))
+            return refused(WorkingPath::copyNameTooLongText(s.fileName + QLatin1Char('.') + s.fileExtName));
     }
 
     ContentStore store(m_db);

@@ -37,6 +37,11 @@ QString DocumentFromTemplate::cleanName(const QString& typed)
     return ChangeFileName(typed.trimmed());
 }
 
+bool DocumentFromTemplate::nameFitsEveryType(const QString& typed)
+{
+    return WorkingPath::documentNameFits(cleanName(typed), QStringLiteral("pptx"));
+}
+
 Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName, const Target& target,
                                      const QString& directory, OpenedDocument* opened)
 {
@@ -64,6 +69,8 @@ Outcome DocumentFromTemplate::create(qint64 templateId, const QString& typedName
     const QString progId = progIdFor(source.fileExtName);
     if (progId.isEmpty())
         return Outcome::refused(QCoreApplication::translate("DocumentFromTemplate", "暂不支持此文档类型。"));
+    if (!WorkingPath::documentNameFits(name, source.fileExtName))
+        return Outcome::refused(WorkingPath::nameTooLongText());
     if (target.library < 0) {
         bool ok = false;
         const QVariant folder =

@@ -31,6 +31,9 @@ public:
     static QString progIdFor(const QString& ext);
     // The name a typed name is stored under: trimmed, then cleaned for file and chunk names.
     static QString cleanName(const QString& typed);
+    // Whether the typed name, cleaned, makes a working file name within the limit whatever the template's type
+    // (the longest extension of progIdFor): what the name box may hold.
+    static bool nameFitsEveryType(const QString& typed);
 
     // Tells whether the client still works on a rebuilt file (an open document window).
     void setHeldCheck(std::function<bool(const QString& path)> held) { m_held = std::move(held); }

@@ -8,6 +8,7 @@
 #include "OperationLog.h"
 #include "Rights.h"
 #include "SearchIndex.h"
+#include "WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -135,6 +136,10 @@ Outcome DocumentRename::renameDocumentOnce(qint64 id, const QString& typedName)
         m_db.rollback();
         return Outcome::refused(refusal);
     }
+    if (!WorkingPath::documentNameFits(name, row.fileExtName)) {
+        m_db.rollback();
+        return Outcome::refused(WorkingPath::nameTooLongText());
+    }
     if (!rename(id, row.fileName, row.fileExtName, name, QStringLiteral("]重命名文档:"), &error))
         return failed(error);
     if (!m_db.commit())
@@ -170,6 +175,10 @@ Outcome DocumentRename::renameTemplateOnce(qint64 id, const QString& typedName)
     if (!m_user.ismanager && creator.compare(m_user.usercode, Qt::CaseInsensitive) != 0) {
         m_db.rollback();
         return Outcome::refused(QCoreApplication::translate("DocumentRename", "不允许重命名别人创建的模板。"));
+    }
+    if (!WorkingPath::documentNameFits(name, ext)) {
+        m_db.rollback();
+        return Outcome::refused(WorkingPath::nameTooLongText());
     }
     QString error;
     if (!rename(id, oldName, ext, name, QStringLiteral("]重命名模板:"), &error))

@@ -100,7 +100,23 @@ Outcome TemplateLibrary::checkRename(qint64 id)
 
 Outcome TemplateLibrary::checkDelete(qint64 id)
 {
-    return checkOwner(id, QCoreApplication::translate("TemplateLibrary", "不允许删除别人创建的模板。"));
+    const Outcome owner = checkOwner(id, QCoreApplication::translate("TemplateLibrary", "不允许删除别人创建的模板。"));
+    if (!owner.ok())
+        return owner;
+    return checkUnlocked(id);
+}
+
+Outcome TemplateLibrary::checkUnlocked(qint64 id)
+{
+    // A template someone has open for editing (or a folder holds locked) stays until it is let go.
+    bool ok = false;
+    const qint64 locked =
+        m_db.scalar(QStringLiteral("SELECT IsKey FROM T_FileInfo WHERE ID=?"), {id}, &ok).toLongLong();
+    if (!ok)
+        return Outcome::failed(m_db.lastError());
+    if (locked != 0)
+        return Outcome::refused(QCoreApplication::translate("TemplateLibrary", "此模板已被锁定，不能删除。"));
+    return Outcome::done();
 }
 
 Outcome TemplateLibrary::remove(qint64 id)
@@ -118,7 +134,7 @@ Outcome TemplateLibrary::remove(qint64 id)
     exists = lock.numRowsAffected() > 0;
     if (!exists)
         return fail(Outcome::silent());
-    // Checked again on the locked row: the template may have changed hands since the question.
+    // Checked again on the locked row: the template may have changed hands, or been opened, since the question.
     const Outcome allowed = checkDelete(id);
     if (!allowed.ok())
         return fail(allowed);
@@ -128,6 +144,12 @@ Outcome TemplateLibrary::remove(qint64 id)
     QString error;
     if (!ContentStore(m_db).deleteChunks(id, &error) || !SearchIndex::forgetDeleted(m_db, {id}, &error))
         return fail(Outcome::failed(error));
+    // Nothing may point at the row once it is gone: a placement left behind would keep its public folder from
+    // ever being deleted.
+    for (const char* table : {"T_Zx_Class_File", "T_FileShare", "T_MessageBox", "T_FileOpenLog"}) {
+        if (!m_db.run(QStringLiteral("DELETE FROM %1 WHERE FileID=?").arg(QLatin1String(table)), {id}))
+            return fail(Outcome::failed(m_db.lastError()));
+    }
     if (!m_db.run(QStringLiteral("DELETE FROM T_FileInfo WHERE ID=?"), {id}) ||
         !OperationLog::AddLog(m_db, m_user.usercode,
                               QLatin1Char('[') + m_user.usercode + QStringLiteral("]删除模板:") + item.text()))

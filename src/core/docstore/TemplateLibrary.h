@@ -40,15 +40,18 @@ public:
     // Whether the user may rename the template: managers always, others only their own
     // ("不允许重命名别人创建的模板。"). Silent when the template is gone.
     Outcome checkRename(qint64 id);
-    // Whether the user may delete the template (same rule, "不允许删除别人创建的模板。"); Done means the window asks
-    // "确定删除选定的模板吗？" next. Silent when the template is gone.
+    // Whether the user may delete the template (same rule, "不允许删除别人创建的模板。"; a locked one, open for
+    // editing, is refused: "此模板已被锁定，不能删除。"); Done means the window asks "确定删除选定的模板吗？" next.
+    // Silent when the template is gone.
     Outcome checkDelete(qint64 id);
-    // Deletes the template and its chunks in one transaction with its log line, checking the rule again on the
-    // locked row: "删除成功。" when done.
+    // Deletes the template with its chunks and every row pointing at it (placements, shares, messages, access
+    // log) in one transaction with its log line, checking the rule again on the locked row: "删除成功。" when
+    // done. A locked template (open for editing) is refused.
     Outcome remove(qint64 id);
 
 private:
     Outcome checkOwner(qint64 id, const QString& refusal);
+    Outcome checkUnlocked(qint64 id);
 
     Db& m_db;
     CurrentUser m_user;

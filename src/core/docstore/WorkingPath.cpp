@@ -1,11 +1,35 @@
 #include "WorkingPath.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include <climits>
-
 namespace WorkingPath {
+
+bool nameFits(const QString& fileName)
+{
+    return fileName.toUtf8().size() <= kMaxNameBytes;
+}
+
+bool documentNameFits(const QString& name, const QString& ext)
+{
+    return nameFits(name + QLatin1Char('.') + ext);
+}
+
+QString nameTooLongText()
+{
+    return QCoreApplication::translate("WorkingPath",
+                                       "文件名过长：名称与扩展名合计不能超过%1个字节（一个汉字占3个字节）。")
+        .arg(kMaxNameBytes);
+}
+
+QString copyNameTooLongText(const QString& fileName)
+{
+    return QCoreApplication::translate("WorkingPath",
+                                       "复制后的文件名过长（名称与扩展名合计不能超过%1个字节），请先缩短文件名：%2")
+        .arg(kMaxNameBytes)
+        .arg(fileName);
+}
 
 bool join(const QString& directory, const QString& name, QString* path, QString* error)
 {
@@ -25,8 +49,8 @@ bool join(const QString& directory, const QString& name, QString* path, QString*
         if (c.unicode() < 32 || c.unicode() == 127)
             return refuse(QStringLiteral("it holds a control character"));
     }
-    if (QFile::encodeName(name).size() > NAME_MAX)
-        return refuse(QStringLiteral("it is longer than %1 bytes").arg(NAME_MAX));
+    if (!nameFits(name) || QFile::encodeName(name).size() > kMaxNameBytes)
+        return refuse(QStringLiteral("it is longer than %1 bytes").arg(kMaxNameBytes));
     const QString base = QDir::cleanPath(QDir(directory).absolutePath());
     const QString joined = QDir::cleanPath(base + QLatin1Char('/') + name);
     // Belt and braces: whatever the checks above missed, the result must sit directly in the directory.

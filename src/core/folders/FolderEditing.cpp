@@ -3,6 +3,8 @@
 #include "Db.h"
 #include "FolderLock.h"
 #include "FolderTable.h"
+#include "OperationLog.h"
+#include "Rights.h"
 #include "RightsStrings.h"
 
 #include <QCoreApplication>
@@ -137,6 +139,23 @@ Outcome FolderEditing::finish(const Outcome& outcome)
     return outcome;
 }
 
+bool FolderEditing::log(const QString& text)
+{
+    return OperationLog::AddLog(m_db, m_user.usercode, QLatin1Char('[') + m_user.usercode + QLatin1Char(']') + text);
+}
+
+bool FolderEditing::logEdit(const QString& noun, const QString& oldName, const QString& newName, bool moved,
+                            const QString& parentName)
+{
+    const bool renamed = oldName != newName;
+    if (renamed && !log(QStringLiteral("将%1[%2]重命名为[%3]。").arg(noun, oldName, newName)))
+        return false;
+    if (moved && !log(parentName.isEmpty() ? QStringLiteral("将%1[%2]移至最顶层。").arg(noun, newName)
+                                           : QStringLiteral("将%1[%2]移至[%3]下。").arg(noun, newName, parentName)))
+        return false;
+    return renamed || moved || log(QStringLiteral("修改%1[%2]的信息。").arg(noun, newName));
+}
+
 bool FolderEditing::parentExists(int kind, qint64 parentId, bool* exists)
 {
     bool ok = false;
@@ -171,7 +190,7 @@ Outcome FolderEditing::savePersonal(qint64 saveId, const Fields& fields, qint64*
         const qint64 id = m_db.insertReturningId(QStringLiteral("INSERT INTO T_Hx_Class(") + kColumns +
                                                      QStringLiteral(") VALUES(?,?,?,?,?,?,?,?)"),
                                                  columnValues(fields));
-        if (id < 0)
+        if (id < 0 || !log(QStringLiteral("新建文件夹[%1]。").arg(fields.mc)))
             return finish(Outcome::failed(QString()));
         if (newId)
             *newId = id;
@@ -190,9 +209,13 @@ Outcome FolderEditing::savePersonal(qint64 saveId, const Fields& fields, qint64*
     if (tree.chain(fields.upId).contains(saveId) &&
         !m_db.run(QStringLiteral("UPDATE T_Hx_Class SET UpID=? WHERE UpID=?"), {row->upId, saveId}))
         return finish(Outcome::failed(QString()));
+    const FolderRow before = *row;
+    const FolderRow* parent = tree.row(fields.upId);
     QVariantList values = columnValues(fields);
     values << saveId;
-    if (!m_db.run(QStringLiteral("UPDATE T_Hx_Class SET ") + kAssignments + QStringLiteral(" WHERE ID=?"), values))
+    if (!m_db.run(QStringLiteral("UPDATE T_Hx_Class SET ") + kAssignments + QStringLiteral(" WHERE ID=?"), values) ||
+        !logEdit(QStringLiteral("文件夹"), before.mc, fields.mc, before.upId != fields.upId,
+                 parent ? parent->mc : QString()))
         return finish(Outcome::failed(QString()));
     return finish(Outcome::done(QCoreApplication::translate("FolderEditing", "修改成功。"), Outcome::Icon::Plain));
 }
@@ -200,6 +223,10 @@ Outcome FolderEditing::savePersonal(qint64 saveId, const Fields& fields, qint64*
 Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* zxfwqx, qint64* newId)
 {
     *zxfwqx = m_user.zxfwqx;
+    const Outcome allowed =
+        Rights::RequireFunctionRight(m_db, m_user.usercode, saveId == 0 ? kNewPublicRight : kEditPublicRight);
+    if (!allowed.ok())
+        return allowed;
     Fields fields = input;
     if (fields.upId < 0)
         fields.upId = 0;
@@ -235,12 +262,15 @@ Outcome FolderEditing::savePublic(qint64 saveId, const Fields& input, QString* z
         id = m_db.insertReturningId(QStringLiteral("INSERT INTO T_Zx_Class(") + kColumns +
                                         QStringLiteral(",Creator) VALUES(?,?,?,?,?,?,?,?,?)"),
                                     values);
-        if (id < 0)
+        if (id < 0 || !log(QStringLiteral("新建公共文件夹[%1]。").arg(fields.mc)))
             return finish(Outcome::failed(QString()));
     } else {
+        const FolderRow* parent = tree.row(fields.upId);
         QVariantList values = columnValues(fields);
         values << saveId;
-        if (!m_db.run(QStringLiteral("UPDATE T_Zx_Class SET ") + kAssignments + QStringLiteral(" WHERE ID=?"), values))
+        if (!m_db.run(QStringLiteral("UPDATE T_Zx_Class SET ") + kAssignments + QStringLiteral(" WHERE ID=?"),
+                      values) ||
+            !logEdit(QStringLiteral("公共文件夹"), row->mc, fields.mc, moved, parent ? parent->mc : QString()))
             return finish(Outcome::failed(QString()));
     }
 
@@ -300,13 +330,18 @@ Outcome FolderEditing::deletePersonal(qint64 id)
             Outcome::refused(QCoreApplication::translate("FolderEditing", "该分类项存在业务文档，不允许删除。")));
     if (!ok)
         return finish(Outcome::failed(QString()));
-    if (!m_db.run(QStringLiteral("DELETE FROM T_Hx_Class WHERE ID=?"), {id}))
+    const QString name = m_db.scalar(QStringLiteral("SELECT MC FROM T_Hx_Class WHERE ID=?"), {id}, &ok).toString();
+    if (!ok || !m_db.run(QStringLiteral("DELETE FROM T_Hx_Class WHERE ID=?"), {id}) ||
+        !log(QStringLiteral("删除文件夹[%1]。").arg(name)))
         return finish(Outcome::failed(QString()));
     return finish(Outcome::done(QCoreApplication::translate("FolderEditing", "删除成功。"), Outcome::Icon::Plain));
 }
 
 Outcome FolderEditing::deletePublic(qint64 id)
 {
+    const Outcome allowed = Rights::RequireFunctionRight(m_db, m_user.usercode, kDeletePublicRight);
+    if (!allowed.ok())
+        return allowed;
     if (!FolderLock::begin(m_db, 2))
         return Outcome::failed(m_db.lastError());
     bool ok = false;
@@ -327,7 +362,9 @@ Outcome FolderEditing::deletePublic(qint64 id)
             Outcome::refused(QCoreApplication::translate("FolderEditing", "该公共文件夹下存在共享文档，不允许删除。")));
     if (!ok)
         return finish(Outcome::failed(QString()));
-    if (!m_db.run(QStringLiteral("DELETE FROM T_Zx_Class WHERE ID=?"), {id}))
+    const QString name = m_db.scalar(QStringLiteral("SELECT MC FROM T_Zx_Class WHERE ID=?"), {id}, &ok).toString();
+    if (!ok || !m_db.run(QStringLiteral("DELETE FROM T_Zx_Class WHERE ID=?"), {id}) ||
+        !log(QStringLiteral("删除公共文件夹[%1]。").arg(name)))
         return finish(Outcome::failed(QString()));
     return finish(Outcome::done(QCoreApplication::translate("FolderEditing", "删除成功。"), Outcome::Icon::Plain));
 }

@@ -9,11 +9,17 @@ class Db;
 
 // Creating, editing, moving and deleting personal folders (kind 1, T_Hx_Class) and public folders (kind 2,
 // T_Zx_Class). The editor windows gather the fields and show the outcome; every change runs in one transaction,
-// so a refused or failed save leaves the tables as they were. No save leaves a cycle in UpID, and no delete
-// leaves a document, a placement or a folder lock pointing at a folder that is gone.
+// so a refused or failed save leaves the tables as they were, and writes its T_Log line in it. No save leaves a
+// cycle in UpID, and no delete leaves a document, a placement or a folder lock pointing at a folder that is gone.
+// Public folders are created, deleted and edited under function rights 6, 7 and 8, checked afresh when the
+// change runs (the menu checked them when the editor opened).
 class FolderEditing
 {
 public:
+    static constexpr int kNewPublicRight = 6;
+    static constexpr int kDeletePublicRight = 7;
+    static constexpr int kEditPublicRight = 8;
+
     // The editable columns as the editor's fields hold them; sort is the typed text.
     struct Fields
     {
@@ -54,6 +60,11 @@ public:
 
 private:
     Outcome finish(const Outcome& outcome);
+    bool log(const QString& text);
+    // The lines of an edit: a rename, a move, or else a change of the other fields. noun is "文件夹" or
+    // "公共文件夹"; parentName is empty for the top of the public tree.
+    bool logEdit(const QString& noun, const QString& oldName, const QString& newName, bool moved,
+                 const QString& parentName);
     bool parentExists(int kind, qint64 parentId, bool* exists);
 
     Db& m_db;

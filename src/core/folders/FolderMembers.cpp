@@ -2,6 +2,7 @@
 
 #include "Db.h"
 #include "FolderTable.h"
+#include "OperationLog.h"
 #include "Rights.h"
 
 #include <QCoreApplication>
@@ -101,8 +102,9 @@ Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
                              .toLongLong() > 0;
     if (!ok)
         return Outcome::failed(m_db.lastError());
-    if (!m_user.ismanager && !creator &&
-        !Rights::HasFolderRight(m_db, folderId, QStringLiteral("成员管理"), m_user.usercode))
+    // The manager flag is read afresh, as the folder right is: the window may have been open for long.
+    const bool manager = Rights::RequireManager(m_db, m_user.usercode).ok();
+    if (!manager && !creator && !Rights::HasFolderRight(m_db, folderId, QStringLiteral("成员管理"), m_user.usercode))
         return Outcome::refused(QCoreApplication::translate("FolderMembers", "您无权进行成员管理。"));
 
     // The grid's rows by user; a user listed twice keeps his last row.
@@ -166,6 +168,10 @@ Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
         if (after != before && !m_db.run(QStringLiteral("UPDATE T_User SET ZxFwQX=? WHERE ID=?"), {after, it.key()}))
             return fail();
     }
+    if (!OperationLog::AddLog(
+            m_db, m_user.usercode,
+            QStringLiteral("[%1]修改公共文件夹[%2]的成员。").arg(m_user.usercode, ancestors.row(folderId)->mc)))
+        return fail();
     if (!m_db.commit())
         return fail();
     return Outcome::done(QCoreApplication::translate("FolderMembers", "保存成功。"), Outcome::Icon::Plain);

@@ -240,26 +240,59 @@ Outcome DocumentDetails::removePlacements(qint64 d, const QString& idText)
     Outcome refusal;
     if (!ParseSelectionIds(idText, &ids, &refusal))
         return refusal;
+    if (!m_db.writeTransaction())
+        return Outcome::failed(m_db.lastError());
+    const auto failed = [this](const QString& error = QString()) {
+        const QString text = error.isEmpty() ? m_db.lastError() : error;
+        m_db.rollback();
+        return Outcome::failed(text);
+    };
     bool locked = false;
     QString keyUser;
     qint64 keyFolder = 0;
     QString error;
     if (!readLock(d, &locked, &keyUser, &keyFolder, &error))
-        return Outcome::failed(error);
-    QString sql =
-        QStringLiteral("DELETE FROM T_Zx_Class_File WHERE ID IN(") + ids.sql() + QStringLiteral(") AND FileID=?");
+        return failed(error);
+    QString where = QStringLiteral(" WHERE p.ID IN(") + ids.sql() + QStringLiteral(") AND p.FileID=?");
     QVariantList params{d};
     // The grid showed the lock when it was loaded; the lock of now decides.
     if (locked && keyFolder != 0) {
-        sql += QStringLiteral(" AND Zx_Class_ID<>?");
+        where += QStringLiteral(" AND p.Zx_Class_ID<>?");
         params << keyFolder;
     }
     if (!m_user.ismanager) {
-        sql += QStringLiteral(" AND FileID IN(SELECT ID FROM T_FileInfo WHERE Creator=?)");
+        where += QStringLiteral(" AND p.FileID IN(SELECT ID FROM T_FileInfo WHERE Creator=?)");
         params << m_user.usercode;
     }
-    if (!m_db.run(sql, params))
-        return Outcome::failed(m_db.lastError());
+    // The rows that go, with their folders' names for the log lines.
+    QList<qint64> removed;
+    QStringList folders;
+    QString document;
+    {
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT p.ID, c.MC, f.FileName, f.FileExtName FROM T_Zx_Class_File p "
+                                               "LEFT JOIN T_Zx_Class c ON c.ID=p.Zx_Class_ID "
+                                               "LEFT JOIN T_FileInfo f ON f.ID=p.FileID") +
+                                    where + QStringLiteral(" ORDER BY p.ID"),
+                                params);
+        if (!q.isActive())
+            return failed();
+        while (q.next()) {
+            removed << q.value(0).toLongLong();
+            folders << q.value(1).toString();
+            document = q.value(2).toString() + QLatin1Char('.') + q.value(3).toString();
+        }
+    }
+    if (!removed.isEmpty() && !m_db.run(QStringLiteral("DELETE FROM T_Zx_Class_File WHERE ID IN(") +
+                                        IdList(removed).sql() + QLatin1Char(')')))
+        return failed();
+    for (const QString& folder : folders) {
+        if (!OperationLog::AddLog(
+                m_db, m_user.usercode,
+                QStringLiteral("[%1]从公共文件夹[%2]中移除文档:%3").arg(m_user.usercode, folder, document)))
+            return failed();
+    }
+    if (!m_db.commit())
+        return failed();
     return Outcome::done();
 }
 

@@ -76,7 +76,7 @@ public:
     // must exist (silent stop) and allow writing ("对不起，您没有导入文档的权限。").
     Outcome checkVersionImport(qint64 d, bool sharedWithMe);
     // Removes placements of d, never the one of the folder holding d's lock; a user who is neither manager nor
-    // creator of d removes nothing.
+    // creator of d removes nothing. Each removed placement writes its log line, in the same transaction.
     Outcome removePlacements(qint64 d, const QString& ids);
     // Deletes shares of d, never the one of the recipient holding d's lock, and logs "删除文档共享，ID为：" + ids on d.
     // Done carries "执行成功。" (plain).

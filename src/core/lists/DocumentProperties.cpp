@@ -6,6 +6,7 @@
 #include "FolderTrees.h"
 #include "SearchIndex.h"
 #include "TextRoutines.h"
+#include "WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -60,6 +61,9 @@ Outcome DocumentProperties::save(qint64 d, const Input& input)
     if (!m_user.ismanager && row.creator.compare(m_user.usercode, Qt::CaseInsensitive) != 0)
         return Outcome::refused(QCoreApplication::translate(
             "DocumentProperties", "对不起，你没有修改权限(仅文档创建者与管理员拥有此权限)。"));
+
+    if (name != row.fileName && !WorkingPath::documentNameFits(name, row.fileExtName))
+        return Outcome::refused(WorkingPath::nameTooLongText());
 
     // The chunks carry the name: the row and its chunks change together, or the document would no longer open.
     if (!m_db.transaction())

@@ -3,6 +3,7 @@
 #include "CutTextTips.h"
 #include "Db.h"
 #include "GridCells.h"
+#include "OutcomePrompt.h"
 #include "Prompt.h"
 #include "Session.h"
 #include "TextRoutines.h"
@@ -17,7 +18,9 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-frmLog::frmLog(QWidget* parent) : QWidget(parent), m_book(Session::instance().db())
+frmLog::frmLog(QWidget* parent, WorkStatus workStatus)
+    : QWidget(parent), m_workStatus(std::move(workStatus)),
+      m_book(Session::instance().db(), Session::instance().user.usercode)
 {
     setObjectName(QStringLiteral("frmLog"));
     setWindowTitle(tr("日志管理"));
@@ -86,15 +89,24 @@ frmLog::frmLog(QWidget* parent) : QWidget(parent), m_book(Session::instance().db
     GetLogList();
 }
 
+void frmLog::setWorkStatus(const QString& text)
+{
+    if (m_workStatus)
+        m_workStatus(text);
+}
+
 void frmLog::GetLogList()
 {
     m_grid->setRowCount(0);
     QString error;
     if (!m_book.load(m_page, &error)) {
+        setWorkStatus(LogBook::finishedStatus());
         Prompt::error(this, error);
         return;
     }
     m_page = qMax(1, m_book.page());
+    if (!m_book.lines().isEmpty())
+        setWorkStatus(LogBook::loadingStatus());
     for (const LogBook::Line& line : m_book.lines()) {
         const int row = m_grid->rowCount();
         m_grid->insertRow(row);
@@ -104,6 +116,7 @@ void frmLog::GetLogList()
             m_grid->setItem(row, c, new QTableWidgetItem(cells.at(c)));
     }
     m_status->setText(m_book.statusText());
+    setWorkStatus(LogBook::finishedStatus());
 }
 
 void frmLog::search()
@@ -168,8 +181,8 @@ void frmLog::deleteSelected()
     if (Prompt::ask(this, LogBook::deleteQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) != Prompt::Answer::Yes)
         return;
     const Outcome o = m_book.deleteLines(IdList(ids));
-    if (o.kind == Outcome::Kind::Failed)
-        Prompt::error(this, o.message);
+    if (!o.ok())
+        OutcomePrompt::show(this, o);
     GetLogList();
 }
 
@@ -178,7 +191,7 @@ void frmLog::clearAll()
     if (Prompt::ask(this, LogBook::clearQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) != Prompt::Answer::Yes)
         return;
     const Outcome o = m_book.clear();
-    if (o.kind == Outcome::Kind::Failed)
-        Prompt::error(this, o.message);
+    if (!o.ok())
+        OutcomePrompt::show(this, o);
     GetLogList();
 }

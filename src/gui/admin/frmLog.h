@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -15,7 +17,11 @@ class frmLog : public QWidget
     Q_OBJECT
 
 public:
-    explicit frmLog(QWidget* parent = nullptr);
+    // Where each load writes its work status ("正在加载,请稍候..." then "完成"): the owner's status bar. Handed
+    // over with the window, since the first page loads while it is being built.
+    using WorkStatus = std::function<void(const QString&)>;
+
+    explicit frmLog(QWidget* parent = nullptr, WorkStatus workStatus = {});
 
     // Loads the current page (GetLogList).
     void GetLogList();
@@ -35,6 +41,9 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    void setWorkStatus(const QString& text);
+
+    WorkStatus m_workStatus;
     LogBook m_book;
     int m_page = 1;
     QTableWidget* m_grid = nullptr;

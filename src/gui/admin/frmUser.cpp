@@ -469,6 +469,9 @@ void frmUser::showUser(qint64 id)
 
 void frmUser::save()
 {
+    // The head office's frame is shown for reading only: saving it changes nothing and says nothing.
+    if (m_mode != QLatin1String("User") && !m_deptFrame->isEnabled())
+        return;
     // The department sort is checked in either mode.
     if (m_deptSort->text().trimmed().isEmpty())
         m_deptSort->setText(QStringLiteral("0"));

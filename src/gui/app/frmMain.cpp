@@ -723,7 +723,7 @@ void frmMain::showDictionaryWindow()
 void frmMain::showLogWindow()
 {
     closeChildWindows(QStringLiteral("frmLog"));
-    auto* log = new frmLog;
+    auto* log = new frmLog(nullptr, [this](const QString& text) { setWorkStatus(text); });
     // Closed after its own command has returned.
     QPointer<frmLog> guard(log);
     connect(

@@ -4,6 +4,7 @@
 #include "FileTypeIcons.h"
 #include "FolderTrees.h"
 #include "NameKeyFilter.h"
+#include "NameLengthValidator.h"
 #include "NamedButton.h"
 #include "OutcomePrompt.h"
 #include "ProfileDirs.h"
@@ -65,6 +66,8 @@ frmNewDoc::frmNewDoc(QWidget* parent) : QWidget(parent, Qt::Window)
     m_name = new QLineEdit(tr("无标题"), this);
     m_name->setObjectName(QStringLiteral("Text2"));
     m_name->setMaxLength(180);
+    // 180 characters may still make a working file name the store refuses (3 bytes a Chinese character).
+    m_name->setValidator(new NameLengthValidator(&DocumentFromTemplate::nameFitsEveryType, m_name));
     m_name->installEventFilter(new NameKeyFilter(NameKeyFilter::documentNameCharacters(), false, m_name));
     auto* targetLabel = new QLabel(tr("存储目录"), this);
     targetLabel->setObjectName(QStringLiteral("Label2"));

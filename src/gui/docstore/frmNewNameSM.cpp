@@ -123,6 +123,11 @@ void frmNewNameSM::scan()
         Prompt::error(this, tr("文件名不能为空。"));
         return;
     }
+    // Refused before the scan, not after it by the import.
+    if (!WorkingPath::documentNameFits(m_name->text().trimmed(), QStringLiteral("jpg"))) {
+        Prompt::error(this, WorkingPath::nameTooLongText());
+        return;
+    }
     setWindowTitle(tr("正在扫描文件，请稍候...."));
     m_ok->setEnabled(false);
     if (m_lookup) {

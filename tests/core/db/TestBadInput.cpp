@@ -16,6 +16,7 @@
 #include "TestEnv.h"
 #include "UserEditing.h"
 #include "UserImport.h"
+#include "WorkingPath.h"
 
 #include <QApplication>
 #include <QDir>
@@ -212,6 +213,12 @@ private Q_SLOTS:
         } else if (text.contains(QChar(0))) {
             // No database stores NUL alike: refused with a reason, the old name kept.
             QVERIFY(!renamed.ok() && !renamed.message.isEmpty());
+            QCOMPARE(this->text(QStringLiteral("SELECT FileName FROM T_FileInfo WHERE ID=?"), {id}),
+                     QStringLiteral("plain"));
+        } else if ((cleaned + QStringLiteral(".docx")).toUtf8().size() > 255) {
+            // A name the working file could not carry: refused in the user's words, the old name kept.
+            QCOMPARE(renamed.kind, Outcome::Kind::Refused);
+            QCOMPARE(renamed.message, WorkingPath::nameTooLongText());
             QCOMPARE(this->text(QStringLiteral("SELECT FileName FROM T_FileInfo WHERE ID=?"), {id}),
                      QStringLiteral("plain"));
         } else {

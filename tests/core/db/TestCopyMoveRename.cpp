@@ -3,10 +3,13 @@
 #include "Db.h"
 #include "DocumentCopy.h"
 #include "DocumentFixture.h"
+#include "DocumentFromTemplate.h"
 #include "DocumentMove.h"
+#include "DocumentProperties.h"
 #include "DocumentRename.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "WorkingPath.h"
 
 #include <QApplication>
 #include <QRandomGenerator>
@@ -308,6 +311,69 @@ private Q_SLOTS:
         // A manager moves anybody's document, into his own folders only.
         QVERIFY(DocumentMove(db(), user(QStringLiteral("u1"), true)).move(QString::number(m_memo), "memo", m_r1).ok());
         QCOMPARE(folderOf(m_memo), m_r1);
+    }
+
+    // A working file is name + "." + extension within 255 bytes; a copy adds "复件 " (7 bytes). Every command that
+    // names a document refuses, in Chinese and before anything is stored, a name the store could not open again.
+    void namesTheStoreCannotOpenAreRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("name"); // typed, or for a copy the source's name beforehand
+        QTest::addColumn<bool>("accepted");
+        const QString ascii251(251, QLatin1Char('a'));
+        QTest::newRow("rename at the limit") << "rename" << ascii251 << true;
+        QTest::newRow("rename one byte past") << "rename" << ascii251 + QLatin1Char('a') << false;
+        QTest::newRow("rename in Chinese at the limit") << "rename" << QString(83, QChar(0x62a5)) << true;
+        QTest::newRow("rename in Chinese past") << "rename" << QString(84, QChar(0x62a5)) << false;
+        // Cleaning widens "?" to "？" (3 bytes): the cleaned name counts.
+        QTest::newRow("rename widened by cleaning")
+            << "rename" << QString(249, QLatin1Char('a')) + QStringLiteral("??") << false;
+        QTest::newRow("template rename past") << "template" << ascii251 + QLatin1Char('a') << false;
+        QTest::newRow("properties past") << "properties" << QString(84, QChar(0x62a5)) << false;
+        QTest::newRow("new document past") << "new" << QString(84, QChar(0x62a5)) << false;
+        QTest::newRow("copy within the limit") << "copy" << QString(244, QLatin1Char('a')) << true;
+        QTest::newRow("copy of a name at the limit") << "copy" << ascii251 << false;
+    }
+    void namesTheStoreCannotOpenAreRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        const CurrentUser u1 = user(QStringLiteral("u1"));
+        if (command == "copy")
+            QVERIFY(DocumentRename(db(), u1).renameDocument(m_report, name).ok());
+        const QStringList before = snapshot();
+        Outcome o;
+        if (command == "rename") {
+            o = DocumentRename(db(), u1).renameDocument(m_report, name);
+        } else if (command == "template") {
+            o = DocumentRename(db(), u1).renameTemplate(m_template, name);
+        } else if (command == "properties") {
+            DocumentProperties::Input input;
+            input.folderId = m_f1;
+            input.fileName = name;
+            input.addTime = QStringLiteral("2024-5-6");
+            input.fileKey = QStringLiteral("报告");
+            o = DocumentProperties(db(), u1).save(m_report, input);
+        } else if (command == "new") {
+            DocumentFromTemplate::Target target;
+            target.folderId = m_f1;
+            OpenedDocument opened;
+            o = DocumentFromTemplate(db(), u1).create(m_template, name, target, m_dir.path(), &opened);
+        } else {
+            o = DocumentCopy(db(), u1).copy(QString::number(m_report), m_f2);
+        }
+        if (accepted) {
+            QVERIFY2(o.ok(), qPrintable(o.message));
+            return;
+        }
+        QCOMPARE(o.kind, Outcome::Kind::Refused);
+        QCOMPARE(o.message, command == "copy" ? WorkingPath::copyNameTooLongText(name + QStringLiteral(".doc"))
+                                              : WorkingPath::nameTooLongText());
+        QVERIFY(o.message.startsWith(command == "copy" ? QStringLiteral("复制后的文件名过长")
+                                                       : QStringLiteral("文件名过长")));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(!db().inTransaction());
     }
 
     void renameStoresTheCleanNameEverywhere_data()

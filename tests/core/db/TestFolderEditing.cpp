@@ -76,8 +76,9 @@ private Q_SLOTS:
         m_q = addFolder("T_Zx_Class", QStringLiteral("Q"), m_p);
         m_s = addFolder("T_Zx_Class", QStringLiteral("S"), m_q);
         m_tt = addFolder("T_Zx_Class", QStringLiteral("T"), 0);
-        QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID,HxFwQX,ZxFwQX) VALUES('li','李',1,?,'')"),
-                         {QString::number(m_r)}));
+        QVERIFY(db().run(
+            QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID,HxFwQX,ZxFwQX,UserQX) VALUES('li','李',1,?,'',',6,7,8,')"),
+            {QString::number(m_r)}));
         QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID,ZxFwQX) VALUES('wang','王',1,?)"),
                          {e(m_tt, "1,111111")}));
         m_li = CurrentUser();

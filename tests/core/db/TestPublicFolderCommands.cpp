@@ -180,39 +180,62 @@ private Q_SLOTS:
     void removingPlacements_data()
     {
         QTest::addColumn<QString>("who");
+        QTest::addColumn<QStringList>("present"); // the documents placed in Q and listed
         QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
+        const QStringList all{"free", "userlock", "folderlock"};
+        const QString byFolder = QStringLiteral("以下文档被公共文件夹锁定，未移除（请先解锁）：folderlock.doc");
+        const QString byUser =
+            QStringLiteral("以下文档被用户锁定，未移除（仅此公共文件夹的创建者可以移除）：userlock.doc");
         // The manager leaves every locked document; the creator also removes the user-locked one; documents
-        // locked by a folder stay for both; a plain user removes nothing and hears nothing.
-        QTest::newRow("manager") << "mgr" << QStringList{"userlock", "folderlock"} << "移除成功。";
-        QTest::newRow("creator") << "boss" << QStringList{"folderlock"} << "移除成功。";
-        QTest::newRow("plain user") << "li" << QStringList{"free", "userlock", "folderlock"} << "";
+        // locked by a folder stay for both, and the answer says which stayed and why; anyone else is refused.
+        QTest::newRow("manager") << "mgr" << all << QStringList{"userlock", "folderlock"} << int(Outcome::Kind::Done)
+                                 << QStringLiteral("已移除1份文档。\n") + byFolder + QLatin1Char('\n') + byUser;
+        QTest::newRow("creator") << "boss" << all << QStringList{"folderlock"} << int(Outcome::Kind::Done)
+                                 << QStringLiteral("已移除2份文档。\n") + byFolder;
+        QTest::newRow("creator, nothing locked")
+            << "boss" << QStringList{"free", "userlock"} << QStringList() << int(Outcome::Kind::Done) << "移除成功。";
+        QTest::newRow("manager, only locked documents")
+            << "mgr" << QStringList{"userlock", "folderlock"} << QStringList{"userlock", "folderlock"}
+            << int(Outcome::Kind::Refused)
+            << QStringLiteral("没有移除任何文档。\n") + byFolder + QLatin1Char('\n') + byUser;
+        QTest::newRow("plain user") << "li" << all << all << int(Outcome::Kind::Refused)
+                                    << "对不起，仅管理员与此公共文件夹的创建者才能移除文档。";
     }
     void removingPlacements()
     {
         QFETCH(QString, who);
+        QFETCH(QStringList, present);
         QFETCH(QStringList, left);
+        QFETCH(int, kind);
         QFETCH(QString, message);
         QHash<qint64, QString> names;
-        names.insert(placeDoc(QStringLiteral("free"), QStringLiteral("li")), QStringLiteral("free"));
-        names.insert(placeDoc(QStringLiteral("userlock"), QStringLiteral("li"), 1, QStringLiteral("li")),
-                     QStringLiteral("userlock"));
-        names.insert(placeDoc(QStringLiteral("folderlock"), QStringLiteral("li"), 1, QStringLiteral("0"), m_q),
-                     QStringLiteral("folderlock"));
+        if (present.contains(QStringLiteral("free")))
+            names.insert(placeDoc(QStringLiteral("free"), QStringLiteral("li")), QStringLiteral("free"));
+        if (present.contains(QStringLiteral("userlock")))
+            names.insert(placeDoc(QStringLiteral("userlock"), QStringLiteral("li"), 1, QStringLiteral("li")),
+                         QStringLiteral("userlock"));
+        if (present.contains(QStringLiteral("folderlock")))
+            names.insert(placeDoc(QStringLiteral("folderlock"), QStringLiteral("li"), 1, QStringLiteral("0"), m_q),
+                         QStringLiteral("folderlock"));
         QStringList ids;
         for (qint64 id : names.keys())
             ids << QString::number(id);
+        const qint64 logBefore = db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log")).toLongLong();
         const Outcome o = commands(who).removePlacements(m_q, ids.join(QLatin1Char(',')));
         QCOMPARE(o.message, message);
-        QCOMPARE(o.kind, message.isEmpty() ? Outcome::Kind::Silent : Outcome::Kind::Done);
+        QCOMPARE(int(o.kind), kind);
         QStringList remaining;
         for (qint64 id : placed())
             remaining << names.value(id);
         std::sort(remaining.begin(), remaining.end());
         std::sort(left.begin(), left.end());
         QCOMPARE(remaining, left);
-        // The documents themselves stay.
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toLongLong(), qint64(3));
+        // The documents themselves stay; a removal leaves one log line.
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toLongLong(), qint64(present.size()));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log")).toLongLong(),
+                 logBefore + (remaining.size() < present.size() ? 1 : 0));
     }
 
     void withoutBrowsingOthersOnlyOwnDocumentsAreListed()

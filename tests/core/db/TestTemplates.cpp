@@ -3,6 +3,7 @@
 #include "CurrentUser.h"
 #include "DocumentFromTemplate.h"
 #include "DocumentRow.h"
+#include "FolderEditing.h"
 #include "TemplateLibrary.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -366,6 +367,55 @@ private Q_SLOTS:
         // Gone: nothing more happens.
         QCOMPARE(library.checkDelete(tpl).kind, Outcome::Kind::Silent);
         QCOMPARE(library.remove(tpl).kind, Outcome::Kind::Silent);
+    }
+
+    // Placements, shares, messages and access-log lines go with the template, in its transaction; another
+    // template's stay. The public folder that held it can be deleted afterwards.
+    void deletingATemplateTakesWhatPointsAtIt()
+    {
+        const qint64 tpl = addTemplate(QStringLiteral("模板"), QStringLiteral("docx"), 1, QStringLiteral("Admin"));
+        const qint64 other = addTemplate(QStringLiteral("别的"), QStringLiteral("docx"), 1, QStringLiteral("Admin"));
+        const qint64 folder = db().insertReturningId(
+            QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES('公告',0,0,'Admin')"), {});
+        const qint64 keeps = db().insertReturningId(
+            QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES('制度',0,0,'Admin')"), {});
+        const QStringList pointing{"T_Zx_Class_File", "T_FileShare", "T_MessageBox", "T_FileOpenLog"};
+        for (qint64 id : {tpl, other}) {
+            QVERIFY(db().run(QStringLiteral("INSERT INTO T_Zx_Class_File(Zx_Class_ID,FileID) VALUES(?,?)"),
+                             {id == tpl ? folder : keeps, id}));
+            QVERIFY(db().run(QStringLiteral("INSERT INTO T_FileShare(FileID,UserCode,IsReadOnly) VALUES(?,'zhang',0)"),
+                             {id}));
+            QVERIFY(db().run(QStringLiteral("INSERT INTO T_MessageBox(UserCode,MessageInfo,MessageType,FileID) "
+                                            "VALUES('zhang','共享',0,?)"),
+                             {id}));
+            QVERIFY(db().run(
+                QStringLiteral("INSERT INTO T_FileOpenLog(FileID,Cznr,UserCode) VALUES(?,'下载查看文档。','zhang')"),
+                {id}));
+        }
+        QCOMPARE(TemplateLibrary(db(), m_admin).remove(tpl).message, QStringLiteral("删除成功。"));
+        for (const QString& table : pointing) {
+            const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FileID=?").arg(table);
+            QCOMPARE(count(sql, {tpl}), qint64(0));
+            QCOMPARE(count(sql, {other}), qint64(1));
+        }
+        QCOMPARE(FolderEditing(db(), m_admin).deletePublic(folder).message, QStringLiteral("删除成功。"));
+    }
+
+    // A template open for editing keeps its lock, its row and its content.
+    void aLockedTemplateIsNotDeleted()
+    {
+        const qint64 tpl = addTemplate(QStringLiteral("模板"), QStringLiteral("docx"), 1, QStringLiteral("zhang"));
+        QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET IsKey=1, KeyUser='zhang' WHERE ID=?"), {tpl}));
+        const qint64 logLines = count(QStringLiteral("SELECT COUNT(*) FROM T_Log"));
+        // Said before the question is asked, and again by the delete itself.
+        QCOMPARE(TemplateLibrary(db(), m_zhang).checkDelete(tpl).message, QStringLiteral("此模板已被锁定，不能删除。"));
+        const Outcome o = TemplateLibrary(db(), m_zhang).remove(tpl);
+        QCOMPARE(o.kind, Outcome::Kind::Refused);
+        QCOMPARE(o.message, QStringLiteral("此模板已被锁定，不能删除。"));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE ID=?"), {tpl}), qint64(1));
+        QCOMPARE(chunkNames(tpl).size(), 2);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Log")), logLines);
+        QVERIFY(!db().inTransaction());
     }
 
     // An ordinary document is never deleted as a template.

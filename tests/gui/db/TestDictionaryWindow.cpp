@@ -144,6 +144,21 @@ private Q_SLOTS:
         QCOMPARE(child<QGroupBox>(w, "Frame3")->title(), texts.newCaption);
     }
 
+    // A parameter window opened while right 4 was held stores nothing once it is taken away, and says why.
+    void aRevokedParameterRightIsTold()
+    {
+        ScriptedPrompt prompt;
+        frmDictionary w(DictionaryEditing::Kind::UserDictionary);
+        const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM T_DataDictionary"));
+        QVERIFY(db().run(QStringLiteral("UPDATE T_User SET UserQX=REPLACE(UserQX, ',4,', ',') WHERE ZH='Admin'")));
+        trigger(w, "new");
+        child<QLineEdit>(w, "Text1")->setText(QStringLiteral("类别"));
+        trigger(w, "save");
+        QCOMPARE(prompt.lastText(), QStringLiteral("对不起，你没有权限(请与系统管理员联系)。"));
+        QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_DataDictionary")), before);
+    }
+
     void ownerEntryIsKept()
     {
         QVERIFY(db().run(QStringLiteral("INSERT INTO T_DataDictionary(ID,Mc,MemoValue,UpID,Isowner) VALUES(1,'类',"

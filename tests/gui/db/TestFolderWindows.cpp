@@ -141,7 +141,8 @@ private Q_SLOTS:
         run("INSERT INTO T_User(ZH,XM,Dept_ID,HxFwQX,ZxFwQX) VALUES('lin','林',1,?,?)",
             {QString::number(m_ids.value("林")),
              QString(entry("公文", "1,110001") + ';' + entry("通知", "0,110001") + ';' + entry("空", "1,100000"))});
-        run("INSERT INTO T_User(ZH,XM,Dept_ID,IsManager,ZxFwQX) VALUES('wang','王',1,1,?)",
+        // wang holds the public-folder menus' rights (new, delete, properties).
+        run("INSERT INTO T_User(ZH,XM,Dept_ID,IsManager,ZxFwQX,UserQX) VALUES('wang','王',1,1,?,',6,7,8,')",
             {entry("公文", "1,111111")});
         run("INSERT INTO T_User(ZH,XM,Dept_ID) VALUES('zhao','赵',1)");
         m_ids.insert("lin", db().scalar("SELECT ID FROM T_User WHERE ZH='lin'").toLongLong());
@@ -258,6 +259,33 @@ private Q_SLOTS:
         QCOMPARE(db().scalar("SELECT IsKey FROM T_FileInfo WHERE ID=?", {free}).toInt(), 1);
         QCOMPARE(db().scalar("SELECT IsKey FROM T_FileInfo WHERE ID=?", {locked}).toInt(), 0);
         QCOMPARE(row(w.get(), "FileID" + QString::number(free))->toolTip(0), QStringLiteral("已锁定(空闲.doc)"));
+    }
+
+    // "移除文档" answers everyone: a plain member is refused; the creator hears what went and which document
+    // stayed, and why; the list shows what is left.
+    void removingDocumentsSaysWhatStayed()
+    {
+        const qint64 free = document("空闲", "lin");
+        const qint64 locked = document("已锁", "lin", 1);
+        signIn("lin");
+        ScriptedPrompt prompt;
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        auto w = openPublic("公文");
+        list(w.get())->selectAll();
+        command(w.get(), "Toolbar1", "ycwd");
+        QCOMPARE(prompt.lastText(), QStringLiteral("对不起，仅管理员与此公共文件夹的创建者才能移除文档。"));
+        QCOMPARE(count(w.get()), QStringLiteral("共有2份文档 "));
+
+        signIn("wang");
+        prompt.clear();
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        w = openPublic("公文");
+        list(w.get())->selectAll();
+        command(w.get(), "Toolbar1", "ycwd");
+        QCOMPARE(prompt.lastText(),
+                 QStringLiteral("已移除1份文档。\n以下文档被公共文件夹锁定，未移除（请先解锁）：已锁.doc"));
+        QVERIFY(!row(w.get(), "FileID" + QString::number(free)));
+        QVERIFY(row(w.get(), "FileID" + QString::number(locked)));
     }
 
     void memberTabIsRefusedToAPlainMember()

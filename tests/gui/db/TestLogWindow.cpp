@@ -97,6 +97,41 @@ private Q_SLOTS:
         QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log")).toLongLong(), 0);
         QCOMPARE(status(w), QStringLiteral("当前第0/0页，共有0条记录。"));
     }
+    // Every load tells its owner's status bar that it is loading and then that it is done; an empty page only
+    // that it is done.
+    void loadsWriteTheWorkStatus()
+    {
+        ScriptedPrompt prompt;
+        QStringList statuses;
+        frmLog w(nullptr, [&statuses](const QString& text) { statuses << text; });
+        QCOMPARE(statuses, (QStringList{QStringLiteral("正在加载,请稍候..."), QStringLiteral("完成")}));
+        statuses.clear();
+        click(w, "cmdNext");
+        QCOMPARE(statuses, (QStringList{QStringLiteral("正在加载,请稍候..."), QStringLiteral("完成")}));
+        statuses.clear();
+        w.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("nothing like it"));
+        click(w, "Command1");
+        QCOMPARE(statuses, QStringList{QStringLiteral("完成")});
+    }
+
+    // A log tab opened while the log right was held deletes and clears nothing once it is taken away, and says
+    // why.
+    void aRevokedLogRightDeletesNothing()
+    {
+        ScriptedPrompt prompt;
+        frmLog w;
+        QVERIFY(db().run(QStringLiteral("UPDATE T_User SET UserQX=REPLACE(UserQX, ',3,', ',') WHERE ZH='Admin'")));
+        grid(w)->setCurrentCell(0, 1);
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        w.findChild<QAction*>(QStringLiteral("del"))->trigger();
+        QCOMPARE(prompt.lastText(), QStringLiteral("对不起，你没有权限(请与系统管理员联系)。"));
+        QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);
+        prompt.answers.enqueue(Prompt::Answer::Yes);
+        w.findChild<QAction*>(QStringLiteral("clear"))->trigger();
+        QCOMPARE(prompt.lastText(), QStringLiteral("对不起，你没有权限(请与系统管理员联系)。"));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log")).toLongLong(), 81);
+        QCOMPARE(status(w), QStringLiteral("当前第1/3页，共有81条记录。"));
+    }
 };
 
 PELMORA_TEST_MAIN(TestLogWindow)

@@ -11,7 +11,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -162,6 +165,27 @@ private Q_SLOTS:
     }
 
     // The tabs, the refusals, the name box's key filter and the template menu's owner rule.
+    // The name box takes no name that the store would refuse later: 83 Chinese characters fit whatever the type
+    // ("name.pptx" within 255 bytes), the 84th is not taken, typed or pasted.
+    void theNameBoxHoldsOnlyNamesTheStoreTakes()
+    {
+        QPointer<frmNewDoc> w = openWindow(m_folder);
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("Text2"));
+        name->clear();
+        for (int i = 0; i < 90; ++i) {
+            QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x62a5)));
+            QApplication::sendEvent(name, &typed);
+        }
+        QCOMPARE(name->text(), QString(83, QChar(0x62a5)));
+        name->clear();
+        QGuiApplication::clipboard()->setText(QString(84, QChar(0x62a5)));
+        name->paste();
+        QCOMPARE(name->text(), QString());
+        QGuiApplication::clipboard()->setText(QString(83, QChar(0x62a5)));
+        name->paste();
+        QCOMPARE(name->text(), QString(83, QChar(0x62a5)));
+    }
+
     void tabsRefusalsAndTemplateMenu()
     {
         addTemplate(QStringLiteral("公文"), QStringLiteral("docx"), 2, QStringLiteral("Admin"));

@@ -192,16 +192,24 @@ private Q_SLOTS:
         QCOMPARE(restored.readAll(), jpeg);
     }
 
-    // An empty name is refused; without a scanner the dialog says so and stays, ready for another try.
+    // An empty name and one too long for the store are refused; without a scanner the dialog says so and stays, ready
+    // for another try.
     void refusalsKeepTheDialogOpen()
     {
         configure(false);
         QPointer<frmWddy> window = scanWith([this](frmNewNameSM* d) {
             clickScan(d);
             QCOMPARE(prompt().texts(), QStringList{QStringLiteral("文件名不能为空。")});
+            // A name whose "name.jpg" the store could not open is refused before the scanner is asked.
+            typeName(d, QString(84, QChar(0x9875)));
+            clickScan(d);
+            QCOMPARE(prompt().lastText(),
+                     QStringLiteral("文件名过长：名称与扩展名合计不能超过255个字节（一个汉字占3个字节）。"));
+            QCOMPARE(d->windowTitle(), QStringLiteral("扫描文件"));
+            prompt().clear();
             typeName(d, QStringLiteral("页"));
             clickScan(d);
-            QTRY_COMPARE_WITH_TIMEOUT(prompt().texts().size(), 2, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(prompt().texts().size(), 1, 20000);
             QCOMPARE(prompt().lastText(), QStringLiteral("没检测到扫描仪。"));
             QCOMPARE(prompt().lastIcon(), Prompt::Icon::Error);
             QVERIFY(d->isVisible());

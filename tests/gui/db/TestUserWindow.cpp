@@ -376,11 +376,13 @@ private Q_SLOTS:
                                           << ""
                                           << "0"
                                           << "部门名称不能为空。";
-        QTest::newRow("own parent") << "DeptSelf"
-                                    << "总公司"
-                                    << ""
-                                    << "0"
-                                    << "上级分类不能为本身。";
+        // The head office's frame is shown for reading: 保存 there stores nothing, logs nothing and says
+        // nothing, whatever its boxes hold.
+        QTest::newRow("head office") << "DeptSelf"
+                                     << "总公司"
+                                     << ""
+                                     << "0"
+                                     << "";
     }
     void refusals()
     {
@@ -414,8 +416,9 @@ private Q_SLOTS:
             select(child<QComboBox>(w, "Combo1"), 1);
         }
         trigger(w, "Toolbar1", "save");
-        QCOMPARE(prompt.texts(), QStringList{message});
-        QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);
+        QCOMPARE(prompt.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty())
+            QCOMPARE(prompt.lastIcon(), Prompt::Icon::Error);
         QCOMPARE(snapshot(), before);
     }
 

@@ -29,15 +29,31 @@ bool isHash(const QString& stored)
     return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
 }
 
+QString dummyHash()
+{
+    // A random password nobody knows, hashed once with the same limits as every stored password.
+    static const QString dummy = [] {
+        if (!sodiumReady())
+            return QString();
+        unsigned char secret[32];
+        randombytes_buf(secret, sizeof secret);
+        return hash(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(secret), sizeof secret).toHex()));
+    }();
+    return dummy;
+}
+
 bool verify(const QString& password, const QString& stored)
 {
-    if (!isHash(stored))
-        return !stored.isEmpty() && stored == password;
     if (!sodiumReady())
         return false;
     const QByteArray pw = password.toUtf8();
-    const QByteArray h = stored.toLatin1();
-    return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    const bool hashed = isHash(stored);
+    const QByteArray h = (hashed ? stored : dummyHash()).toLatin1();
+    const bool matches =
+        crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    if (!hashed)
+        return !stored.isEmpty() && stored == password;
+    return matches;
 }
 
 } // namespace PasswordHash

@@ -10,7 +10,7 @@
 
 namespace {
 // How much nicer than the event loop the checking threads run, so the pages that need no check answer first.
-constexpr int CheckNiceness = 10;
+constexpr int CheckNiceness = 5;
 constexpr int MostThreads = 4;
 } // namespace
 

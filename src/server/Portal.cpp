@@ -19,11 +19,14 @@ namespace {
 
 const QString kSiteName = QStringLiteral("Pelmora智能办公门户");
 
-// Sign-ins waiting for a worker thread; beyond this one is answered "busy" at once.
-constexpr int CheckQueueLimit = 64;
+// Sign-ins waiting for each worker thread; beyond this one is answered "busy" at once rather than after a wait
+// longer than the request deadline.
+constexpr int ChecksQueuedPerThread = 8;
 // The operation-log line of a locked account's sign-in is written this long after the answer has gone, so that
 // the answer's time does not tell a locked account's right password from a wrong one.
 constexpr int LockedLogDelayMs = 200;
+// How long a sign-in refused as one too many waits for its answer.
+constexpr int RefusalHoldMs = 1000;
 // What a waiting sign-in leaves of the request deadline for its check and answer.
 constexpr qint64 CheckRoomMs = 2000;
 
@@ -91,7 +94,8 @@ ServerReply redirect(const QByteArray& location)
 
 Portal::Portal(const ServerSettings& settings)
     : m_settings(settings), m_sessions(settings.sessionTimeout, settings.sessionLifetime),
-      m_checks(std::make_unique<PasswordChecks>(PasswordChecks::defaultThreads(), CheckQueueLimit))
+      m_checks(std::make_unique<PasswordChecks>(PasswordChecks::defaultThreads(),
+                                                PasswordChecks::defaultThreads() * ChecksQueuedPerThread))
 {
     SignInThrottle::Limits limits;
     limits.maxWaitMs = qBound(qint64(0), qint64(settings.requestTimeout) * 1000 - CheckRoomMs, limits.maxWaitMs);
@@ -325,9 +329,14 @@ ServerReply Portal::loginProcess(const HttpRequest& request)
                           attempt.weburl, 401);
 
     attempt.ticket = m_throttle.admit(attempt.usercode, request.peer.toString(), m_clock.elapsed());
-    if (attempt.ticket.refused)
-        return tooManyAttempts(attempt, 429);
     const ServerReply later = PendingReply::later(&attempt.reply);
+    if (attempt.ticket.refused) {
+        // Held a while before it is answered: a guesser that is refused at once would just ask again at once,
+        // thousands of times a second, and crowd out every other page.
+        QTimer::singleShot(RefusalHoldMs, m_checks.get(),
+                           [this, attempt] { attempt.reply->send(tooManyAttempts(attempt)); });
+        return later;
+    }
     if (attempt.ticket.waitMs == 0) {
         if (std::optional<ServerReply> now = startCheck(attempt))
             return *now;
@@ -346,10 +355,10 @@ ServerReply Portal::loginProcess(const HttpRequest& request)
     return later;
 }
 
-ServerReply Portal::tooManyAttempts(const Attempt& attempt, int status)
+ServerReply Portal::tooManyAttempts(const Attempt& attempt)
 {
     log(attempt.request, "portal sign-in refused (too many attempts) for account " + logText(attempt.usercode));
-    ServerReply reply = signInForm(tr("登录尝试过于频繁，请稍后再试。"), attempt.usercode, attempt.weburl, status);
+    ServerReply reply = signInForm(tr("登录尝试过于频繁，请稍后再试。"), attempt.usercode, attempt.weburl, 429);
     reply.headers.append({"Retry-After", QByteArray::number(qMax<qint64>(1, m_throttle.limits().maxDelayMs / 1000))});
     return reply;
 }
@@ -379,7 +388,14 @@ std::optional<ServerReply> Portal::startCheck(const Attempt& attempt)
     if (queued)
         return std::nullopt;
     m_throttle.cancel(attempt.ticket);
-    return tooManyAttempts(attempt, 503);
+    // Held like a refusal as one too many, for the same reason.
+    QTimer::singleShot(RefusalHoldMs, m_checks.get(), [this, attempt] {
+        log(attempt.request, "portal sign-in refused (server busy) for account " + logText(attempt.usercode));
+        ServerReply busy = signInForm(tr("服务器繁忙，请稍后再试。"), attempt.usercode, attempt.weburl, 503);
+        busy.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});
+        attempt.reply->send(busy);
+    });
+    return std::nullopt;
 }
 
 void Portal::finishSignIn(const Attempt& attempt, const SignIn::AccountRow& row, bool matches, const QString& newHash)

@@ -71,7 +71,7 @@ private:
     // Reads the account and queues its password check; an answer when that could not be done.
     std::optional<ServerReply> startCheck(const Attempt& attempt);
     void finishSignIn(const Attempt& attempt, const SignIn::AccountRow& row, bool matches, const QString& newHash);
-    ServerReply tooManyAttempts(const Attempt& attempt, int status);
+    ServerReply tooManyAttempts(const Attempt& attempt);
     bool openDb(QString* error);
     // After a failed statement the connection is dropped, so that the next request opens it afresh.
     ServerReply databaseFailure(const QString& error);

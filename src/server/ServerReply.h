@@ -44,7 +44,8 @@ public:
     // A reply whose page answers later through the returned pointer.
     static ServerReply later(std::shared_ptr<PendingReply>* out);
 
-    // Hands the answer to the waiting connection; only the first call counts.
+    // Hands the answer to the waiting connection; only the first call counts, and only once the page has returned
+    // its reply (the connection takes it then): a page that has its answer at once returns it instead.
     void send(const ServerReply& reply);
     // True once the connection has gone or the answer was sent; may be read from any thread.
     bool abandoned() const { return m_abandoned.load(); }

@@ -506,7 +506,8 @@ private Q_SLOTS:
         ServerProcess server;
         QString error;
         QVERIFY2(startServer(server, 600, 3600, &error), qPrintable(error));
-        for (int i = 0; i < 6; ++i) {
+        // Seven failures: even with a check of nearly two seconds on a busy machine, the last two wait.
+        for (int i = 0; i < 7; ++i) {
             const Answer a = fetch(server.baseUrl(), "POST", "/login_process.asp", {},
                                    signInForm(QStringLiteral("Admin"), QStringLiteral("Guess%1").arg(i)));
             QCOMPARE(a.status, 401);

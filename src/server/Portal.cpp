@@ -30,6 +30,22 @@ constexpr int RefusalHoldMs = 1000;
 // What a waiting sign-in leaves of the request deadline for its check and answer.
 constexpr qint64 CheckRoomMs = 2000;
 
+// The address a sign-in is paced by: IPv4 as it is, IPv6 by its /64 network, which one host can fill with
+// addresses of its own.
+QString peerKey(const QHostAddress& peer)
+{
+    bool v4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&v4);
+    if (v4)
+        return QHostAddress(ipv4).toString();
+    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer.toString();
+    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
 // "127.0.0.1:8080" or "[::1]:80": host in lower case and port, the default port of the scheme filled in.
 QString authority(const QUrl& url, int defaultPort)
 {
@@ -328,7 +344,7 @@ ServerReply Portal::loginProcess(const HttpRequest& request)
         return signInForm(QCoreApplication::translate("SignIn", "帐号与密码不能为空！"), attempt.usercode,
                           attempt.weburl, 401);
 
-    attempt.ticket = m_throttle.admit(attempt.usercode, request.peer.toString(), m_clock.elapsed());
+    attempt.ticket = m_throttle.admit(attempt.usercode, peerKey(request.peer), m_clock.elapsed());
     const ServerReply later = PendingReply::later(&attempt.reply);
     if (attempt.ticket.refused) {
         // Held a while before it is answered: a guesser that is refused at once would just ask again at once,

@@ -43,6 +43,14 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(p * v.size()))];
+}
+
 double maximum(const std::vector<double>& v)
 {
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
@@ -117,6 +125,9 @@ double timedExchange(quint16 port, const QHostAddress& local, const QByteArray& 
     return took;
 }
 
+// Sign-ins timed for each kind of refusal.
+constexpr int Samples = 9;
+
 const QByteArray kPageRequest = "GET /setup/server.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 
 struct Run
@@ -180,8 +191,9 @@ void report(const char* title, const Run& run, int seconds)
     std::printf("%s\n", title);
     std::printf("  guesses answered: %d (%.1f/s; %s)\n", guesses, double(guesses) / seconds,
                 qPrintable(parts.join(QStringLiteral(", "))));
-    std::printf("  configuration page: %zu fetches, %d failed, median %.2f ms, max %.2f ms\n", run.pageMs.size(),
-                run.pageFailures, median(run.pageMs), maximum(run.pageMs));
+    std::printf("  configuration page: %zu fetches, %d failed, median %.2f ms, 95th percentile %.2f ms, max %.2f ms\n",
+                run.pageMs.size(), run.pageFailures, median(run.pageMs), percentile(run.pageMs, 0.95),
+                maximum(run.pageMs));
 }
 
 } // namespace
@@ -216,18 +228,20 @@ int main(int argc, char* argv[])
             {"locked, right password", {QStringLiteral("zhao"), QStringLiteral("Zhao7")}},
         };
         PasswordHash::dummyHash();
-        std::printf("client sign-in check (median of 5):");
-        for (const auto& c : cases) {
-            std::vector<double> ms;
-            for (int i = 0; i < 5; ++i) {
+        // Taken in turns, so that a passing load on the machine falls on every case alike.
+        std::vector<std::vector<double>> ms(cases.size());
+        for (int round = 0; round < Samples; ++round) {
+            for (int c = 0; c < cases.size(); ++c) {
                 QElapsedTimer t;
                 t.start();
                 CurrentUser user;
-                SignIn::checkAccount(db, c.second.first, c.second.second, &user);
-                ms.push_back(t.nsecsElapsed() / 1e6);
+                SignIn::checkAccount(db, cases.at(c).second.first, cases.at(c).second.second, &user);
+                ms[c].push_back(t.nsecsElapsed() / 1e6);
             }
-            std::printf(" %s %.0f ms;", c.first, median(ms));
         }
+        std::printf("client sign-in check (median of %d):", Samples);
+        for (int c = 0; c < cases.size(); ++c)
+            std::printf(" %s %.0f ms;", cases.at(c).first, median(ms[c]));
         std::printf("\n");
     }
 
@@ -259,26 +273,26 @@ int main(int argc, char* argv[])
             {"unknown account", {QStringLiteral("nobody"), QStringLiteral("wrong1")}},
             {"locked, right password", {QStringLiteral("zhao"), QStringLiteral("Zhao7")}},
         };
-        std::printf("portal sign-in answer (median of 5):");
+        std::vector<std::vector<double>> ms(cases.size());
         int address = 1;
-        for (const auto& c : cases) {
-            std::vector<double> ms;
-            for (int i = 0; i < 5; ++i) {
+        for (int round = 0; round < Samples; ++round) {
+            for (int c = 0; c < cases.size(); ++c) {
                 int status = 0;
-                const double took = timedExchange(port, QHostAddress(QStringLiteral("127.0.2.%1").arg(address++)),
-                                                  signInRequest(c.second.first, c.second.second), &status);
+                const double took =
+                    timedExchange(port, QHostAddress(QStringLiteral("127.0.2.%1").arg(address++)),
+                                  signInRequest(cases.at(c).second.first, cases.at(c).second.second), &status);
                 if (status == 401)
-                    ms.push_back(took);
+                    ms[c].push_back(took);
             }
-            std::printf(" %s %.0f ms (%zu of 5 answered 401);", c.first, median(ms), ms.size());
         }
+        std::printf("portal sign-in answer (median of %d):", Samples);
+        for (int c = 0; c < cases.size(); ++c)
+            std::printf(" %s %.0f ms (%zu answered 401);", cases.at(c).first, median(ms[c]), ms[c].size());
         std::printf("\n");
     }
 
-    std::vector<double> idle;
-    for (int i = 0; i < 20; ++i)
-        idle.push_back(timedExchange(port, QHostAddress(QHostAddress::LocalHost), kPageRequest));
-    std::printf("configuration page, no load: median %.2f ms, max %.2f ms\n", median(idle), maximum(idle));
+    // The same probing without guessers first: what the machine itself adds.
+    report(qPrintable(QStringLiteral("nobody guessing, %1 s:").arg(seconds)), flood(port, 0, seconds, false), seconds);
 
     report(
         qPrintable(QStringLiteral("%1 connections guessing from %1 addresses for %2 s:").arg(connections).arg(seconds)),

@@ -4,6 +4,8 @@
 #include "ServerReply.h"
 
 #include <QThread>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -42,7 +44,10 @@ bool PasswordChecks::submit(const SignIn::AccountRow& row, const QString& passwo
     // The destructor waits for the pool, and events posted to a destroyed object are dropped: `owner` is safe.
     PasswordChecks* owner = this;
     m_pool.start([owner, row, password, rehash, reply, done = std::move(done)] {
-        // Per-thread niceness: Linux applies setpriority to the calling thread when given its id.
+        // Per-thread niceness: Linux applies setpriority to the calling thread when given its id. As a batch
+        // thread it never preempts the event loop when that wakes up for a page.
+        const sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), CheckNiceness);
         Result result;
         if (reply && reply->abandoned()) {

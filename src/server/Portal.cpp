@@ -9,6 +9,7 @@
 #include "TextRoutines.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringBuilder>
 #include <QTimer>
@@ -25,8 +26,12 @@ constexpr int ChecksQueuedPerThread = 8;
 // The operation-log line of a locked account's sign-in is written this long after the answer has gone, so that
 // the answer's time does not tell a locked account's right password from a wrong one.
 constexpr int LockedLogDelayMs = 200;
-// How long a sign-in refused as one too many waits for its answer.
-constexpr int RefusalHoldMs = 1000;
+// How long a sign-in refused as one too many, or as one the checks have no room for, waits for its answer: about
+// a second, spread so that a crowd of guessers refused together does not come back together.
+int refusalHoldMs()
+{
+    return 500 + static_cast<int>(QRandomGenerator::global()->bounded(1000));
+}
 // What a waiting sign-in leaves of the request deadline for its check and answer.
 constexpr qint64 CheckRoomMs = 2000;
 
@@ -349,7 +354,7 @@ ServerReply Portal::loginProcess(const HttpRequest& request)
     if (attempt.ticket.refused) {
         // Held a while before it is answered: a guesser that is refused at once would just ask again at once,
         // thousands of times a second, and crowd out every other page.
-        QTimer::singleShot(RefusalHoldMs, m_checks.get(),
+        QTimer::singleShot(refusalHoldMs(), m_checks.get(),
                            [this, attempt] { attempt.reply->send(tooManyAttempts(attempt)); });
         return later;
     }
@@ -405,7 +410,7 @@ std::optional<ServerReply> Portal::startCheck(const Attempt& attempt)
         return std::nullopt;
     m_throttle.cancel(attempt.ticket);
     // Held like a refusal as one too many, for the same reason.
-    QTimer::singleShot(RefusalHoldMs, m_checks.get(), [this, attempt] {
+    QTimer::singleShot(refusalHoldMs(), m_checks.get(), [this, attempt] {
         log(attempt.request, "portal sign-in refused (server busy) for account " + logText(attempt.usercode));
         ServerReply busy = signInForm(tr("服务器繁忙，请稍后再试。"), attempt.usercode, attempt.weburl, 503);
         busy.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});

@@ -227,7 +227,6 @@ int main(int argc, char* argv[])
             {"unknown account", {QStringLiteral("nobody"), QStringLiteral("wrong1")}},
             {"locked, right password", {QStringLiteral("zhao"), QStringLiteral("Zhao7")}},
         };
-        PasswordHash::dummyHash();
         // Taken in turns, so that a passing load on the machine falls on every case alike.
         std::vector<std::vector<double>> ms(cases.size());
         for (int round = 0; round < Samples; ++round) {

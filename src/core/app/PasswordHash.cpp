@@ -31,15 +31,10 @@ bool isHash(const QString& stored)
 
 QString dummyHash()
 {
-    // A random password nobody knows, hashed once with the same limits as every stored password.
-    static const QString dummy = [] {
-        if (!sodiumReady())
-            return QString();
-        unsigned char secret[32];
-        randombytes_buf(secret, sizeof secret);
-        return hash(QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(secret), sizeof secret).toHex()));
-    }();
-    return dummy;
+    // The hash of a random password that was thrown away, made with the limits hash() uses. Fixed, so that the
+    // first check against it costs no more than the later ones.
+    return QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$nukG37BF1adpMOKSgd7skw$"
+                          "CxebI8ZKp+kdEPElp8xJB0JmjKpRqT964LehlO+sAJk");
 }
 
 bool verify(const QString& password, const QString& stored)

@@ -468,6 +468,33 @@ private Q_SLOTS:
             QVERIFY(a.body.contains("登录请求来自其他网站，已拒绝。"));
     }
 
+    // A sign-in is answered after its check, off the event loop; a request sent behind it on the same connection
+    // waits its turn and is answered after it, and the connection goes on serving.
+    void pipelinedRequestsWaitForTheSignIn()
+    {
+        const QUrl url(m_server.baseUrl());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(url.port()));
+        QVERIFY(socket.waitForConnected(5000));
+        const QByteArray form = signInForm(QStringLiteral("Admin"), TestDb::adminPassword());
+        const QByteArray host = "Host: " + url.authority().toLatin1() + "\r\n";
+        socket.write(
+            "POST /login_process.asp HTTP/1.1\r\n" + host +
+            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + QByteArray::number(form.size()) +
+            "\r\n\r\n" + form + "GET /setup/server.asp HTTP/1.1\r\n" + host + "\r\n");
+        QByteArray answers;
+        QDeadlineTimer deadline(15000);
+        while (answers.count("HTTP/1.1 ") < 2 && !deadline.hasExpired()) {
+            socket.waitForReadyRead(200);
+            answers += socket.readAll();
+        }
+        QVERIFY2(answers.startsWith("HTTP/1.1 303 "), answers.left(200).constData());
+        const qsizetype second = answers.indexOf("HTTP/1.1 ", 9);
+        QVERIFY(second > 0);
+        QVERIFY2(answers.mid(second).startsWith("HTTP/1.1 200 "), answers.mid(second, 200).constData());
+        QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+    }
+
     // An unknown account, a wrong password and a locked account's password, right or wrong, get one answer: the
     // same status and page but for the account code shown back in the form.
     void refusalsLookAlike()

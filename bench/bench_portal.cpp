@@ -1,8 +1,9 @@
 // Password guessing against the portal, and what it costs everybody else: starts pelmora-server on 127.0.0.1 with
 // a fresh SQLite database, lets 48 connections guess the Admin password for a while, and meanwhile fetches the
-// configuration page ten times a second. Run twice: the guessers spread over 48 loopback addresses (the pacing of
-// one address does not hold them back), then all from one address. Before that it times the answers to an unknown
-// account, a wrong password and a locked account's right password, at the portal and in the client's own check.
+// configuration page ten times a second. Three runs: nobody guessing (what the machine itself adds), the guessers
+// spread over 48 loopback addresses (the pacing of one address does not hold them back), then all from one
+// address. Before that it times the answers to an unknown account, a wrong password and a locked account's right
+// password, at the portal and in the client's own check.
 // Usage: bench_portal [--connections N] [--seconds S] [--server PATH]
 #include "Db.h"
 #include "DbUrl.h"

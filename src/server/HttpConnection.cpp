@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QPointer>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <sys/socket.h>
@@ -61,7 +62,7 @@ void HttpConnection::enterPhase(Phase phase, int timeoutMs)
 
 void HttpConnection::updatePhase()
 {
-    if (m_done || m_phase == Phase::Closing)
+    if (m_done || m_phase == Phase::Closing || m_phase == Phase::Waiting)
         return;
     Phase next = Phase::Reading;
     if (m_socket->bytesToWrite() > 0)
@@ -75,7 +76,7 @@ void HttpConnection::updatePhase()
 
 void HttpConnection::process()
 {
-    if (m_done)
+    if (m_done || m_pending)
         return;
     if (m_phase == Phase::Closing) {
         // Whatever the peer still sends is read only so that closing does not reset the connection.
@@ -104,6 +105,10 @@ void HttpConnection::process()
         HttpRequest request = m_parser.takeRequest();
         request.peer = m_peer;
         const ServerReply reply = m_service->handler(request);
+        if (reply.pending) {
+            wait(request, reply.pending);
+            return;
+        }
         const bool keepAlive = request.keepAlive();
         answer(request, reply, keepAlive);
         if (!keepAlive) {
@@ -114,6 +119,47 @@ void HttpConnection::process()
         m_parser.feed(nullptr, 0);
     }
     updatePhase();
+}
+
+void HttpConnection::wait(const HttpRequest& request, const std::shared_ptr<PendingReply>& pending)
+{
+    m_pending = pending;
+    m_waitingRequest = request;
+    const QPointer<HttpConnection> self(this);
+    pending->setDeliver([self](const ServerReply& reply) {
+        if (self)
+            self->delivered(reply);
+    });
+    enterPhase(Phase::Waiting, m_service->requestTimeoutMs);
+}
+
+void HttpConnection::delivered(const ServerReply& reply)
+{
+    if (m_done || !m_pending)
+        return;
+    const HttpRequest request = m_waitingRequest;
+    m_pending.reset();
+    m_waitingRequest = HttpRequest();
+    // A page answers later once; an answer that would wait again is a fault of the page.
+    const ServerReply& sent = reply.pending ? ServerReply::error(500) : reply;
+    const bool keepAlive = request.keepAlive();
+    answer(request, sent, keepAlive);
+    if (!keepAlive) {
+        beginClosing();
+        return;
+    }
+    enterPhase(Phase::Reading, m_service->requestTimeoutMs);
+    // Bytes of a further request may already be here.
+    m_parser.feed(nullptr, 0);
+    process();
+}
+
+void HttpConnection::abandonPending()
+{
+    if (!m_pending)
+        return;
+    m_pending->abandon();
+    m_pending.reset();
 }
 
 QByteArray HttpConnection::answerBytes(const HttpRequest& request, const ServerReply& reply, bool keepAlive)
@@ -204,6 +250,13 @@ void HttpConnection::timedOut()
         }
         abort();
         return;
+    case Phase::Waiting: {
+        const HttpRequest request = m_waitingRequest;
+        abandonPending();
+        answer(request, ServerReply::error(503), false);
+        beginClosing();
+        return;
+    }
     case Phase::Idle:
         beginClosing();
         return;
@@ -228,6 +281,7 @@ void HttpConnection::finish()
         return;
     m_done = true;
     m_deadline.stop();
+    abandonPending();
     Q_EMIT finished(this);
     deleteLater();
 }

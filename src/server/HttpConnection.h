@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -22,7 +23,9 @@ struct HttpService
 };
 
 // One client connection: reads requests through a bounded parser, answers them in order, and ends the connection
-// when the peer is too slow, has sent something wrong, asked for it, or stays idle too long.
+// when the peer is too slow, has sent something wrong, asked for it, or stays idle too long. A page may answer
+// later (ServerReply::pending): the connection then reads nothing further until the answer comes, and answers 503
+// when it does not come within the request deadline.
 class HttpConnection : public QObject
 {
     Q_OBJECT
@@ -31,6 +34,7 @@ public:
     // What the connection is waiting for; every phase has its deadline.
     enum class Phase {
         Reading, // a request (or, on a fresh connection, its first byte or the TLS handshake)
+        Waiting, // a page that answers later (its answer is due within the request deadline)
         Idle,    // the first byte of the next request after an answer
         Writing, // the peer to take an answer
         Closing  // the peer to close after the last answer
@@ -54,6 +58,9 @@ Q_SIGNALS:
 
 private:
     void process();
+    void wait(const HttpRequest& request, const std::shared_ptr<PendingReply>& pending);
+    void delivered(const ServerReply& reply);
+    void abandonPending();
     void answer(const HttpRequest& request, const ServerReply& reply, bool keepAlive);
     void refuse(int status);
     void beginClosing();
@@ -71,7 +78,9 @@ private:
     Phase m_phase = Phase::Reading;
     QElapsedTimer m_phaseClock;
     QTimer m_deadline;
-    bool m_answered = false;   // at least one answer went out
-    bool m_halfClosed = false; // our side is shut for writing
+    std::shared_ptr<PendingReply> m_pending; // the answer being waited for
+    HttpRequest m_waitingRequest;            // the request it answers
+    bool m_answered = false;                 // at least one answer went out
+    bool m_halfClosed = false;               // our side is shut for writing
     bool m_done = false;
 };

@@ -61,15 +61,17 @@ bool HttpListener::makeRoom()
             return 1;
         case HttpConnection::Phase::Reading:
             return 2;
+        case HttpConnection::Phase::Waiting:
+            return 3;
         case HttpConnection::Phase::Writing:
             break;
         }
-        return 3;
+        return 4;
     };
     HttpConnection* victim = nullptr;
     for (HttpConnection* c : std::as_const(m_connections)) {
         const int r = rank(c->phase());
-        if (r == 3)
+        if (r == 4)
             continue;
         if (!victim || r < rank(victim->phase()) || (r == rank(victim->phase()) && c->phaseAge() > victim->phaseAge()))
             victim = c;

@@ -9,8 +9,9 @@
 
 // Accepts connections (TLS when configured) and keeps at most maxConnections of them. A connection beyond the
 // cap takes the place of the one that has waited longest for a request (closing ones first, then idle ones, then
-// ones still sending); when every connection is busy answering, the new one is closed at once. When accepting
-// fails for lack of file descriptors, accepting pauses briefly instead of retrying in a loop.
+// ones still sending, then ones waiting for a page's later answer); when every connection is busy answering, the new
+// one is closed at once. When accepting fails for lack of file descriptors, accepting pauses briefly instead of
+// retrying in a loop.
 class HttpListener : public QTcpServer
 {
     Q_OBJECT

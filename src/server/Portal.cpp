@@ -1,19 +1,61 @@
 #include "Portal.h"
 
 #include "FormFields.h"
+#include "PasswordChecks.h"
 #include "PelmoraServer.h"
+#include "PortalAddress.h"
 #include "PortalData.h"
 #include "SignIn.h"
 #include "TextRoutines.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringBuilder>
+#include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 namespace {
 
 const QString kSiteName = QStringLiteral("Pelmora智能办公门户");
+
+// Sign-ins waiting for each worker thread; beyond this one is answered "busy" at once rather than after a wait
+// longer than the request deadline.
+constexpr int ChecksQueuedPerThread = 8;
+// The operation-log line of a locked account's sign-in is written this long after the answer has gone, so that
+// the answer's time does not tell a locked account's right password from a wrong one.
+constexpr int LockedLogDelayMs = 200;
+// How long a sign-in refused as one too many, or as one the checks have no room for, waits for its answer: about
+// a second, spread so that a crowd of guessers refused together does not come back together.
+int refusalHoldMs()
+{
+    return 500 + static_cast<int>(QRandomGenerator::global()->bounded(1000));
+}
+// What a waiting sign-in leaves of the request deadline for its check and answer.
+constexpr qint64 CheckRoomMs = 2000;
+
+// The address a sign-in is paced by: IPv4 as it is, IPv6 by its /64 network, which one host can fill with
+// addresses of its own.
+QString peerKey(const QHostAddress& peer)
+{
+    bool v4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&v4);
+    if (v4)
+        return QHostAddress(ipv4).toString();
+    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
+        return peer.toString();
+    Q_IPV6ADDR bytes = peer.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        bytes[i] = 0;
+    return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
+// "127.0.0.1:8080" or "[::1]:80": host in lower case and port, the default port of the scheme filled in.
+QString authority(const QUrl& url, int defaultPort)
+{
+    return url.host().toLower() + QLatin1Char(':') + QString::number(url.port(defaultPort));
+}
 
 // Pages without scripts, frames or foreign resources; forms post only to this server.
 const QByteArray kContentPolicy = "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
@@ -71,7 +113,18 @@ ServerReply redirect(const QByteArray& location)
 
 } // namespace
 
-Portal::Portal(const ServerSettings& settings) : m_settings(settings), m_sessions(settings.sessionTimeout) {}
+Portal::Portal(const ServerSettings& settings)
+    : m_settings(settings), m_sessions(settings.sessionTimeout, settings.sessionLifetime),
+      m_checks(std::make_unique<PasswordChecks>(PasswordChecks::defaultThreads(),
+                                                PasswordChecks::defaultThreads() * ChecksQueuedPerThread))
+{
+    SignInThrottle::Limits limits;
+    limits.maxWaitMs = qBound(qint64(0), qint64(settings.requestTimeout) * 1000 - CheckRoomMs, limits.maxWaitMs);
+    m_throttle = SignInThrottle(limits);
+    m_clock.start();
+}
+
+Portal::~Portal() = default;
 
 void Portal::install(PelmoraServer& server)
 {
@@ -141,24 +194,63 @@ QByteArray Portal::cookie(const QByteArray& value, int maxAge) const
     return c;
 }
 
-QString Portal::sessionUser(const HttpRequest& request, QByteArray* token)
+QList<QByteArray> Portal::cookieTokens(const HttpRequest& request)
 {
+    QList<QByteArray> tokens;
     const QByteArray prefix = QByteArray(CookieName) + '=';
     for (const QByteArray& header : request.headerValues("Cookie")) {
         for (const QByteArray& part : header.split(';')) {
             const QByteArray item = part.trimmed();
-            if (!item.startsWith(prefix))
-                continue;
-            const QByteArray value = item.mid(prefix.size());
-            const QString user = m_sessions.touch(value);
-            if (!user.isEmpty()) {
-                if (token)
-                    *token = value;
-                return user;
-            }
+            if (item.startsWith(prefix))
+                tokens << item.mid(prefix.size());
         }
     }
+    return tokens;
+}
+
+QString Portal::sessionUser(const HttpRequest& request, QByteArray* token, int* secondsLeft, QString* dbError)
+{
+    for (const QByteArray& value : cookieTokens(request)) {
+        PortalSessions::Session session;
+        if (!m_sessions.touch(value, &session))
+            continue;
+        QByteArray now;
+        if (!openDb(dbError) || !PortalData::currentStamp(m_db, session.usercode, &now, dbError))
+            return {};
+        if (now != session.stamp) {
+            m_sessions.remove(value);
+            log(request, "portal session of account " + logText(session.usercode) +
+                             " ended (account locked, deleted or password changed)");
+            continue;
+        }
+        if (token)
+            *token = value;
+        if (secondsLeft)
+            *secondsLeft = session.secondsLeft;
+        return session.usercode;
+    }
     return {};
+}
+
+bool Portal::postedFromHere(const HttpRequest& request) const
+{
+    // The pages of this portal are same-origin: scheme, host and port of the request itself. A request that
+    // names no origin at all does not come from a browser page on another site, which always sends one of them.
+    const QString scheme = m_settings.tls() ? QStringLiteral("https") : QStringLiteral("http");
+    const int defaultPort = m_settings.tls() ? 443 : 80;
+    const QByteArray host = request.header("Host");
+    QByteArray named = request.header("Origin");
+    if (named.isEmpty() || named == "null") {
+        const QByteArray referer = request.header("Referer");
+        if (referer.isEmpty())
+            return named.isEmpty() || request.hasHeader(PortalAddress::ClientSignInHeader);
+        named = referer;
+    }
+    const QUrl from(QString::fromLatin1(named));
+    const QUrl self(QStringLiteral("//") + QString::fromLatin1(host));
+    return !host.isEmpty() && from.isValid() && self.isValid() && !from.host().isEmpty() &&
+           from.scheme().compare(scheme, Qt::CaseInsensitive) == 0 &&
+           authority(from, defaultPort) == authority(self, defaultPort);
 }
 
 bool Portal::openDb(QString* error)
@@ -194,10 +286,10 @@ ServerReply Portal::page(const QString& title, const QString& body, int status) 
     return reply;
 }
 
-ServerReply Portal::withSession(ServerReply reply, const QByteArray& token) const
+ServerReply Portal::withSession(ServerReply reply, const QByteArray& token, int seconds) const
 {
     // The idle time restarts with every page: the cookie lives as long as the session.
-    reply.headers.append({"Set-Cookie", cookie(token, m_sessions.timeoutSeconds())});
+    reply.headers.append({"Set-Cookie", cookie(token, seconds)});
     return reply;
 }
 
@@ -220,54 +312,157 @@ ServerReply Portal::signInForm(const QString& message, const QString& usercode, 
 
 ServerReply Portal::signInPage(const HttpRequest& request)
 {
-    if (!sessionUser(request).isEmpty())
+    // The form shows without a database; a session that cannot be checked counts as none here.
+    QString error;
+    if (!sessionUser(request, nullptr, nullptr, &error).isEmpty())
         return redirect("/default.asp");
     return signInForm(QString(), QString(), QString(), 200);
 }
 
 ServerReply Portal::loginProcess(const HttpRequest& request)
 {
+    if (!postedFromHere(request)) {
+        // Login forgery: a page elsewhere signing the browser in to an account of its choosing.
+        log(request, "portal sign-in refused (form posted from another site)");
+        return signInForm(tr("登录请求来自其他网站，已拒绝。"), QString(), QString(), 403);
+    }
     FormFields form;
     const QByteArray type = request.header("Content-Type").split(';').first().trimmed().toLower();
     if (type != "application/x-www-form-urlencoded" || !FormFields::parse(request.body, &form))
         return signInForm(tr("登录信息无法识别，请重新登录。"), QString(), QString(), 400);
-    const QString usercode = form.value(QStringLiteral("usercode"));
-    const QString weburl = form.value(QStringLiteral("weburl"));
 
     QString error;
     if (!openDb(&error))
         return databaseFailure(error);
     // Whatever session came with the request ends here: a sign-in always starts a new one.
     QByteArray old;
-    if (!sessionUser(request, &old).isEmpty())
+    if (!sessionUser(request, &old, nullptr, &error).isEmpty())
         m_sessions.remove(old);
 
-    CurrentUser user;
-    bool passwordAccepted = false;
-    const Outcome outcome =
-        SignIn::checkAccount(m_db, usercode, form.value(QStringLiteral("userpwd")), &user, &passwordAccepted);
-    if (outcome.kind == Outcome::Kind::Failed)
-        return databaseFailure(outcome.message);
-    if (!outcome.ok()) {
-        // The log names the account and the reason, never the password.
-        const QByteArray reason = passwordAccepted ? "account locked" : "wrong account or password";
-        log(request, "portal sign-in refused (" + reason + ") for account " + logText(usercode.trimmed()));
-        return signInForm(outcome.message, usercode.trimmed(), weburl, 401);
+    Attempt attempt;
+    attempt.request = request;
+    attempt.request.body.clear();
+    attempt.usercode = form.value(QStringLiteral("usercode")).trimmed();
+    attempt.password = KeepLettersDigits(form.value(QStringLiteral("userpwd")));
+    attempt.weburl = form.value(QStringLiteral("weburl"));
+    if (attempt.usercode.isEmpty() || attempt.password.isEmpty())
+        return signInForm(QCoreApplication::translate("SignIn", "帐号与密码不能为空！"), attempt.usercode,
+                          attempt.weburl, 401);
+
+    attempt.ticket = m_throttle.admit(attempt.usercode, peerKey(request.peer), m_clock.elapsed());
+    const ServerReply later = PendingReply::later(&attempt.reply);
+    if (attempt.ticket.refused) {
+        // Held a while before it is answered: a guesser that is refused at once would just ask again at once,
+        // thousands of times a second, and crowd out every other page.
+        QTimer::singleShot(refusalHoldMs(), m_checks.get(),
+                           [this, attempt] { attempt.reply->send(tooManyAttempts(attempt)); });
+        return later;
     }
-    log(request, "portal sign-in of account " + logText(user.usercode));
-    const QByteArray token = m_sessions.create(user.usercode);
-    return withSession(redirect(continueAddress(weburl)), token);
+    if (attempt.ticket.waitMs == 0) {
+        if (std::optional<ServerReply> now = startCheck(attempt))
+            return *now;
+        return later;
+    }
+    log(request, "portal sign-in delayed " + QByteArray::number(attempt.ticket.waitMs) + " ms for account " +
+                     logText(attempt.usercode));
+    QTimer::singleShot(static_cast<int>(attempt.ticket.waitMs), m_checks.get(), [this, attempt] {
+        if (attempt.reply->abandoned()) {
+            m_throttle.cancel(attempt.ticket);
+            return;
+        }
+        if (std::optional<ServerReply> now = startCheck(attempt))
+            attempt.reply->send(*now);
+    });
+    return later;
+}
+
+ServerReply Portal::tooManyAttempts(const Attempt& attempt)
+{
+    log(attempt.request, "portal sign-in refused (too many attempts) for account " + logText(attempt.usercode));
+    ServerReply reply = signInForm(tr("登录尝试过于频繁，请稍后再试。"), attempt.usercode, attempt.weburl, 429);
+    reply.headers.append({"Retry-After", QByteArray::number(qMax<qint64>(1, m_throttle.limits().maxDelayMs / 1000))});
+    return reply;
+}
+
+std::optional<ServerReply> Portal::startCheck(const Attempt& attempt)
+{
+    QString error;
+    SignIn::AccountRow row;
+    if (!openDb(&error)) {
+        m_throttle.cancel(attempt.ticket);
+        return databaseFailure(error);
+    }
+    const Outcome read = SignIn::readAccount(m_db, attempt.usercode, &row);
+    if (!read.ok()) {
+        m_throttle.cancel(attempt.ticket);
+        return databaseFailure(read.message);
+    }
+    // A locked account's plain password is not rehashed: that would take longer than a wrong password does.
+    const bool queued = m_checks->submit(row, attempt.password, !row.locked, attempt.reply,
+                                         [this, attempt, row](const PasswordChecks::Result& result) {
+                                             if (result.skipped) {
+                                                 m_throttle.cancel(attempt.ticket);
+                                                 return;
+                                             }
+                                             finishSignIn(attempt, row, result.matches, result.newHash);
+                                         });
+    if (queued)
+        return std::nullopt;
+    m_throttle.cancel(attempt.ticket);
+    // Held like a refusal as one too many, for the same reason.
+    QTimer::singleShot(refusalHoldMs(), m_checks.get(), [this, attempt] {
+        log(attempt.request, "portal sign-in refused (server busy) for account " + logText(attempt.usercode));
+        ServerReply busy = signInForm(tr("服务器繁忙，请稍后再试。"), attempt.usercode, attempt.weburl, 503);
+        busy.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});
+        attempt.reply->send(busy);
+    });
+    return std::nullopt;
+}
+
+void Portal::finishSignIn(const Attempt& attempt, const SignIn::AccountRow& row, bool matches, const QString& newHash)
+{
+    const bool accepted = matches && !row.locked;
+    m_throttle.finish(attempt.ticket, accepted, m_clock.elapsed());
+    if (!accepted) {
+        // A locked account's right password is answered as a wrong one: the answer tells nothing about the
+        // account. The log names the account and the reason, never the password.
+        const QByteArray reason = matches ? "account locked" : "wrong account or password";
+        log(attempt.request, "portal sign-in refused (" + reason + ") for account " + logText(attempt.usercode));
+        attempt.reply->send(signInForm(SignIn::wrongPasswordText(), attempt.usercode, attempt.weburl, 401));
+        if (matches) {
+            const QString usercode = row.user.usercode;
+            QTimer::singleShot(LockedLogDelayMs, m_checks.get(), [this, usercode] {
+                QString error;
+                if (!openDb(&error) || !SignIn::logLockedSignIn(m_db, usercode))
+                    databaseFailure(error.isEmpty() ? m_db.lastError() : error);
+            });
+        }
+        return;
+    }
+    QString stored = row.stored;
+    if (!newHash.isEmpty()) {
+        // An older row kept the password in clear: it is replaced now that it proved right.
+        QString error;
+        if (openDb(&error) && SignIn::storeHash(m_db, row.user.id, newHash))
+            stored = newHash;
+    }
+    log(attempt.request, "portal sign-in of account " + logText(row.user.usercode));
+    const QByteArray token = m_sessions.create(row.user.usercode, PortalData::stamp(stored, false));
+    PortalSessions::Session session;
+    m_sessions.touch(token, &session);
+    attempt.reply->send(withSession(redirect(continueAddress(attempt.weburl)), token, session.secondsLeft));
 }
 
 ServerReply Portal::startPage(const HttpRequest& request)
 {
     QByteArray token;
-    const QString usercode = sessionUser(request, &token);
+    int seconds = 0;
+    QString error;
+    const QString usercode = sessionUser(request, &token, &seconds, &error);
+    if (!error.isEmpty())
+        return databaseFailure(error);
     if (usercode.isEmpty())
         return redirect("/login.asp");
-    QString error;
-    if (!openDb(&error))
-        return databaseFailure(error);
     PortalData::StartPage data;
     if (!PortalData::startPage(m_db, usercode, &data, &error))
         return databaseFailure(error);
@@ -319,13 +514,17 @@ ServerReply Portal::startPage(const HttpRequest& request)
         body += QStringLiteral("</table>");
     }
     body += QStringLiteral("</section></main>");
-    return withSession(page(kSiteName, body), token);
+    return withSession(page(kSiteName, body), token, seconds);
 }
 
 ServerReply Portal::filePage(const HttpRequest& request)
 {
     QByteArray token;
-    const QString usercode = sessionUser(request, &token);
+    int seconds = 0;
+    QString error;
+    const QString usercode = sessionUser(request, &token, &seconds, &error);
+    if (!error.isEmpty())
+        return databaseFailure(error);
     if (usercode.isEmpty())
         return redirect("/login.asp");
     FormFields query;
@@ -336,8 +535,7 @@ ServerReply Portal::filePage(const HttpRequest& request)
                                 QStringLiteral("<main><section><p class=\"error\">") %
                                     htmlEscaped(tr("文档编号无效。")) % QStringLiteral("</p></section></main>"),
                                 400),
-                           token);
-    QString error;
+                           token, seconds);
     if (!openDb(&error))
         return databaseFailure(error);
     QList<PortalData::Document> docs;
@@ -360,13 +558,17 @@ ServerReply Portal::filePage(const HttpRequest& request)
                 QStringLiteral("</p>");
     body += QStringLiteral("<p><a href=\"/default.asp\">") % htmlEscaped(tr("返回首页")) %
             QStringLiteral("</a></p></section></main>");
-    return withSession(page(tr("下载文档") + QStringLiteral(" - ") + kSiteName, body), token);
+    return withSession(page(tr("下载文档") + QStringLiteral(" - ") + kSiteName, body), token, seconds);
 }
 
 ServerReply Portal::logout(const HttpRequest& request)
 {
     QByteArray token;
-    const QString usercode = sessionUser(request, &token);
+    QString error;
+    const QString usercode = sessionUser(request, &token, nullptr, &error);
+    // Without the database the session cannot be checked, but signing out needs no check.
+    for (const QByteArray& value : cookieTokens(request))
+        m_sessions.remove(value);
     if (!usercode.isEmpty()) {
         m_sessions.remove(token);
         log(request, "portal sign-out of account " + logText(usercode));

@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Dialect.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 
 namespace PortalData {
@@ -25,6 +26,30 @@ const QString kDocumentColumns = QStringLiteral(
     " T_FileInfo.UpdateTime");
 
 } // namespace
+
+QByteArray stamp(const QString& storedPassword, bool locked)
+{
+    // A digest, so that the session store holds nothing a password could be checked against.
+    QByteArray text = storedPassword.toUtf8();
+    text += '\0';
+    text += locked ? 'L' : 'U';
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha256);
+}
+
+bool currentStamp(Db& db, const QString& usercode, QByteArray* out, QString* error)
+{
+    out->clear();
+    QSqlQuery q = db.exec(QStringLiteral("SELECT T_User.Pwd, T_User.IsUse FROM T_User INNER JOIN T_Dept ON"
+                                         " T_User.Dept_ID=T_Dept.ID WHERE T_User.ZH=?"),
+                          {usercode});
+    if (!q.isActive()) {
+        *error = db.lastError();
+        return false;
+    }
+    if (q.next())
+        *out = stamp(q.value(0).toString(), q.value(1).toInt() != 0);
+    return true;
+}
 
 bool startPage(Db& db, const QString& usercode, StartPage* out, QString* error)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -42,6 +43,13 @@ struct StartPage
 constexpr int RecentCount = 10;
 constexpr int SharedCount = 20;
 constexpr int MessageCount = 20;
+
+// The stamp of an account's stored state that a session keeps: it changes when the password is set anew or the
+// account is locked or unlocked.
+QByteArray stamp(const QString& storedPassword, bool locked);
+// The stamp of the account as stored now; empty when the account (or its department) no longer exists. False
+// with the database's error.
+bool currentStamp(Db& db, const QString& usercode, QByteArray* out, QString* error);
 
 // Reads the start page of an account; false with the database's error.
 bool startPage(Db& db, const QString& usercode, StartPage* out, QString* error);

@@ -13,59 +13,91 @@ QByteArray newToken()
 }
 } // namespace
 
-PortalSessions::PortalSessions(int timeoutSeconds, int maxSessions)
-    : m_timeoutSeconds(timeoutSeconds), m_maxSessions(qMax(1, maxSessions))
+PortalSessions::PortalSessions(int timeoutSeconds, int lifetimeSeconds, int maxPerAccount, int maxSessions)
+    : m_timeoutSeconds(timeoutSeconds), m_lifetimeSeconds(lifetimeSeconds), m_maxPerAccount(qMax(1, maxPerAccount)),
+      m_maxSessions(qMax(1, maxSessions))
 {
     m_clock.start();
 }
 
 bool PortalSessions::expired(const Entry& entry) const
 {
-    return m_clock.elapsed() - entry.lastUse >= qint64(m_timeoutSeconds) * 1000;
+    const qint64 now = m_clock.elapsed();
+    return now - entry.lastUse >= qint64(m_timeoutSeconds) * 1000 ||
+           now - entry.created >= qint64(m_lifetimeSeconds) * 1000;
+}
+
+QHash<QByteArray, PortalSessions::Entry>::iterator PortalSessions::erase(QHash<QByteArray, Entry>::iterator it)
+{
+    const auto account = m_byAccount.find(it->usercode);
+    if (account != m_byAccount.end()) {
+        account->removeOne(it.key());
+        if (account->isEmpty())
+            m_byAccount.erase(account);
+    }
+    return m_sessions.erase(it);
 }
 
 void PortalSessions::dropExpired()
 {
     for (auto it = m_sessions.begin(); it != m_sessions.end();) {
         if (expired(it.value()))
-            it = m_sessions.erase(it);
+            it = erase(it);
         else
             ++it;
     }
 }
 
-QByteArray PortalSessions::create(const QString& usercode)
+QByteArray PortalSessions::create(const QString& usercode, const QByteArray& stamp)
 {
     dropExpired();
+    // The account's own oldest sessions make room first.
+    while (countOf(usercode) >= m_maxPerAccount)
+        erase(m_sessions.find(m_byAccount.value(usercode).constFirst()));
     while (m_sessions.size() >= m_maxSessions) {
         auto oldest = m_sessions.begin();
         for (auto it = m_sessions.begin(); it != m_sessions.end(); ++it) {
             if (it->lastUse < oldest->lastUse)
                 oldest = it;
         }
-        m_sessions.erase(oldest);
+        erase(oldest);
     }
     QByteArray token = newToken();
     while (m_sessions.contains(token))
         token = newToken();
-    m_sessions.insert(token, {usercode, m_clock.elapsed()});
+    const qint64 now = m_clock.elapsed();
+    m_sessions.insert(token, {usercode, stamp, now, now});
+    m_byAccount[usercode].append(token);
     return token;
 }
 
-QString PortalSessions::touch(const QByteArray& token)
+bool PortalSessions::touch(const QByteArray& token, Session* out)
 {
     const auto it = m_sessions.find(token);
     if (it == m_sessions.end())
-        return {};
+        return false;
     if (expired(it.value())) {
-        m_sessions.erase(it);
-        return {};
+        erase(it);
+        return false;
     }
-    it->lastUse = m_clock.elapsed();
-    return it->usercode;
+    const qint64 now = m_clock.elapsed();
+    it->lastUse = now;
+    out->usercode = it->usercode;
+    out->stamp = it->stamp;
+    const qint64 lifeLeft = qint64(m_lifetimeSeconds) * 1000 - (now - it->created);
+    out->secondsLeft = static_cast<int>(qMin(qint64(m_timeoutSeconds), qMax(qint64(0), lifeLeft / 1000)));
+    return true;
 }
 
 void PortalSessions::remove(const QByteArray& token)
 {
-    m_sessions.remove(token);
+    const auto it = m_sessions.find(token);
+    if (it != m_sessions.end())
+        erase(it);
+}
+
+int PortalSessions::countOf(const QString& usercode) const
+{
+    const auto it = m_byAccount.constFind(usercode);
+    return it == m_byAccount.constEnd() ? 0 : static_cast<int>(it->size());
 }

@@ -55,3 +55,27 @@ ServerReply ServerReply::error(int status)
     const QByteArray title = QByteArray::number(status) + ' ' + reasonPhrase(status);
     return html("<html><body><h1>" + title + "</h1></body></html>\n", status);
 }
+
+ServerReply PendingReply::later(std::shared_ptr<PendingReply>* out)
+{
+    ServerReply reply;
+    reply.pending = std::make_shared<PendingReply>();
+    *out = reply.pending;
+    return reply;
+}
+
+void PendingReply::send(const ServerReply& reply)
+{
+    if (m_abandoned.exchange(true))
+        return;
+    Deliver deliver = std::move(m_deliver);
+    m_deliver = nullptr;
+    if (deliver)
+        deliver(reply);
+}
+
+void PendingReply::abandon()
+{
+    m_abandoned.store(true);
+    m_deliver = nullptr;
+}

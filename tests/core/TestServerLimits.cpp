@@ -2,6 +2,7 @@
 #include "NetSettings.h"
 #include "ServerConfigFetch.h"
 #include "ServerProcess.h"
+#include "SignInThrottle.h"
 #include "TestEnv.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QtTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -470,6 +472,116 @@ private Q_SLOTS:
         QVERIFY(silent.closedWithin(CloseWaitMs));
         QVERIFY(halfHello.closedWithin(CloseWaitMs));
         QVERIFY(pageServed(server.baseUrl(), trusting));
+    }
+
+    // One address guessing one account: the free attempts pass, then each failure spaces the next attempt by a
+    // growing delay up to the bound; the owner at another address is not held up, and the right password from the
+    // guessing address still gets in after its delay (a delay, never a lock-out). Quiet long enough, all is forgotten.
+    void failuresSlowTheGuesserDown()
+    {
+        SignInThrottle throttle;
+        const SignInThrottle::Limits& limits = throttle.limits();
+        const qint64 checkMs = 300;
+        qint64 now = 1000;
+        QList<qint64> waits;
+        for (int i = 0; i < 12; ++i) {
+            const SignInThrottle::Ticket t = throttle.admit(QStringLiteral("Admin"), QStringLiteral("10.0.0.9"), now);
+            QVERIFY(!t.refused);
+            waits << t.waitMs;
+            now += t.waitMs + checkMs;
+            throttle.finish(t, false, now);
+        }
+        for (int i = 0; i < limits.freePerAccountPeer; ++i)
+            QCOMPARE(waits.at(i), 0);
+        for (int i = limits.freePerAccountPeer + 1; i < waits.size(); ++i)
+            QVERIFY2(waits.at(i) >= waits.at(i - 1), qPrintable(QString::number(waits.at(i))));
+        QVERIFY(waits.last() > waits.at(limits.freePerAccountPeer + 1));
+        QCOMPARE(waits.last(), limits.maxDelayMs - checkMs);
+
+        const SignInThrottle::Ticket owner = throttle.admit(QStringLiteral("admin"), QStringLiteral("10.0.0.1"), now);
+        QVERIFY(!owner.refused);
+        QCOMPARE(owner.waitMs, 0);
+        throttle.finish(owner, true, now + checkMs);
+
+        const SignInThrottle::Ticket late = throttle.admit(QStringLiteral("Admin"), QStringLiteral("10.0.0.9"), now);
+        QVERIFY(!late.refused);
+        QVERIFY(late.waitMs > 0 && late.waitMs <= limits.maxDelayMs);
+        now += late.waitMs + checkMs;
+        throttle.finish(late, true, now);
+        // Its success forgives that address's failures on the account: only the address's own pace remains.
+        const SignInThrottle::Ticket after = throttle.admit(QStringLiteral("Admin"), QStringLiteral("10.0.0.9"), now);
+        QVERIFY(after.waitMs < late.waitMs);
+        throttle.cancel(after);
+
+        for (int i = 0; i < 12; ++i) {
+            const SignInThrottle::Ticket t = throttle.admit(QStringLiteral("lin"), QStringLiteral("10.0.0.9"), now);
+            now += t.waitMs + checkMs;
+            throttle.finish(t, false, now);
+        }
+        now += limits.forgetMs + 1;
+        const SignInThrottle::Ticket forgotten = throttle.admit(QStringLiteral("lin"), QStringLiteral("10.0.0.9"), now);
+        QCOMPARE(forgotten.waitMs, 0);
+    }
+
+    // Many connections from one address at once gain nothing: their attempts are spaced as if each had failed,
+    // and those that would wait longer than the bound are refused at once.
+    void parallelGuessesAreSpacedOrRefused()
+    {
+        SignInThrottle throttle;
+        const qint64 now = 5000;
+        qint64 last = 0;
+        int admitted = 0;
+        int refused = 0;
+        for (int i = 0; i < 48; ++i) {
+            const SignInThrottle::Ticket t = throttle.admit(QStringLiteral("Admin"), QStringLiteral("10.0.0.9"), now);
+            if (t.refused) {
+                ++refused;
+                continue;
+            }
+            ++admitted;
+            QVERIFY(t.waitMs >= last);
+            QVERIFY(t.waitMs <= throttle.limits().maxWaitMs);
+            last = t.waitMs;
+        }
+        QVERIFY(admitted <= throttle.limits().freePerAccountPeer + 6);
+        QCOMPARE(admitted + refused, 48);
+        QVERIFY(last > 0);
+        // Another account from another address is not affected.
+        QCOMPARE(throttle.admit(QStringLiteral("lin"), QStringLiteral("10.0.0.2"), now).waitMs, 0);
+    }
+
+    // Guessing many accounts from one address is paced by the address; guessing one account from many addresses
+    // is paced by the account, but only for addresses that failed on it: the owner elsewhere signs in at once.
+    void sprayAndSwarmArePaced()
+    {
+        SignInThrottle throttle;
+        const SignInThrottle::Limits& limits = throttle.limits();
+        qint64 now = 0;
+        qint64 sprayWait = 0;
+        for (int i = 0; i < 3 * limits.freePerPeer; ++i) {
+            const SignInThrottle::Ticket t =
+                throttle.admit(QStringLiteral("user%1").arg(i), QStringLiteral("10.0.0.7"), now);
+            QVERIFY(!t.refused);
+            if (i < limits.freePerPeer)
+                QCOMPARE(t.waitMs, 0);
+            sprayWait = std::max(sprayWait, t.waitMs);
+            now += t.waitMs + 300;
+            throttle.finish(t, false, now);
+        }
+        QVERIFY(sprayWait > 0);
+
+        for (int i = 0; i < 4 * limits.freePerAccount; ++i) {
+            const QString peer = QStringLiteral("10.1.%1.%2").arg(i / 200).arg(i % 200);
+            const SignInThrottle::Ticket t = throttle.admit(QStringLiteral("boss"), peer, now);
+            QCOMPARE(t.waitMs, 0); // each address's first guess
+            now += 10;
+            throttle.finish(t, false, now);
+        }
+        const SignInThrottle::Ticket again = throttle.admit(QStringLiteral("boss"), QStringLiteral("10.1.0.5"), now);
+        QVERIFY(again.waitMs > 0);
+        QVERIFY(again.waitMs <= limits.maxAccountDelayMs);
+        const SignInThrottle::Ticket owner = throttle.admit(QStringLiteral("boss"), QStringLiteral("10.2.0.1"), now);
+        QCOMPARE(owner.waitMs, 0);
     }
 };
 

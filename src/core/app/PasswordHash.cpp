@@ -29,15 +29,26 @@ bool isHash(const QString& stored)
     return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
 }
 
+QString dummyHash()
+{
+    // The hash of a random password that was thrown away, made with the limits hash() uses. Fixed, so that the
+    // first check against it costs no more than the later ones.
+    return QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$nukG37BF1adpMOKSgd7skw$"
+                          "CxebI8ZKp+kdEPElp8xJB0JmjKpRqT964LehlO+sAJk");
+}
+
 bool verify(const QString& password, const QString& stored)
 {
-    if (!isHash(stored))
-        return !stored.isEmpty() && stored == password;
     if (!sodiumReady())
         return false;
     const QByteArray pw = password.toUtf8();
-    const QByteArray h = stored.toLatin1();
-    return crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    const bool hashed = isHash(stored);
+    const QByteArray h = (hashed ? stored : dummyHash()).toLatin1();
+    const bool matches =
+        crypto_pwhash_str_verify(h.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
+    if (!hashed)
+        return !stored.isEmpty() && stored == password;
+    return matches;
 }
 
 } // namespace PasswordHash

@@ -9,6 +9,9 @@ namespace PasswordHash {
 QString hash(const QString& password);
 // True when the stored value is a hash (as opposed to a plain-text password of an older database).
 bool isHash(const QString& stored);
-// Checks a typed password against the stored value, hashed or plain.
+// Checks a typed password against the stored value, hashed or plain. A stored value that is no hash (a plain
+// password, an empty field) costs as much time as a hash, so that the time does not tell what is stored.
 bool verify(const QString& password, const QString& stored);
+// What a missing account is checked against: verify() with it takes as long as with a real row and is false.
+QString dummyHash();
 } // namespace PasswordHash

@@ -16,6 +16,9 @@ QUrl loginUrl(const QString& webServer);
 // The sign-in form's body (application/x-www-form-urlencoded, UTF-8): usercode, userpwd and weburl
 // ("default.asp"). The credentials travel in a POST body, never in the address.
 QByteArray loginBody(const QString& usercode, const QString& password);
+// The header the client's own sign-in carries. Its embedded browser posts the form without a page, which browsers
+// send as "Origin: null"; a page on another site can send that too, but cannot add a header of its own to a form.
+constexpr const char* ClientSignInHeader = "X-Pelmora-SignIn";
 
 // Whether an address is a document link: it contains "PelmoraFileID=".
 bool isDocumentLink(const QString& address);

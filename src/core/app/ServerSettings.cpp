@@ -53,6 +53,7 @@ const QList<ServerSettings::Bound>& ServerSettings::bounds()
         {QStringLiteral("max_header_size"), &ServerSettings::maxHeaderSize, 1024, 1048576},
         {QStringLiteral("max_body_size"), &ServerSettings::maxBodySize, 0, 67108864},
         {QStringLiteral("session_timeout"), &ServerSettings::sessionTimeout, 1, 604800},
+        {QStringLiteral("session_lifetime"), &ServerSettings::sessionLifetime, 1, 2592000},
         {QStringLiteral("index_interval"), &ServerSettings::indexInterval, 0, 86400},
     };
     return all;

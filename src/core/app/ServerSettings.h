@@ -25,6 +25,7 @@
 //   max_header_size=16384                (bytes of all header lines; more is answered 431)
 //   max_body_size=65536                  (bytes; a longer body is answered 413)
 //   session_timeout=1800                 (seconds a portal session lasts after its last request)
+//   session_lifetime=28800               (seconds a portal session lasts at most after its sign-in)
 //   index_interval=30                    (seconds between passes of the search indexer; 0: no indexing)
 //
 // Relative paths are taken from the configuration file's directory.
@@ -44,6 +45,7 @@ struct ServerSettings
     int maxHeaderSize = 16384;
     int maxBodySize = 65536;
     int sessionTimeout = 1800;
+    int sessionLifetime = 28800;
     int indexInterval = 30;
 
     ServerSettings();

@@ -18,6 +18,57 @@ bool OpenSharedConnection(Db& db, const ServerConfig& config, QString* error)
     return db.open(url, error);
 }
 
+Outcome readAccount(Db& db, const QString& account, AccountRow* row)
+{
+    *row = AccountRow();
+    QSqlQuery q =
+        db.exec(QStringLiteral("SELECT T_User.ID AS id, T_User.ZH AS usercode, T_User.UserQX, T_User.HxFwQX,"
+                               " T_User.ZxFwQX, T_User.XM AS xm, T_User.Pwd AS pwd, T_Dept.ID AS DeptID,"
+                               " T_Dept.MC AS bmmc, T_User.IsManager AS ismanager, T_User.IsUse AS isuse"
+                               " FROM T_User INNER JOIN T_Dept ON T_User.Dept_ID=T_Dept.ID WHERE T_User.ZH=?"),
+                {account.trimmed()});
+    if (!q.isActive())
+        return Outcome::failed(db.lastError());
+    if (!q.next())
+        return Outcome::done();
+    row->found = true;
+    row->stored = q.value(QStringLiteral("pwd")).toString();
+    CurrentUser& u = row->user;
+    u.id = q.value(QStringLiteral("id")).toInt();
+    u.usercode = q.value(QStringLiteral("usercode")).toString();
+    u.xm = q.value(QStringLiteral("xm")).toString();
+    u.DeptID = q.value(QStringLiteral("DeptID")).toString();
+    u.bmmc = q.value(QStringLiteral("bmmc")).toString();
+    u.ismanager = q.value(QStringLiteral("ismanager")).toInt() != 0;
+    u.userqx = q.value(QStringLiteral("UserQX")).toString();
+    u.hxfwqx = q.value(QStringLiteral("HxFwQX")).toString();
+    u.zxfwqx = q.value(QStringLiteral("ZxFwQX")).toString();
+    row->locked = q.value(QStringLiteral("isuse")).toInt() != 0;
+    return Outcome::done();
+}
+
+bool passwordMatches(const AccountRow& row, const QString& password)
+{
+    const bool matches = PasswordHash::verify(password, row.found ? row.stored : PasswordHash::dummyHash());
+    return row.found && matches;
+}
+
+QString wrongPasswordText()
+{
+    return QCoreApplication::translate("SignIn", "密码错误！");
+}
+
+bool storeHash(Db& db, int userId, const QString& hash)
+{
+    return !hash.isEmpty() && db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ID=?"), {hash, userId});
+}
+
+bool logLockedSignIn(Db& db, const QString& usercode)
+{
+    return OperationLog::AddLog(db, usercode,
+                                QStringLiteral("[") + usercode + QStringLiteral("]登录，帐户已锁定，不允许登录。"));
+}
+
 Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user,
                      bool* passwordAccepted)
 {
@@ -28,46 +79,23 @@ Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPa
     if (account.isEmpty() || password.isEmpty())
         return Outcome::refused(QCoreApplication::translate("SignIn", "帐号与密码不能为空！"));
 
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT T_User.ID AS id, T_User.ZH AS usercode, T_User.UserQX, T_User.HxFwQX,"
-                               " T_User.ZxFwQX, T_User.XM AS xm, T_User.Pwd AS pwd, T_Dept.ID AS DeptID,"
-                               " T_Dept.MC AS bmmc, T_User.IsManager AS ismanager, T_User.IsUse AS isuse"
-                               " FROM T_User INNER JOIN T_Dept ON T_User.Dept_ID=T_Dept.ID WHERE T_User.ZH=?"),
-                {account});
-    if (!q.isActive())
-        return Outcome::failed(db.lastError());
-    if (!q.next())
-        return Outcome::refused(QCoreApplication::translate("SignIn", "密码错误！"));
-    const QString stored = q.value(QStringLiteral("pwd")).toString();
-    if (!PasswordHash::verify(password, stored))
-        return Outcome::refused(QCoreApplication::translate("SignIn", "密码错误！"));
+    AccountRow row;
+    const Outcome read = readAccount(db, account, &row);
+    if (!read.ok())
+        return read;
+    if (!passwordMatches(row, password))
+        return Outcome::refused(wrongPasswordText());
 
-    CurrentUser u;
-    u.id = q.value(QStringLiteral("id")).toInt();
-    u.usercode = q.value(QStringLiteral("usercode")).toString();
-    u.xm = q.value(QStringLiteral("xm")).toString();
+    CurrentUser u = row.user;
     u.pwd = password;
-    u.DeptID = q.value(QStringLiteral("DeptID")).toString();
-    u.bmmc = q.value(QStringLiteral("bmmc")).toString();
-    u.ismanager = q.value(QStringLiteral("ismanager")).toInt() != 0;
-    u.userqx = q.value(QStringLiteral("UserQX")).toString();
-    u.hxfwqx = q.value(QStringLiteral("HxFwQX")).toString();
-    u.zxfwqx = q.value(QStringLiteral("ZxFwQX")).toString();
-    const bool locked = q.value(QStringLiteral("isuse")).toInt() != 0;
-    q.finish();
-
-    if (!PasswordHash::isHash(stored)) {
-        // An older database kept the password in clear: replace it by a hash now that it proved right.
-        const QString hash = PasswordHash::hash(password);
-        if (!hash.isEmpty())
-            db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ID=?"), {hash, u.id});
-    }
+    // An older database kept the password in clear: replace it by a hash now that it proved right.
+    if (!PasswordHash::isHash(row.stored))
+        storeHash(db, u.id, PasswordHash::hash(password));
     *user = u;
     if (passwordAccepted)
         *passwordAccepted = true;
-    if (locked) {
-        OperationLog::AddLog(db, u.usercode,
-                             QStringLiteral("[") + u.usercode + QStringLiteral("]登录，帐户已锁定，不允许登录。"));
+    if (row.locked) {
+        logLockedSignIn(db, u.usercode);
         return Outcome::refused(QCoreApplication::translate("SignIn", "对不起，此帐户已被锁定！请与系统管理员联系。"));
     }
     return Outcome::done();

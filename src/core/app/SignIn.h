@@ -12,11 +12,34 @@ namespace SignIn {
 // Opens the client's connection db with the fetched settings; false with the reason.
 bool OpenSharedConnection(Db& db, const ServerConfig& config, QString* error);
 
+// An account's row as the sign-in reads it, before its password is checked.
+struct AccountRow
+{
+    bool found = false;
+    CurrentUser user; // every field but pwd
+    QString stored;   // T_User.Pwd: a hash, or an older row's plain password
+    bool locked = false;
+};
+
+// Reads the row of an account code (trimmed; bound, compared without letter case, department required). Failed
+// on a database error; done otherwise, with row->found telling whether there is one.
+Outcome readAccount(Db& db, const QString& account, AccountRow* row);
+// Whether the password (already reduced to letters and digits) is the row's. A missing row is checked against a
+// dummy hash, so the answer takes as long as for a real account. Touches no database: any thread may call it.
+bool passwordMatches(const AccountRow& row, const QString& password);
+// The refusal of a wrong password or an unknown account: "密码错误！".
+QString wrongPasswordText();
+// Replaces an older row's plain password by a hash made from it (after the password proved right).
+bool storeHash(Db& db, int userId, const QString& hash);
+// Records in the operation log that a locked account tried to sign in with its right password.
+bool logLockedSignIn(Db& db, const QString& usercode);
+
 // Checks the account code (trimmed) and the typed password (reduced to letters and digits) against T_User.
 // Both reach SQL as bound values; the account code compares without letter case and *user receives the stored
 // form. A row that still holds a plain-text password is accepted once and rehashed. A locked account is logged
 // and refused. Refusals carry the exact message to show. *passwordAccepted tells whether the password was
-// right, locked account or not (the sign-in remembers or forgets the account in that case).
+// right, locked account or not (the sign-in remembers or forgets the account in that case). An unknown account
+// takes as long as a known one.
 Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPassword, CurrentUser* user,
                      bool* passwordAccepted = nullptr);
 

@@ -83,6 +83,7 @@ void frmWelcome::signIn(const QString& webServer, const QString& usercode, const
 #ifdef PELMORA_HAVE_WEBENGINE
     QWebEngineHttpRequest request(PortalAddress::loginUrl(webServer), QWebEngineHttpRequest::Post);
     request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(PortalAddress::ClientSignInHeader, QByteArrayLiteral("1"));
     request.setPostData(PortalAddress::loginBody(usercode, password));
     ensureView()->load(request);
 #else

@@ -136,6 +136,19 @@ private Q_SLOTS:
         QCOMPARE(logCount(QStringLiteral("[gone]登录，帐户已锁定，不允许登录。")), 1);
     }
 
+    // An unknown account is checked against a dummy hash: it must be made with the limits of the stored ones, or
+    // the time of the answer would tell which accounts exist.
+    void dummyHashCostsWhatAStoredOneCosts()
+    {
+        const auto limits = [](const QString& hash) { return hash.section(QLatin1Char('$'), 1, 3); };
+        const QString stored = PasswordHash::hash(QStringLiteral("Secret7"));
+        QCOMPARE(limits(PasswordHash::dummyHash()), limits(stored));
+        QVERIFY(PasswordHash::isHash(PasswordHash::dummyHash()));
+        SignIn::AccountRow missing;
+        QVERIFY(!SignIn::passwordMatches(missing, QString()));
+        QVERIFY(!SignIn::passwordMatches(missing, QStringLiteral("Secret7")));
+    }
+
     void plainTextPasswordSignsInOnceAndIsRehashed()
     {
         addUser(QStringLiteral("old"), QStringLiteral("plain1"));

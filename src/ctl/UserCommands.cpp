@@ -171,12 +171,28 @@ int userSet(Context& c, const CtlOptions& opts, QTextStream& in)
     const QVariant id = c.db.scalar(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {account});
     if (id.isNull())
         return show(c, Outcome::refused(QCoreApplication::translate("UserEditing", "此帐号已不存在！")));
+    // Asked before the transaction: nobody waits on the row while the operator types.
+    QString password;
+    if (opts.flag(QStringLiteral("password"))) {
+        password = readPassword(in, c.err, Pelmoractl::tr("新密码："));
+        if (password.trimmed().isEmpty())
+            return show(c, Outcome::refused(
+                               QCoreApplication::translate("UserEditing", "姓名、帐号和密码均不能为空，请重新输入。")));
+    }
     UserEditing users = userEditing(c);
+    // Read under the row's lock, and only the fields asked for are written: a lock, a member list or a right saved
+    // meanwhile by another administrator stays as it was saved.
+    if (!c.db.writeTransaction())
+        return show(c, Outcome::failed(c.db.lastError()));
     UserEditing::Fields f;
-    Outcome o = users.load(id.toLongLong(), &f);
+    Outcome o = users.loadForUpdate(id.toLongLong(), &f);
     if (!o.ok())
-        return show(c, o);
+        return finish(c, o);
     f.hxfwqx.reset();
+    f.jsbm.reset();
+    f.tickedRights.reset();
+    f.folders.reset();
+    f.isManager.reset();
     if (opts.has(QStringLiteral("name")))
         f.xm = opts.value(QStringLiteral("name"));
     if (opts.has(QStringLiteral("position")))
@@ -184,19 +200,14 @@ int userSet(Context& c, const CtlOptions& opts, QTextStream& in)
     if (opts.has(QStringLiteral("manager")))
         f.isManager = manager == QLatin1String("1");
     int status = 0;
-    if (!c.db.writeTransaction())
-        return show(c, Outcome::failed(c.db.lastError()));
     if (opts.has(QStringLiteral("dept"))) {
         f.deptId = department(c, opts.value(QStringLiteral("dept")), &status);
-        if (status)
+        if (status) {
+            c.db.rollback();
             return status;
+        }
     }
-    if (opts.flag(QStringLiteral("password"))) {
-        f.pwd = readPassword(in, c.err, Pelmoractl::tr("新密码："));
-        if (f.pwd.trimmed().isEmpty())
-            return show(c, Outcome::refused(
-                               QCoreApplication::translate("UserEditing", "姓名、帐号和密码均不能为空，请重新输入。")));
-    }
+    f.pwd = password;
     return finish(c, users.save(id.toLongLong(), f));
 }
 

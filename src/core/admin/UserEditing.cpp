@@ -119,6 +119,17 @@ bool UserEditing::loadPublicFolderChoices(Db& db, TreeNode* root, QString* error
     return true;
 }
 
+Outcome UserEditing::loadForUpdate(qint64 id, Fields* fields)
+{
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID FROM T_User WHERE ID=?") + m_db.forUpdate(), {id});
+    if (!q.isActive())
+        return Outcome::failed(m_db.lastError());
+    if (!q.next())
+        return gone();
+    q.finish();
+    return load(id, fields);
+}
+
 Outcome UserEditing::load(qint64 id, Fields* fields)
 {
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT XM,ZH,Dept_ID,JsBM,Zw,xb,px,IsUse,IsManager,UserQX,HxFwQX,ZxFwQX "

@@ -60,6 +60,9 @@ public:
 
     // The row's fields; the password box stays empty. Refused with "此帐号已不存在！" when the row is gone.
     Outcome load(qint64 id, Fields* fields);
+    // Inside the caller's write transaction: locks the row, then loads it, so that a save of a few changed fields
+    // writes back what is stored now, not what another administrator has changed since an earlier read.
+    Outcome loadForUpdate(qint64 id, Fields* fields);
     // saveId 0 adds the account (*newId set), otherwise edits the row with that id (whose account code cannot
     // change). Refusals carry the window's texts.
     Outcome save(qint64 saveId, const Fields& fields, qint64* newId = nullptr);

@@ -223,16 +223,27 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
         }
         if (!r.email.isEmpty())
             report->emailsIgnored = true;
+        // Each row behind a savepoint of its own: a refused row leaves neither the departments of its path nor
+        // their log lines.
+        if (!db.run(QStringLiteral("SAVEPOINT import_row")))
+            return fail(db.lastError());
+        auto refuseRow = [&](const QString& reason) {
+            if (!db.run(QStringLiteral("ROLLBACK TO SAVEPOINT import_row")) ||
+                !db.run(QStringLiteral("RELEASE SAVEPOINT import_row")))
+                return false;
+            refuse(reason);
+            return true;
+        };
         qint64 deptId = 0;
         int created = 0;
         Outcome o = depts.ensurePath(r.department, &deptId, &created);
         if (o.kind == Outcome::Kind::Failed)
             return fail(o.message);
         if (!o.ok()) {
-            refuse(o.message);
+            if (!refuseRow(o.message))
+                return fail(db.lastError());
             continue;
         }
-        report->departmentsCreated += created;
         bool ok = false;
         const QVariant existing = db.scalar(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {account}, &ok);
         if (!ok)
@@ -243,11 +254,15 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
         // The report names the account as stored: letters and digits only, an existing one as it is spelled.
         QString stored = account;
         if (id != 0) {
-            o = users.load(id, &f);
+            o = users.loadForUpdate(id, &f);
             if (!o.ok())
                 return fail(o.message);
             stored = f.zh;
-            f.hxfwqx.reset(); // the stored root folder stays
+            // What the file does not name stays as stored: root folder, further departments, rights, folders.
+            f.hxfwqx.reset();
+            f.jsbm.reset();
+            f.tickedRights.reset();
+            f.folders.reset();
         } else {
             f.hxfwqx = 0;
             generated = generatedFor.value(index);
@@ -256,16 +271,24 @@ bool UserImport::run(Db& db, const CurrentUser& actor, const QByteArray& csv, Re
         f.zh = r.account;
         f.pwd = generated.isEmpty() ? r.password : generated;
         f.deptId = deptId;
-        f.isManager = r.manager == QLatin1String("1");
+        // An empty manager field leaves an existing account's flag as it is; a new account is no manager.
+        if (id == 0 || !r.manager.isEmpty())
+            f.isManager = r.manager == QLatin1String("1");
+        else
+            f.isManager.reset();
         if (!f.pwd.isEmpty())
             f.pwdHash = hashes.at(size_t(index));
         o = users.save(id, f);
         if (o.kind == Outcome::Kind::Failed)
             return fail(o.message);
         if (!o.ok()) {
-            refuse(o.message);
+            if (!refuseRow(o.message))
+                return fail(db.lastError());
             continue;
         }
+        if (!db.run(QStringLiteral("RELEASE SAVEPOINT import_row")))
+            return fail(db.lastError());
+        report->departmentsCreated += created;
         (id != 0 ? report->changed : report->added) << stored;
         if (!generated.isEmpty())
             report->generatedPasswords.append({stored, generated});

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -184,6 +185,39 @@ private Q_SLOTS:
         r = ctl({QStringLiteral("dept"), QStringLiteral("list")});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains(QStringLiteral("  技术部 (")));
+    }
+
+    // What a row leaves empty stays as stored for an existing account (an empty manager field demotes nobody), and
+    // a refused row leaves nothing, not even the departments of its path.
+    void importLeavesWhatTheFileDoesNotSay()
+    {
+        Run r =
+            ctl({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--account"), QStringLiteral("mgr"),
+                 QStringLiteral("--name"), QStringLiteral("经理"), QStringLiteral("--manager"), QStringLiteral("1")},
+                "secret1\n");
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QVERIFY(db().run(QStringLiteral("UPDATE T_User SET ZxFwQX='7,1,1;1;0;0;0;0' WHERE ZH='mgr'")));
+        const qint64 depts = count(QStringLiteral("T_Dept")), logs = count(QStringLiteral("T_Log"));
+        const QString csv = writeFile(QStringLiteral("rows.csv"), "account,name,department,manager,email,password\r\n"
+                                                                  "mgr,经理二,总公司,,,\r\n"
+                                                                  "bad,坏,总公司/新部门甲/组,0,,!!!\r\n"
+                                                                  "admin,管理员,总公司,,,\r\n");
+        r = ctl({QStringLiteral("import-users"), csv});
+        QVERIFY2(r.status == 1 || r.status == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(QStringLiteral("bad")) || r.err.contains(QStringLiteral("bad")), qPrintable(r.out));
+        QSqlQuery mgr = db().exec(QStringLiteral("SELECT XM,IsManager,ZxFwQX FROM T_User WHERE ZH='mgr'"));
+        QVERIFY(mgr.next());
+        QCOMPARE(mgr.value(0).toString(), QStringLiteral("经理二"));
+        QCOMPARE(mgr.value(1).toInt(), 1);
+        QCOMPARE(mgr.value(2).toString(), QStringLiteral("7,1,1;1;0;0;0;0"));
+        mgr.finish();
+        QCOMPARE(db().scalar(QStringLiteral("SELECT IsManager FROM T_User WHERE ZH='Admin'")).toInt(), 1);
+        QCOMPARE(count(QStringLiteral("T_Dept")), depts);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent LIKE '%新部门甲%'"))
+                     .toLongLong(),
+                 qint64(0));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_User WHERE ZH='bad'")).toLongLong(), qint64(0));
+        QVERIFY(count(QStringLiteral("T_Log")) > logs);
     }
 
     // Every command answers --help with its usage on standard output and exit 0, in the desktop's language.

@@ -137,6 +137,15 @@ class TestConcurrency : public QObject
         }
     }
 
+    // In a child: everybody starts together once the parent has seen all of them ready.
+    static void readyThenWaitForGo()
+    {
+        say(QStringLiteral("ready"));
+        const QString go = qEnvironmentVariable(kChildGo);
+        while (!QFile::exists(go))
+            QThread::msleep(5);
+    }
+
     static void say(const QString& line)
     {
         printf("%s\n", qPrintable(line));
@@ -182,11 +191,7 @@ private Q_SLOTS:
             f.write(QByteArray(3000 + me, char('a' + me)));
         }
         const auto cleanup = qScopeGuard([&] { QFile::remove(input); });
-        say(QStringLiteral("ready"));
-        // Everybody starts together once the parent has seen all of them ready.
-        const QString go = qEnvironmentVariable(kChildGo);
-        while (!QFile::exists(go))
-            QThread::msleep(5);
+        readyThenWaitForGo();
 
         const auto failed = [](const QString& what, const QString& message) {
             say(QStringLiteral("failure %1: %2")
@@ -293,10 +298,7 @@ private Q_SLOTS:
         const qint64 folders[2] = {root, id(QStringLiteral("SELECT ID FROM T_Hx_Class WHERE MC='shared'"))};
         QTemporaryDir rebuilt;
         QVERIFY(rebuilt.isValid());
-        say(QStringLiteral("ready"));
-        const QString go = qEnvironmentVariable(kChildGo);
-        while (!QFile::exists(go))
-            QThread::msleep(5);
+        readyThenWaitForGo();
 
         const auto report = [](const QString& what, const Outcome& o, const QString& done) {
             say(o.ok() ? done

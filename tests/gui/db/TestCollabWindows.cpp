@@ -504,41 +504,49 @@ private Q_SLOTS:
         QList<qint64> viewed;
         for (int i = 0; i < 41; ++i)
             viewed << message(1, 1, 1, QStringLiteral("消息%1").arg(i));
+        // Shown but not viewed (its popup was closed with ×): listed too, newest first, as not viewed.
         const qint64 unviewed = message(1, 1, 0);
         frmMessageBox w;
-        QCOMPARE(w.statusText(), QStringLiteral("当前第1/2页，共有41条记录。"));
+        QCOMPARE(w.statusText(), QStringLiteral("当前第1/2页，共有42条记录。"));
         auto* grid = child<QTableWidget>(&w, "VS1");
         QCOMPARE(grid->rowCount(), 40);
-        QCOMPARE(grid->item(0, 1)->text(), QString::number(viewed.last()));
+        QCOMPARE(grid->item(0, 1)->text(), QString::number(unviewed));
+        QCOMPARE(grid->item(0, 5)->text(), QStringLiteral("未查看"));
+        QCOMPARE(grid->item(1, 1)->text(), QString::number(viewed.last()));
         // The times show whole.
         for (int c : {4, 5}) {
-            const QString time = grid->item(0, c)->text();
+            const QString time = grid->item(1, c)->text();
             QVERIFY2(grid->columnWidth(c) >= grid->fontMetrics().horizontalAdvance(time) + 8, qPrintable(time));
         }
         clickButton(&w, "cmdLast");
-        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(grid->rowCount(), 2);
         prompt.inputs << QStringLiteral("x") << QStringLiteral("-3");
         clickButton(&w, "cmdJump");
         QCOMPARE(w.currentPage(), 2);
         clickButton(&w, "cmdJump");
         QCOMPARE(w.currentPage(), 1);
 
-        grid->selectRow(0);
+        grid->selectRow(1);
         prompt.answers << Prompt::Answer::Yes;
         triggerKey(&w, "del");
         QCOMPARE(prompt.lastText(), QStringLiteral("确定删除选中的消息吗？"));
         QCOMPARE(prompt.shown.last().defaultAnswer, Prompt::Answer::No);
-        QCOMPARE(w.statusText(), QStringLiteral("当前第1/1页，共有40条记录。"));
+        QCOMPARE(w.statusText(), QStringLiteral("当前第1/2页，共有41条记录。"));
 
-        // Opening a row changes no flag.
-        emit grid->cellDoubleClicked(0, 1);
+        // Opening a viewed row changes no flag.
+        emit grid->cellDoubleClicked(1, 1);
         QCOMPARE(detailWindows().size(), 1);
 
+        // 清空 takes the viewed messages only.
         prompt.answers << Prompt::Answer::Yes;
         triggerKey(&w, "clear");
         QCOMPARE(prompt.lastText(), QStringLiteral("确定清空消息记录吗？"));
-        QCOMPARE(w.statusText(), QStringLiteral("当前第0/0页，共有0条记录。"));
+        QCOMPARE(w.statusText(), QStringLiteral("当前第1/1页，共有1条记录。"));
         QCOMPARE(flags(unviewed), (QVariantList{1, 0}));
+        // Opening the unviewed one views it.
+        emit grid->cellDoubleClicked(0, 1);
+        QCOMPARE(flags(unviewed), (QVariantList{1, 1}));
+        QVERIFY(grid->item(0, 5)->text() != QStringLiteral("未查看"));
     }
 };
 

@@ -12,10 +12,12 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +43,31 @@ QString partialName(const QString& target)
     const QFileInfo fi(target);
     return fi.absolutePath() + QStringLiteral("/.") + fi.fileName() +
            QStringLiteral(".partial-%1").arg(QCoreApplication::applicationPid());
+}
+
+// Removes what killed runs left beside target (their process is gone), then creates this run's file empty and
+// readable by this account only, before a byte of the database is in it: a backup holds every document and the
+// password hashes. The writers (VACUUM INTO, pg_dump) take an empty file and keep its mode.
+bool preparePartial(const QString& target, QString* partial, QString* error)
+{
+    const QFileInfo fi(target);
+    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".partial-");
+    const QDir dir(fi.absolutePath());
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(dir.filePath(name));
+    }
+    *partial = partialName(target);
+    QFile::remove(*partial);
+    const int fd = ::open(QFile::encodeName(*partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = QStringLiteral("cannot create %1: %2").arg(*partial, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 // Flushes the finished file, renames it over target and flushes the directory, so that after a crash the
@@ -190,8 +217,9 @@ Outcome backupSqlite(const DbUrl& url, const QString& outFile)
     if (!holdsPelmoraTables(tables))
         return Outcome::refused(QStringLiteral("%1 holds no Pelmora tables").arg(url.displayText()));
 
-    const QString partial = partialName(outFile);
-    QFile::remove(partial);
+    QString partial;
+    if (!preparePartial(outFile, &partial, &error))
+        return Outcome::failed(error);
     // One read transaction over the whole copy: in WAL mode the clients go on writing meanwhile and the copy
     // shows the database as it was when it began.
     if (!source.run("VACUUM INTO ?", &error, nullptr, partial)) {
@@ -338,6 +366,8 @@ public:
         }
         QProcess p;
         p.setProcessEnvironment(env);
+        // The program ends with the command: a killed backup's dump or restore must not go on alone.
+        p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         p.setProgram(program);
         p.setArguments(args);
         p.start();
@@ -377,8 +407,9 @@ Outcome backupPostgres(const DbUrl& url, const QString& outFile)
                        : Outcome::failed(error);
         documents = db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toString();
     }
-    const QString partial = partialName(outFile);
-    QFile::remove(partial);
+    QString partial;
+    if (!preparePartial(outFile, &partial, &error))
+        return Outcome::failed(error);
     PgTool tool(url);
     // One snapshot for the whole dump: the copy is consistent while clients go on writing. The chunks are
     // mostly compressed office files, written by the dump as hexadecimal text: the lightest compression takes

@@ -506,6 +506,36 @@ private Q_SLOTS:
         DocumentFixture::verifyClean(db());
     }
 
+    // A backup's file is its owner's alone, and what killed runs left beside it (their process gone) is removed;
+    // a file of a run still going is kept.
+    void backupLeavesNothingForOthers()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("kept.bak"));
+        QProcess gone;
+        gone.start(QStringLiteral("true"), {});
+        QVERIFY(gone.waitForStarted());
+        const qint64 deadPid = gone.processId();
+        QVERIFY(gone.waitForFinished());
+        const QString leftover = m_dir.filePath(QStringLiteral(".kept.bak.partial-%1").arg(deadPid));
+        const QString running =
+            m_dir.filePath(QStringLiteral(".kept.bak.partial-%1").arg(QCoreApplication::applicationPid()));
+        for (const QString& path : {leftover, running}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("hashes");
+        }
+        QByteArray report;
+        QVERIFY2(
+            ctl({QStringLiteral("backup"), QStringLiteral("--db"), m_t.url().toString(), QStringLiteral("--out"), out},
+                &report) == 0,
+            report.constData());
+        QVERIFY(!QFile::exists(leftover));
+        QVERIFY(QFile::exists(running));
+        const QFileDevice::Permissions others =
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        QCOMPARE(int(QFile::permissions(out) & others), 0);
+    }
+
     // A restore goes only into an empty database of the backup's kind; a refusal changes nothing.
     void restoreRefuses_data()
     {

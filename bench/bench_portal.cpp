@@ -5,6 +5,7 @@
 // address. Before that it times the answers to an unknown account, a wrong password and a locked account's right
 // password, at the portal and in the client's own check.
 // Usage: bench_portal [--connections N] [--seconds S] [--server PATH]
+#include "BenchArguments.h"
 #include "Db.h"
 #include "DbUrl.h"
 #include "FormFields.h"
@@ -29,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-int argument(const QStringList& args, const QString& name, int fallback)
-{
-    const int i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
 
 double median(std::vector<double> v)
 {
@@ -203,12 +198,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int connections = qBound(1, argument(args, QStringLiteral("--connections"), 48), 200);
-    const int seconds = qBound(1, argument(args, QStringLiteral("--seconds"), 15), 600);
-    const int serverAt = args.indexOf(QStringLiteral("--server"));
-    const QString serverPath = serverAt >= 0 && serverAt + 1 < args.size()
-                                   ? args.at(serverAt + 1)
-                                   : QCoreApplication::applicationDirPath() + QStringLiteral("/../src/pelmora-server");
+    const int connections = qBound(1, BenchArguments::number(args, QStringLiteral("--connections"), 48), 200);
+    const int seconds = qBound(1, BenchArguments::number(args, QStringLiteral("--seconds"), 15), 600);
+    const QString serverPath = BenchArguments::serverProgram(args);
 
     QTemporaryDir dir;
     const QString dbPath = dir.filePath(QStringLiteral("portal.sqlite"));

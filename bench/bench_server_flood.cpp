@@ -3,6 +3,7 @@
 // Usage: bench_server_flood [--clients N] [--mib-each M] [--seconds S] [--server PATH]
 // Every client sends M MiB (default 1) of a request that never ends: a third an endless request line, a third
 // endless headers, a third a header line every half second.
+#include "BenchArguments.h"
 #include "Cipher.h"
 #include "HttpGet.h"
 #include "NetSettings.h"
@@ -34,25 +35,16 @@ QByteArray statusField(qint64 pid, const QByteArray& name)
     return "?";
 }
 
-int argument(const QStringList& args, const QString& name, int fallback)
-{
-    const int i = args.indexOf(name);
-    return i >= 0 && i + 1 < args.size() ? args.at(i + 1).toInt() : fallback;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const int clients = argument(args, QStringLiteral("--clients"), 1000);
-    const int mibEach = argument(args, QStringLiteral("--mib-each"), 1);
-    const int seconds = argument(args, QStringLiteral("--seconds"), 10);
-    const int serverAt = args.indexOf(QStringLiteral("--server"));
-    const QString serverPath = serverAt >= 0 && serverAt + 1 < args.size()
-                                   ? args.at(serverAt + 1)
-                                   : QCoreApplication::applicationDirPath() + QStringLiteral("/../src/pelmora-server");
+    const int clients = BenchArguments::number(args, QStringLiteral("--clients"), 1000);
+    const int mibEach = BenchArguments::number(args, QStringLiteral("--mib-each"), 1);
+    const int seconds = BenchArguments::number(args, QStringLiteral("--seconds"), 10);
+    const QString serverPath = BenchArguments::serverProgram(args);
 
     QTemporaryDir dir;
     const QString config = dir.filePath(QStringLiteral("server.ini"));

@@ -6,11 +6,11 @@
 //
 // PostgreSQL: --pg or PELMORA_TEST_PG_URL names a server on which a scratch database is created and dropped.
 
-#include "ContentStore.h"
 #include "Ctl.h"
-#include "Db.h"
-#include "DbUrl.h"
-#include "Schema.h"
+#include "data/Db.h"
+#include "data/DbUrl.h"
+#include "data/Schema.h"
+#include "docstore/ContentStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,12 +12,12 @@
 // databases are created and dropped.
 
 #include "BenchDatabases.h"
-#include "CurrentUser.h"
-#include "Db.h"
-#include "DbUrl.h"
-#include "DirectoryImport.h"
-#include "FolderEditing.h"
-#include "FolderTable.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "data/DbUrl.h"
+#include "data/FolderTable.h"
+#include "docstore/DirectoryImport.h"
+#include "folders/FolderEditing.h"
 
 #include <QCoreApplication>
 #include <QDir>

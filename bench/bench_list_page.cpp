@@ -4,12 +4,12 @@
 // Usage: bench_list_page [--pg postgresql://user@host/db] [--runs N] [--docs N]; PELMORA_TEST_PG_URL also selects
 // PostgreSQL (a scratch database is created next to the named one and dropped at the end).
 #include "BenchDatabases.h"
-#include "Db.h"
-#include "ListLoader.h"
-#include "ListPager.h"
-#include "ListQuery.h"
-#include "ListSearch.h"
-#include "ListTag.h"
+#include "data/Db.h"
+#include "lists/ListLoader.h"
+#include "lists/ListPager.h"
+#include "lists/ListQuery.h"
+#include "lists/ListSearch.h"
+#include "lists/ListTag.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

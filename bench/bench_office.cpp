@@ -4,8 +4,8 @@
 //
 //   bench_office [--dir DIR] [--runs N] [--size BYTES]
 
-#include "LibreOfficeBridge.h"
-#include "LibreOfficeHost.h"
+#include "docstore/LibreOfficeBridge.h"
+#include "docstore/LibreOfficeHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

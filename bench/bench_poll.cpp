@@ -4,9 +4,9 @@
 // Usage: bench_poll [--pg postgresql://user@host/db] [--runs N] [--messages N] [--waiting N]; PELMORA_TEST_PG_URL
 // also selects PostgreSQL (a scratch database is created next to the named one and dropped at the end).
 #include "BenchDatabases.h"
-#include "Db.h"
-#include "MessagePoll.h"
-#include "MessagePoller.h"
+#include "collab/MessagePoll.h"
+#include "collab/MessagePoller.h"
+#include "data/Db.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

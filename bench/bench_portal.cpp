@@ -6,12 +6,12 @@
 // password, at the portal and in the client's own check.
 // Usage: bench_portal [--connections N] [--seconds S] [--server PATH]
 #include "BenchArguments.h"
-#include "Db.h"
-#include "DbUrl.h"
-#include "FormFields.h"
-#include "PasswordHash.h"
-#include "Schema.h"
-#include "SignIn.h"
+#include "app/FormFields.h"
+#include "app/PasswordHash.h"
+#include "app/SignIn.h"
+#include "data/Db.h"
+#include "data/DbUrl.h"
+#include "data/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,17 +7,17 @@
 // one). bench_search --searches-only DATABASE-URL [--runs N] times the searches again on a database an earlier
 // run kept (sqlite:///path/bench.sqlite or postgresql://user@host/pelmora_bench_...).
 #include "BenchDatabases.h"
-#include "ContentQuery.h"
-#include "ContentStore.h"
-#include "Db.h"
-#include "DbUrl.h"
-#include "ListLoader.h"
-#include "ListQuery.h"
-#include "ListSearch.h"
-#include "ListTag.h"
-#include "SearchIndexer.h"
-#include "SearchTokens.h"
-#include "TextRoutines.h"
+#include "data/Db.h"
+#include "data/DbUrl.h"
+#include "data/TextRoutines.h"
+#include "docstore/ContentStore.h"
+#include "lists/ListLoader.h"
+#include "lists/ListQuery.h"
+#include "lists/ListSearch.h"
+#include "lists/ListTag.h"
+#include "search/ContentQuery.h"
+#include "search/SearchIndexer.h"
+#include "search/SearchTokens.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 // Every client sends M MiB (default 1) of a request that never ends: a third an endless request line, a third
 // endless headers, a third a header line every half second.
 #include "BenchArguments.h"
-#include "Cipher.h"
-#include "HttpGet.h"
-#include "NetSettings.h"
+#include "app/Cipher.h"
+#include "app/HttpGet.h"
+#include "app/NetSettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

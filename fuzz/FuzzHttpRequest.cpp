@@ -1,12 +1,12 @@
 // What pelmora-server does with the bytes of one connection, without the socket: the bounded parser, the answer of
 // the page the request names (or the refusal), the answer's bytes and the log line. The same bytes fed at once and
 // in pieces must give the same requests.
-#include "FormFields.h"
 #include "FuzzCheck.h"
 #include "HttpConnection.h"
 #include "HttpRequestParser.h"
 #include "PelmoraServer.h"
-#include "ServerSettings.h"
+#include "app/FormFields.h"
+#include "app/ServerSettings.h"
 
 #include <QUrl>
 #include <fuzzer/FuzzedDataProvider.h>

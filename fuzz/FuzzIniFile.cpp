@@ -1,8 +1,8 @@
 // Private-profile files (sys.ini, the server's configuration) as they are found on disk: read, looked up, changed
 // and written back.
 #include "FuzzCheck.h"
-#include "IniFile.h"
-#include "ServerSettings.h"
+#include "app/IniFile.h"
+#include "app/ServerSettings.h"
 
 #include <QDir>
 #include <QFile>

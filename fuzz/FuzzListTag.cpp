@@ -1,7 +1,7 @@
 // The tag of a document-list window: entries read by key and changed one key at a time with values that come from
 // the window's boxes (the search keyword among them).
 #include "FuzzCheck.h"
-#include "ListTag.h"
+#include "lists/ListTag.h"
 
 #include <QStringList>
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,7 +1,7 @@
 // The rights strings of user rows, as found in the database (written by this program, older ones, or by hand):
 // read, checked and edited without losing or changing the entries an edit does not concern.
 #include "FuzzCheck.h"
-#include "RightsStrings.h"
+#include "data/RightsStrings.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

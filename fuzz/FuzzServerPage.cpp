@@ -1,11 +1,11 @@
 // The configuration page as the client receives it: deciphered with a key, split into its nine fields, read into
 // connection settings and turned into the database's URL. Also the server's direction: settings enciphered into a
 // page must come back the same.
-#include "Cipher.h"
-#include "DbUrl.h"
 #include "FuzzCheck.h"
-#include "ServerConfig.h"
-#include "ServerConfigFetch.h"
+#include "app/Cipher.h"
+#include "app/ServerConfig.h"
+#include "app/ServerConfigFetch.h"
+#include "data/DbUrl.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

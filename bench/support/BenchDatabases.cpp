@@ -1,8 +1,8 @@
 #include "BenchDatabases.h"
 
-#include "Db.h"
-#include "DbUrl.h"
-#include "Schema.h"
+#include "data/Db.h"
+#include "data/DbUrl.h"
+#include "data/Schema.h"
 
 #include <QTemporaryDir>
 #include <QUuid>

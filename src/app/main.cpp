@@ -1,4 +1,4 @@
-#include "ClientApp.h"
+#include "app/ClientApp.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,7 +1,7 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "DatabaseBackup.h"
+#include "data/DatabaseBackup.h"
 
 #include <QElapsedTimer>
 

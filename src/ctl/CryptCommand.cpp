@@ -1,7 +1,7 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "Cipher.h"
+#include "app/Cipher.h"
 
 namespace {
 

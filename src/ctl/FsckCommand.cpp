@@ -1,9 +1,9 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "ContentCheck.h"
-#include "Db.h"
-#include "Schema.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+#include "docstore/ContentCheck.h"
 
 #include <QSet>
 

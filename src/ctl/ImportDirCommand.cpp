@@ -1,8 +1,8 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "Db.h"
-#include "DirectoryImport.h"
+#include "data/Db.h"
+#include "docstore/DirectoryImport.h"
 
 #include <QElapsedTimer>
 

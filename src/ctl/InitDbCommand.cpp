@@ -1,10 +1,10 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "Db.h"
-#include "DemoData.h"
-#include "PasswordRule.h"
-#include "Schema.h"
+#include "app/PasswordRule.h"
+#include "data/Db.h"
+#include "data/DemoData.h"
+#include "data/Schema.h"
 
 #include <termios.h>
 #include <unistd.h>

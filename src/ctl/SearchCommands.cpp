@@ -1,14 +1,14 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "ContentQuery.h"
-#include "Db.h"
-#include "ListLoader.h"
-#include "ListQuery.h"
-#include "ListSearch.h"
-#include "ListTag.h"
-#include "Schema.h"
-#include "SearchIndexer.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+#include "lists/ListLoader.h"
+#include "lists/ListQuery.h"
+#include "lists/ListSearch.h"
+#include "lists/ListTag.h"
+#include "search/ContentQuery.h"
+#include "search/SearchIndexer.h"
 
 #include <QElapsedTimer>
 

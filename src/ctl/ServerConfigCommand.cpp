@@ -1,8 +1,8 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "DbUrl.h"
-#include "ServerSettings.h"
+#include "app/ServerSettings.h"
+#include "data/DbUrl.h"
 
 #include <QDir>
 #include <QFileInfo>

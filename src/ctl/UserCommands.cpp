@@ -1,12 +1,12 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "Db.h"
-#include "DeptEditing.h"
-#include "FolderTable.h"
-#include "TextRoutines.h"
-#include "UserEditing.h"
-#include "UserImport.h"
+#include "admin/DeptEditing.h"
+#include "admin/UserEditing.h"
+#include "admin/UserImport.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/TextRoutines.h"
 
 #include <QFile>
 #include <QSqlQuery>

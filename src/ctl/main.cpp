@@ -1,5 +1,5 @@
 #include "Ctl.h"
-#include "Translations.h"
+#include "app/Translations.h"
 
 #include <QCoreApplication>
 #include <cstdio>

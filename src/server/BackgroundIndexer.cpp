@@ -1,8 +1,8 @@
 #include "BackgroundIndexer.h"
 
-#include "Db.h"
-#include "Schema.h"
-#include "SearchIndexer.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+#include "search/SearchIndexer.h"
 
 #include <QDateTime>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "PasswordChecks.h"
 
-#include "PasswordHash.h"
 #include "ServerReply.h"
+#include "app/PasswordHash.h"
 
 #include <QThread>
 #include <pthread.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SignIn.h"
+#include "app/SignIn.h"
 
 #include <QObject>
 #include <QThreadPool>

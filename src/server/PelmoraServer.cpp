@@ -1,8 +1,8 @@
 #include "PelmoraServer.h"
 
-#include "Cipher.h"
 #include "HttpListener.h"
-#include "ServerConfig.h"
+#include "app/Cipher.h"
+#include "app/ServerConfig.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "HttpRequest.h"
 #include "ServerReply.h"
-#include "ServerSettings.h"
+#include "app/ServerSettings.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "Portal.h"
 
-#include "FormFields.h"
 #include "PasswordChecks.h"
 #include "PelmoraServer.h"
-#include "PortalAddress.h"
 #include "PortalData.h"
-#include "SignIn.h"
-#include "TextRoutines.h"
+#include "app/FormFields.h"
+#include "app/PortalAddress.h"
+#include "app/SignIn.h"
+#include "data/TextRoutines.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

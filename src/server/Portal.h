@@ -1,12 +1,12 @@
 #pragma once
 
-#include "Db.h"
 #include "HttpRequest.h"
 #include "PortalSessions.h"
 #include "ServerReply.h"
-#include "ServerSettings.h"
-#include "SignIn.h"
 #include "SignInThrottle.h"
+#include "app/ServerSettings.h"
+#include "app/SignIn.h"
+#include "data/Db.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

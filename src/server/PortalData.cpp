@@ -1,7 +1,7 @@
 #include "PortalData.h"
 
-#include "Db.h"
-#include "Dialect.h"
+#include "data/Db.h"
+#include "data/Dialect.h"
 
 #include <QCryptographicHash>
 #include <QSqlQuery>

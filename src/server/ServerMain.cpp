@@ -3,7 +3,7 @@
 #include "BackgroundIndexer.h"
 #include "PelmoraServer.h"
 #include "Portal.h"
-#include "ServerSettings.h"
+#include "app/ServerSettings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
-#include "Cipher.h"
-#include "DbUrl.h"
-#include "HttpGet.h"
-#include "ScriptRandom.h"
-#include "ServerConfig.h"
-#include "ServerConfigFetch.h"
 #include "TestEnv.h"
+#include "app/Cipher.h"
+#include "app/HttpGet.h"
+#include "app/ScriptRandom.h"
+#include "app/ServerConfig.h"
+#include "app/ServerConfigFetch.h"
+#include "data/DbUrl.h"
 
 #include <QApplication>
 #include <QRegularExpression>

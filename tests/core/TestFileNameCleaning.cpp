@@ -1,7 +1,7 @@
-#include "FileNameCleaning.h"
-#include "FileRoutines.h"
 #include "TestEnv.h"
-#include "WorkingPath.h"
+#include "data/FileRoutines.h"
+#include "docstore/FileNameCleaning.h"
+#include "docstore/WorkingPath.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,8 +1,8 @@
-#include "Cipher.h"
-#include "IniFile.h"
-#include "NetSettings.h"
-#include "ProfileDirs.h"
 #include "TestEnv.h"
+#include "app/Cipher.h"
+#include "app/IniFile.h"
+#include "app/NetSettings.h"
+#include "app/ProfileDirs.h"
 
 #include <QApplication>
 #include <QDir>

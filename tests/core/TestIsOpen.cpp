@@ -1,5 +1,5 @@
-#include "IsOpen.h"
 #include "TestEnv.h"
+#include "docstore/IsOpen.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,9 +1,9 @@
-#include "ListPager.h"
-#include "ListQuery.h"
-#include "ListRow.h"
-#include "ListSearch.h"
-#include "ListTag.h"
 #include "TestEnv.h"
+#include "lists/ListPager.h"
+#include "lists/ListQuery.h"
+#include "lists/ListRow.h"
+#include "lists/ListSearch.h"
+#include "lists/ListTag.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,10 +1,10 @@
-#include "FallbackOfficeHost.h"
 #include "KilledChild.h"
-#include "LibreOfficeBridge.h"
-#include "LibreOfficeHost.h"
-#include "OfficeHostFactory.h"
-#include "OfficeWaitIndicator.h"
 #include "TestEnv.h"
+#include "docstore/FallbackOfficeHost.h"
+#include "docstore/LibreOfficeBridge.h"
+#include "docstore/LibreOfficeHost.h"
+#include "docstore/OfficeHostFactory.h"
+#include "docstore/OfficeWaitIndicator.h"
 
 #include <QApplication>
 #include <QDir>

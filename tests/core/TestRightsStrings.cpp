@@ -1,6 +1,6 @@
-#include "FolderTrees.h"
-#include "RightsStrings.h"
 #include "TestEnv.h"
+#include "data/FolderTrees.h"
+#include "data/RightsStrings.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "SearchTokens.h"
+#include "search/SearchTokens.h"
 
 #include <QtTest>
 

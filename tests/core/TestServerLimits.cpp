@@ -1,9 +1,9 @@
-#include "Cipher.h"
-#include "NetSettings.h"
-#include "ServerConfigFetch.h"
 #include "ServerProcess.h"
 #include "SignInThrottle.h"
 #include "TestEnv.h"
+#include "app/Cipher.h"
+#include "app/NetSettings.h"
+#include "app/ServerConfigFetch.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -1,13 +1,13 @@
-#include "Cipher.h"
 #include "Ctl.h"
-#include "DbUrl.h"
-#include "HttpGet.h"
-#include "IniFile.h"
-#include "ProfileDirs.h"
-#include "ServerConfig.h"
-#include "ServerConfigFetch.h"
 #include "ServerProcess.h"
 #include "TestEnv.h"
+#include "app/Cipher.h"
+#include "app/HttpGet.h"
+#include "app/IniFile.h"
+#include "app/ProfileDirs.h"
+#include "app/ServerConfig.h"
+#include "app/ServerConfigFetch.h"
+#include "data/DbUrl.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "Db.h"
-#include "DbUrl.h"
-#include "PasswordRule.h"
 #include "TestEnv.h"
-#include "TextRoutines.h"
+#include "app/PasswordRule.h"
+#include "data/Db.h"
+#include "data/DbUrl.h"
+#include "data/TextRoutines.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,11 +1,11 @@
-#include "Cipher.h"
-#include "IniFile.h"
-#include "ProfileDirs.h"
-#include "Prompt.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 #include "TestEnv.h"
-#include "frmNetSet.h"
+#include "app/Cipher.h"
+#include "app/IniFile.h"
+#include "app/ProfileDirs.h"
+#include "app/Prompt.h"
+#include "app/frmNetSet.h"
 
 #include <QApplication>
 #include <QDir>

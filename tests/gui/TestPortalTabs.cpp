@@ -1,21 +1,21 @@
-#include "DesktopUtilities.h"
-#include "DocumentHandOver.h"
-#include "IniFile.h"
-#include "MessageRow.h"
-#include "Notepad.h"
-#include "PortalAddress.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
-#include "Session.h"
-#include "SignIn.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmAbout.h"
-#include "frmMain.h"
-#include "frmOpenFile.h"
-#include "frmShowMessage.h"
-#include "frmWelcome.h"
+#include "app/DesktopUtilities.h"
+#include "app/IniFile.h"
+#include "app/Notepad.h"
+#include "app/PortalAddress.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "app/SignIn.h"
+#include "app/frmAbout.h"
+#include "app/frmMain.h"
+#include "collab/MessageRow.h"
+#include "collab/frmShowMessage.h"
+#include "docstore/DocumentHandOver.h"
+#include "docstore/frmOpenFile.h"
+#include "web/frmWelcome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,8 +31,8 @@
 #include <memory>
 
 #ifdef PELMORA_HAVE_WEBENGINE
-#include "PortalPage.h"
-#include "frmBrowser.h"
+#include "web/PortalPage.h"
+#include "web/frmBrowser.h"
 
 #include <QWebEngineHistory>
 #include <QWebEngineView>

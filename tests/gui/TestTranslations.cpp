@@ -1,13 +1,13 @@
-#include "ClientApp.h"
-#include "MyFolderCommands.h"
-#include "Prompt.h"
 #include "TestEnv.h"
-#include "Translations.h"
 #include "UiTexts.h"
-#include "frmAbout.h"
-#include "frmLogin.h"
-#include "frmNetSet.h"
-#include "frmPassword.h"
+#include "app/ClientApp.h"
+#include "app/Prompt.h"
+#include "app/Translations.h"
+#include "app/frmAbout.h"
+#include "app/frmLogin.h"
+#include "app/frmNetSet.h"
+#include "app/frmPassword.h"
+#include "lists/MyFolderCommands.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,14 +1,14 @@
-#include "ContentCheck.h"
-#include "ContentStore.h"
-#include "CurrentUser.h"
 #include "DocumentFixture.h"
-#include "DocumentImport.h"
-#include "DocumentSave.h"
-#include "MessagePoll.h"
-#include "MessageRow.h"
-#include "Schema.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "collab/MessagePoll.h"
+#include "collab/MessageRow.h"
+#include "data/Schema.h"
+#include "docstore/ContentCheck.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentImport.h"
+#include "docstore/DocumentSave.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

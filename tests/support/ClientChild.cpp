@@ -1,6 +1,6 @@
 #include "ClientChild.h"
 
-#include "ClientApp.h"
+#include "app/ClientApp.h"
 
 #include <QCoreApplication>
 #include <QProcess>

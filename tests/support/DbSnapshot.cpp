@@ -1,8 +1,8 @@
 #include "DbSnapshot.h"
 
-#include "ContentStore.h"
-#include "Db.h"
-#include "Schema.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+#include "docstore/ContentStore.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "DocumentFixture.h"
 
-#include "ContentCheck.h"
-#include "ContentStore.h"
+#include "docstore/ContentCheck.h"
+#include "docstore/ContentStore.h"
 
 #include <QFileInfo>
 #include <QtTest>

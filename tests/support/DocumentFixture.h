@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Db.h"
-#include "DocumentRow.h"
+#include "data/Db.h"
+#include "docstore/DocumentRow.h"
 
 #include <QDateTime>
 #include <QString>

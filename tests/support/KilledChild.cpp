@@ -1,6 +1,6 @@
 #include "KilledChild.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QCoreApplication>
 #include <QProcessEnvironment>

@@ -1,9 +1,9 @@
 #include "ServerProcess.h"
 
-#include "IniFile.h"
-#include "ProfileDirs.h"
-#include "ServerSettings.h"
 #include "TestEnv.h"
+#include "app/IniFile.h"
+#include "app/ProfileDirs.h"
+#include "app/ServerSettings.h"
 
 #include <QDir>
 #include <QFile>

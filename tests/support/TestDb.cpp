@@ -1,8 +1,8 @@
 #include "TestDb.h"
 
-#include "Schema.h"
-#include "SearchSchema.h"
 #include "TestEnv.h"
+#include "data/Schema.h"
+#include "search/SearchSchema.h"
 
 #include <QDir>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 
-#include "WebEngineSetup.h"
+#include "web/WebEngineSetup.h"
 
 #include <QDir>
 #include <QFile>

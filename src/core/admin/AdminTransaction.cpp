@@ -1,6 +1,6 @@
-#include "AdminTransaction.h"
+#include "admin/AdminTransaction.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 bool AdminTransaction::begin(const QString& lockTable)
 {

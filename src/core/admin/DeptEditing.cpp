@@ -1,11 +1,11 @@
-#include "DeptEditing.h"
+#include "admin/DeptEditing.h"
 
-#include "AdminTransaction.h"
-#include "Db.h"
-#include "FolderTable.h"
-#include "OperationLog.h"
-#include "Rights.h"
-#include "UserEditing.h"
+#include "admin/AdminTransaction.h"
+#include "admin/UserEditing.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/OperationLog.h"
+#include "data/Rights.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,11 +1,11 @@
-#include "DictionaryEditing.h"
+#include "admin/DictionaryEditing.h"
 
-#include "AdminTransaction.h"
-#include "Db.h"
-#include "DeptEditing.h"
-#include "OperationLog.h"
-#include "ParentTree.h"
-#include "Rights.h"
+#include "admin/AdminTransaction.h"
+#include "admin/DeptEditing.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "data/ParentTree.h"
+#include "data/Rights.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "Outcome.h"
-#include "TreeNode.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "data/TreeNode.h"
 
 #include <QList>
 #include <QPair>

@@ -1,9 +1,9 @@
-#include "LockedDocuments.h"
+#include "admin/LockedDocuments.h"
 
-#include "AdminTransaction.h"
-#include "Db.h"
-#include "FolderTrees.h"
-#include "OperationLog.h"
+#include "admin/AdminTransaction.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
+#include "data/OperationLog.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
-#include "LogBook.h"
+#include "admin/LogBook.h"
 
-#include "Db.h"
-#include "PagedQuery.h"
-#include "Rights.h"
-#include "TextRoutines.h"
+#include "data/Db.h"
+#include "data/PagedQuery.h"
+#include "data/Rights.h"
+#include "data/TextRoutines.h"
 
 #include <QCoreApplication>
 

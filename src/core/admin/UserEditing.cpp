@@ -1,16 +1,16 @@
-#include "UserEditing.h"
+#include "admin/UserEditing.h"
 
-#include "AdminTransaction.h"
-#include "Db.h"
-#include "DeptEditing.h"
-#include "FolderTable.h"
-#include "OperationLog.h"
-#include "ParentTree.h"
-#include "PasswordHash.h"
-#include "PasswordRule.h"
-#include "Rights.h"
-#include "RightsStrings.h"
-#include "TextRoutines.h"
+#include "admin/AdminTransaction.h"
+#include "admin/DeptEditing.h"
+#include "app/PasswordHash.h"
+#include "app/PasswordRule.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/OperationLog.h"
+#include "data/ParentTree.h"
+#include "data/Rights.h"
+#include "data/RightsStrings.h"
+#include "data/TextRoutines.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,11 +1,11 @@
-#include "UserImport.h"
+#include "admin/UserImport.h"
 
-#include "Db.h"
-#include "DeptEditing.h"
-#include "TextRoutines.h"
-#include "UserEditing.h"
+#include "admin/DeptEditing.h"
+#include "admin/UserEditing.h"
+#include "data/Db.h"
+#include "data/TextRoutines.h"
 
-#include "PasswordHash.h"
+#include "app/PasswordHash.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

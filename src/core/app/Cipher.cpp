@@ -1,6 +1,6 @@
-#include "Cipher.h"
+#include "app/Cipher.h"
 
-#include "ScriptRandom.h"
+#include "app/ScriptRandom.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "ConflictRetry.h"
+#include "app/ConflictRetry.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "DesktopEntries.h"
+#include "app/DesktopEntries.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
-#include "ExitSequence.h"
+#include "app/ExitSequence.h"
 
-#include "Db.h"
-#include "FileRoutines.h"
-#include "ProfileDirs.h"
+#include "app/ProfileDirs.h"
+#include "data/Db.h"
+#include "data/FileRoutines.h"
 
 namespace ExitSequence {
 

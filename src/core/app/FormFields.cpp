@@ -1,4 +1,4 @@
-#include "FormFields.h"
+#include "app/FormFields.h"
 
 #include <QStringDecoder>
 

@@ -1,4 +1,4 @@
-#include "HttpGet.h"
+#include "app/HttpGet.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NetSettings.h"
+#include "app/NetSettings.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "NetSettings.h"
+#include "app/NetSettings.h"
 
-#include "Cipher.h"
-#include "IniFile.h"
-#include "ProfileDirs.h"
+#include "app/Cipher.h"
+#include "app/IniFile.h"
+#include "app/ProfileDirs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "Notepad.h"
+#include "app/Notepad.h"
 
-#include "ProfileDirs.h"
+#include "app/ProfileDirs.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "PasswordRule.h"
+#include "app/PasswordRule.h"
 
-#include "TextRoutines.h"
+#include "data/TextRoutines.h"
 
 #include <QCoreApplication>
 

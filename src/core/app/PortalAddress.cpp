@@ -1,8 +1,8 @@
-#include "PortalAddress.h"
+#include "app/PortalAddress.h"
 
-#include "Db.h"
-#include "FormFields.h"
-#include "HttpGet.h"
+#include "app/FormFields.h"
+#include "app/HttpGet.h"
+#include "data/Db.h"
 
 namespace PortalAddress {
 

@@ -1,4 +1,4 @@
-#include "ProfileDirs.h"
+#include "app/ProfileDirs.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ScriptRandom.h"
+#include "app/ScriptRandom.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "ServerConfig.h"
+#include "app/ServerConfig.h"
 
-#include "DbUrl.h"
+#include "data/DbUrl.h"
 
 #include <QCoreApplication>
 #include <QUrl>

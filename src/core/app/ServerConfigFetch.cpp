@@ -1,7 +1,7 @@
-#include "ServerConfigFetch.h"
+#include "app/ServerConfigFetch.h"
 
-#include "Cipher.h"
-#include "HttpGet.h"
+#include "app/Cipher.h"
+#include "app/HttpGet.h"
 
 QString ServerConfigUrl(const QString& webServer)
 {

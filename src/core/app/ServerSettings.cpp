@@ -1,8 +1,8 @@
-#include "ServerSettings.h"
+#include "app/ServerSettings.h"
 
-#include "Cipher.h"
-#include "IniFile.h"
-#include "ServerConfig.h"
+#include "app/Cipher.h"
+#include "app/IniFile.h"
+#include "app/ServerConfig.h"
 
 #include <QDir>
 #include <QFileInfo>

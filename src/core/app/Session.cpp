@@ -1,6 +1,6 @@
-#include "Session.h"
+#include "app/Session.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 Session& Session::instance()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "ServerConfig.h"
+#include "app/CurrentUser.h"
+#include "app/ServerConfig.h"
 
 class Db;
 

@@ -1,9 +1,9 @@
-#include "SignIn.h"
+#include "app/SignIn.h"
 
-#include "Db.h"
-#include "OperationLog.h"
-#include "PasswordHash.h"
-#include "TextRoutines.h"
+#include "app/PasswordHash.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "data/TextRoutines.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

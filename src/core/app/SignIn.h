@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "Outcome.h"
-#include "ServerConfig.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "app/ServerConfig.h"
 
 class Db;
 

@@ -1,7 +1,7 @@
-#include "VendorPages.h"
+#include "app/VendorPages.h"
 
-#include "IniFile.h"
-#include "ProfileDirs.h"
+#include "app/IniFile.h"
+#include "app/ProfileDirs.h"
 
 namespace VendorPages {
 

@@ -1,9 +1,9 @@
-#include "CollabCommands.h"
+#include "collab/CollabCommands.h"
 
-#include "Db.h"
-#include "FolderTrees.h"
-#include "NotificationTexts.h"
-#include "OperationLog.h"
+#include "collab/NotificationTexts.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
+#include "data/OperationLog.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ComposeState.h"
-#include "CurrentUser.h"
-#include "Outcome.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "collab/ComposeState.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "ComposeState.h"
+#include "collab/ComposeState.h"
 
-#include "TextRoutines.h"
+#include "data/TextRoutines.h"
 
 ComposeState& ComposeState::instance()
 {

@@ -1,7 +1,7 @@
-#include "MessageBack.h"
+#include "collab/MessageBack.h"
 
-#include "Db.h"
-#include "MessagePoll.h"
+#include "collab/MessagePoll.h"
+#include "data/Db.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

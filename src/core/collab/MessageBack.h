@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageRow.h"
+#include "collab/MessageRow.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "MessageCentre.h"
+#include "collab/MessageCentre.h"
 
-#include "Db.h"
-#include "MessageRow.h"
-#include "PagedQuery.h"
-#include "TextRoutines.h"
+#include "collab/MessageRow.h"
+#include "data/Db.h"
+#include "data/PagedQuery.h"
+#include "data/TextRoutines.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

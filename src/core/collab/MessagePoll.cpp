@@ -1,6 +1,6 @@
-#include "MessagePoll.h"
+#include "collab/MessagePoll.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QSqlQuery>
 

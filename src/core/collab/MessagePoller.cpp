@@ -1,6 +1,6 @@
-#include "MessagePoller.h"
+#include "collab/MessagePoller.h"
 
-#include "PollWorker.h"
+#include "collab/PollWorker.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbUrl.h"
-#include "MessageRow.h"
+#include "collab/MessageRow.h"
+#include "data/DbUrl.h"
 
 #include <QList>
 #include <QObject>

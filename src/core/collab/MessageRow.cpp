@@ -1,4 +1,4 @@
-#include "MessageRow.h"
+#include "collab/MessageRow.h"
 
 #include <QCoreApplication>
 

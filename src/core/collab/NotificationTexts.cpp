@@ -1,6 +1,6 @@
-#include "NotificationTexts.h"
+#include "collab/NotificationTexts.h"
 
-#include "TextRoutines.h"
+#include "data/TextRoutines.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");

@@ -1,7 +1,7 @@
-#include "PollWorker.h"
+#include "collab/PollWorker.h"
 
-#include "Db.h"
-#include "MessagePoll.h"
+#include "collab/MessagePoll.h"
+#include "data/Db.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
-#include "DatabaseBackup.h"
+#include "data/DatabaseBackup.h"
 
-#include "Db.h"
-#include "Schema.h"
+#include "data/Db.h"
+#include "data/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

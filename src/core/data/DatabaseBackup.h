@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbUrl.h"
-#include "Outcome.h"
+#include "app/Outcome.h"
+#include "data/DbUrl.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Db.h"
+#include "data/Db.h"
 
-#include "KillPoint.h"
-#include "SqliteFunctions.h"
+#include "data/KillPoint.h"
+#include "data/SqliteFunctions.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>

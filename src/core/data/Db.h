@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DbUrl.h"
-#include "Dialect.h"
+#include "data/DbUrl.h"
+#include "data/Dialect.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "DbUrl.h"
+#include "data/DbUrl.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,9 +1,9 @@
-#include "DemoData.h"
+#include "data/DemoData.h"
 
-#include "ContentStore.h"
-#include "Db.h"
-#include "PasswordHash.h"
-#include "Schema.h"
+#include "app/PasswordHash.h"
+#include "data/Db.h"
+#include "data/Schema.h"
+#include "docstore/ContentStore.h"
 
 #include <QDateTime>
 #include <QMap>

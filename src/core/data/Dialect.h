@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DbUrl.h"
+#include "data/DbUrl.h"
 
 #include <QDateTime>
 #include <QSqlError>

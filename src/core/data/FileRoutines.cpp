@@ -1,4 +1,4 @@
-#include "FileRoutines.h"
+#include "data/FileRoutines.h"
 
 #include <QDir>
 #include <QFile>

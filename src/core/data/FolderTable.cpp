@@ -1,6 +1,6 @@
-#include "FolderTable.h"
+#include "data/FolderTable.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QSet>
 #include <QSqlQuery>

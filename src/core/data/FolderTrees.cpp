@@ -1,10 +1,10 @@
-#include "FolderTrees.h"
+#include "data/FolderTrees.h"
 
-#include "CurrentUser.h"
-#include "Db.h"
-#include "FolderTable.h"
-#include "Rights.h"
-#include "TextRoutines.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/Rights.h"
+#include "data/TextRoutines.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "KillPoint.h"
+#include "data/KillPoint.h"
 
 #ifdef PELMORA_KILL_POINTS
 

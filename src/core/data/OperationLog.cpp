@@ -1,6 +1,6 @@
-#include "OperationLog.h"
+#include "data/OperationLog.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "PagedQuery.h"
+#include "data/PagedQuery.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 PagedQuery::PagedQuery(Db& db, const QString& columns, const QString& from, const QString& where,
                        const QVariantList& values, const QString& orderBy, int pageSize)

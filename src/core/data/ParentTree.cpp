@@ -1,6 +1,6 @@
-#include "ParentTree.h"
+#include "data/ParentTree.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -1,8 +1,8 @@
-#include "Rights.h"
+#include "data/Rights.h"
 
-#include "Db.h"
-#include "FolderTable.h"
-#include "RightsStrings.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/RightsStrings.h"
 
 #include <QCoreApplication>
 #include <QSet>

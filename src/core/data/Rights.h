@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FolderTrees.h"
-#include "Outcome.h"
+#include "app/Outcome.h"
+#include "data/FolderTrees.h"
 
 #include <QString>
 

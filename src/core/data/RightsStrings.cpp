@@ -1,4 +1,4 @@
-#include "RightsStrings.h"
+#include "data/RightsStrings.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
-#include "Schema.h"
+#include "data/Schema.h"
 
-#include "BlankTemplates.h"
-#include "Db.h"
-#include "PasswordHash.h"
-#include "SearchSchema.h"
+#include "app/PasswordHash.h"
+#include "data/Db.h"
+#include "docstore/BlankTemplates.h"
+#include "search/SearchSchema.h"
 
 #include <QSqlQuery>
 

@@ -1,4 +1,4 @@
-#include "SqliteFunctions.h"
+#include "data/SqliteFunctions.h"
 
 #include <cstring>
 #include <sqlite3.h>

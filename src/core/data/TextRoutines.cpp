@@ -1,4 +1,4 @@
-#include "TextRoutines.h"
+#include "data/TextRoutines.h"
 
 #include <QUuid>
 #include <cmath>

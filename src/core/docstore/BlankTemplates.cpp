@@ -1,7 +1,7 @@
-#include "BlankTemplates.h"
+#include "docstore/BlankTemplates.h"
 
-#include "ContentStore.h"
-#include "Db.h"
+#include "data/Db.h"
+#include "docstore/ContentStore.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "ContentCheck.h"
+#include "docstore/ContentCheck.h"
 
-#include "ContentStore.h"
-#include "Db.h"
+#include "data/Db.h"
+#include "docstore/ContentStore.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,13 +1,13 @@
-#include "ContentStore.h"
+#include "docstore/ContentStore.h"
 
-#include "ContentCheck.h"
-#include "Db.h"
-#include "FileRoutines.h"
-#include "KillPoint.h"
-#include "PgChunkIo.h"
-#include "ReplaceFile.h"
-#include "SqliteChunkIo.h"
-#include "WorkingPath.h"
+#include "data/Db.h"
+#include "data/FileRoutines.h"
+#include "data/KillPoint.h"
+#include "docstore/ContentCheck.h"
+#include "docstore/PgChunkIo.h"
+#include "docstore/ReplaceFile.h"
+#include "docstore/SqliteChunkIo.h"
+#include "docstore/WorkingPath.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

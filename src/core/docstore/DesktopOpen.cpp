@@ -1,4 +1,4 @@
-#include "DesktopOpen.h"
+#include "docstore/DesktopOpen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,14 +1,14 @@
-#include "DirectoryImport.h"
+#include "docstore/DirectoryImport.h"
 
-#include "SignIn.h"
+#include "app/SignIn.h"
 
-#include "ContentStore.h"
-#include "Db.h"
-#include "DocumentImport.h"
-#include "FolderEditing.h"
-#include "FolderTable.h"
-#include "SignIn.h"
-#include "WorkingPath.h"
+#include "app/SignIn.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentImport.h"
+#include "docstore/WorkingPath.h"
+#include "folders/FolderEditing.h"
 
 #include <QCryptographicHash>
 #include <QDir>

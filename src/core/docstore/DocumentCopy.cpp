@@ -1,12 +1,12 @@
-#include "DocumentCopy.h"
+#include "docstore/DocumentCopy.h"
 
-#include "ConflictRetry.h"
-#include "ContentStore.h"
-#include "Db.h"
-#include "OperationLog.h"
-#include "PersonalFolders.h"
-#include "SelectionIds.h"
-#include "WorkingPath.h"
+#include "app/ConflictRetry.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "docstore/ContentStore.h"
+#include "docstore/PersonalFolders.h"
+#include "docstore/WorkingPath.h"
+#include "lists/SelectionIds.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

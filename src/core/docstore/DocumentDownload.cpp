@@ -1,15 +1,15 @@
-#include "DocumentDownload.h"
+#include "docstore/DocumentDownload.h"
 
-#include "Db.h"
-#include "DocumentRow.h"
-#include "FileRoutines.h"
-#include "FolderTrees.h"
-#include "IsOpen.h"
-#include "OfficeTypes.h"
-#include "OpenedDocument.h"
-#include "OperationLog.h"
-#include "TextRoutines.h"
-#include "WorkingPath.h"
+#include "data/Db.h"
+#include "data/FileRoutines.h"
+#include "data/FolderTrees.h"
+#include "data/OperationLog.h"
+#include "data/TextRoutines.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/IsOpen.h"
+#include "docstore/OfficeTypes.h"
+#include "docstore/OpenedDocument.h"
+#include "docstore/WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

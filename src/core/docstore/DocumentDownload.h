@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ContentStore.h"
-#include "CurrentUser.h"
-#include "Outcome.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "docstore/ContentStore.h"
 
 #include <QCoreApplication>
 #include <QList>

@@ -1,15 +1,15 @@
-#include "DocumentFromTemplate.h"
+#include "docstore/DocumentFromTemplate.h"
 
-#include "ConflictRetry.h"
-#include "ContentStore.h"
-#include "Db.h"
-#include "FileNameCleaning.h"
-#include "FileRoutines.h"
-#include "IsOpen.h"
-#include "OperationLog.h"
-#include "Rights.h"
-#include "TextRoutines.h"
-#include "WorkingPath.h"
+#include "app/ConflictRetry.h"
+#include "data/Db.h"
+#include "data/FileRoutines.h"
+#include "data/OperationLog.h"
+#include "data/Rights.h"
+#include "data/TextRoutines.h"
+#include "docstore/ContentStore.h"
+#include "docstore/FileNameCleaning.h"
+#include "docstore/IsOpen.h"
+#include "docstore/WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "DocumentRow.h"
-#include "OpenedDocument.h"
-#include "Outcome.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/OpenedDocument.h"
 
 #include <QString>
 #include <functional>

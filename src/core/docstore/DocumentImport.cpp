@@ -1,11 +1,11 @@
-#include "DocumentImport.h"
+#include "docstore/DocumentImport.h"
 
-#include "Db.h"
-#include "DocumentRow.h"
-#include "FileRoutines.h"
-#include "IsOpen.h"
-#include "OperationLog.h"
-#include "Rights.h"
+#include "data/Db.h"
+#include "data/FileRoutines.h"
+#include "data/OperationLog.h"
+#include "data/Rights.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/IsOpen.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

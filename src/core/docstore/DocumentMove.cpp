@@ -1,10 +1,10 @@
-#include "DocumentMove.h"
+#include "docstore/DocumentMove.h"
 
-#include "ConflictRetry.h"
-#include "Db.h"
-#include "OperationLog.h"
-#include "PersonalFolders.h"
-#include "SelectionIds.h"
+#include "app/ConflictRetry.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "docstore/PersonalFolders.h"
+#include "lists/SelectionIds.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,14 +1,14 @@
-#include "DocumentRename.h"
+#include "docstore/DocumentRename.h"
 
-#include "ConflictRetry.h"
-#include "ContentStore.h"
-#include "Db.h"
-#include "DocumentRow.h"
-#include "FileNameCleaning.h"
-#include "OperationLog.h"
-#include "Rights.h"
-#include "SearchIndex.h"
-#include "WorkingPath.h"
+#include "app/ConflictRetry.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "data/Rights.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/FileNameCleaning.h"
+#include "docstore/WorkingPath.h"
+#include "search/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "DocumentRow.h"
+#include "docstore/DocumentRow.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QHash>
 #include <QSqlQuery>

@@ -1,11 +1,11 @@
-#include "DocumentSave.h"
+#include "docstore/DocumentSave.h"
 
-#include "Db.h"
-#include "DocumentVersions.h"
-#include "FileRoutines.h"
-#include "OperationLog.h"
-#include "ProfileDirs.h"
-#include "WorkingPath.h"
+#include "app/ProfileDirs.h"
+#include "data/Db.h"
+#include "data/FileRoutines.h"
+#include "data/OperationLog.h"
+#include "docstore/DocumentVersions.h"
+#include "docstore/WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ContentStore.h"
-#include "CurrentUser.h"
-#include "DocumentRow.h"
-#include "Outcome.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentRow.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

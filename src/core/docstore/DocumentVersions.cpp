@@ -1,10 +1,10 @@
-#include "DocumentVersions.h"
+#include "docstore/DocumentVersions.h"
 
-#include "ContentStore.h"
-#include "Db.h"
-#include "DocumentRow.h"
-#include "OperationLog.h"
-#include "SearchIndex.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentRow.h"
+#include "search/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "FallbackOfficeHost.h"
+#include "docstore/FallbackOfficeHost.h"
 
-#include "DesktopOpen.h"
+#include "docstore/DesktopOpen.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

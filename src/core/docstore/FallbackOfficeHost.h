@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OfficeHost.h"
+#include "docstore/OfficeHost.h"
 
 #include <QByteArray>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "FileNameCleaning.h"
+#include "docstore/FileNameCleaning.h"
 
 QString ChangeFileName(const QString& oldFileName)
 {

@@ -1,4 +1,4 @@
-#include "IsOpen.h"
+#include "docstore/IsOpen.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
-#include "LibreOfficeBridge.h"
+#include "docstore/LibreOfficeBridge.h"
 
-#include "LibreOfficeHost.h"
-#include "OfficeProgram.h"
-#include "OfficeWaitIndicator.h"
-#include "ProfileDirs.h"
+#include "app/ProfileDirs.h"
+#include "docstore/LibreOfficeHost.h"
+#include "docstore/OfficeProgram.h"
+#include "docstore/OfficeWaitIndicator.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OfficeProgram.h"
+#include "docstore/OfficeProgram.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "LibreOfficeHost.h"
+#include "docstore/LibreOfficeHost.h"
 
-#include "LibreOfficeBridge.h"
+#include "docstore/LibreOfficeBridge.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

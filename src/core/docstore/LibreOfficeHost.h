@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FallbackOfficeHost.h"
-#include "OfficeHost.h"
+#include "docstore/FallbackOfficeHost.h"
+#include "docstore/OfficeHost.h"
 
 #include <QPointer>
 #include <QStringList>

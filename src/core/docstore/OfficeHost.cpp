@@ -1,4 +1,4 @@
-#include "OfficeHost.h"
+#include "docstore/OfficeHost.h"
 
 OfficeHost::Kind OfficeHost::kindOfProgId(const QString& progId)
 {

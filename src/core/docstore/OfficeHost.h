@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OfficeCapabilities.h"
+#include "docstore/OfficeCapabilities.h"
 
 #include <QObject>
 #include <QRect>

@@ -1,8 +1,8 @@
-#include "OfficeHostFactory.h"
+#include "docstore/OfficeHostFactory.h"
 
-#include "FallbackOfficeHost.h"
-#include "LibreOfficeBridge.h"
-#include "LibreOfficeHost.h"
+#include "docstore/FallbackOfficeHost.h"
+#include "docstore/LibreOfficeBridge.h"
+#include "docstore/LibreOfficeHost.h"
 
 #include <QCoreApplication>
 #include <QTimer>

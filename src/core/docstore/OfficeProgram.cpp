@@ -1,4 +1,4 @@
-#include "OfficeProgram.h"
+#include "docstore/OfficeProgram.h"
 
 #include <QFileInfo>
 

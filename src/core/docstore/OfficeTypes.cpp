@@ -1,4 +1,4 @@
-#include "OfficeTypes.h"
+#include "docstore/OfficeTypes.h"
 
 namespace OfficeTypes {
 

@@ -1,10 +1,10 @@
-#include "OpenDecision.h"
+#include "docstore/OpenDecision.h"
 
-#include "CurrentUser.h"
-#include "Db.h"
-#include "DocumentRow.h"
-#include "FolderTrees.h"
-#include "Rights.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
+#include "data/Rights.h"
+#include "docstore/DocumentRow.h"
 
 #include <QCoreApplication>
 

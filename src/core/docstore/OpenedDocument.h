@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DocumentRow.h"
-#include "OpenDecision.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/OpenDecision.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "PersonalFolders.h"
+#include "docstore/PersonalFolders.h"
 
-#include "Db.h"
-#include "FolderTrees.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
 
 #include <QSqlQuery>
 

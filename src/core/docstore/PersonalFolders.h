@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Outcome.h"
+#include "app/Outcome.h"
 
 #include <QString>
 

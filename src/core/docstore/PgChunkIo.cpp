@@ -1,6 +1,6 @@
-#include "PgChunkIo.h"
+#include "docstore/PgChunkIo.h"
 
-#include "KillPoint.h"
+#include "data/KillPoint.h"
 
 #include <QSqlDriver>
 #include <QVariant>

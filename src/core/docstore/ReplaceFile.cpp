@@ -1,4 +1,4 @@
-#include "ReplaceFile.h"
+#include "docstore/ReplaceFile.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>

@@ -1,4 +1,4 @@
-#include "SaneScanner.h"
+#include "docstore/SaneScanner.h"
 
 #include <QCoreApplication>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "SqliteChunkIo.h"
+#include "docstore/SqliteChunkIo.h"
 
 #include <QSqlDriver>
 #include <QVariant>

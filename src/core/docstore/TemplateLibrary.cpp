@@ -1,9 +1,9 @@
-#include "TemplateLibrary.h"
+#include "docstore/TemplateLibrary.h"
 
-#include "ContentStore.h"
-#include "Db.h"
-#include "OperationLog.h"
-#include "SearchIndex.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "docstore/ContentStore.h"
+#include "search/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

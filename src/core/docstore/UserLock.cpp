@@ -1,6 +1,6 @@
-#include "UserLock.h"
+#include "docstore/UserLock.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 bool UserLock::release(Db& db, qint64 fileId, const QString& usercode, QString* error)
 {

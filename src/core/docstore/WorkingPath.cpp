@@ -1,4 +1,4 @@
-#include "WorkingPath.h"
+#include "docstore/WorkingPath.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "ChosenMember.h"
+#include "folders/ChosenMember.h"
 
-#include "Db.h"
-#include "FolderTrees.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
 
 #include <QSqlQuery>
 

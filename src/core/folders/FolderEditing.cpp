@@ -1,11 +1,11 @@
-#include "FolderEditing.h"
+#include "folders/FolderEditing.h"
 
-#include "Db.h"
-#include "FolderLock.h"
-#include "FolderTable.h"
-#include "OperationLog.h"
-#include "Rights.h"
-#include "RightsStrings.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/OperationLog.h"
+#include "data/Rights.h"
+#include "data/RightsStrings.h"
+#include "folders/FolderLock.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

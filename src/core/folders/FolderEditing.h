@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "Outcome.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
 
 #include <QString>
 

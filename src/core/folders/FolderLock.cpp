@@ -1,7 +1,7 @@
-#include "FolderLock.h"
+#include "folders/FolderLock.h"
 
-#include "Db.h"
-#include "FolderTable.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
 
 namespace FolderLock {
 

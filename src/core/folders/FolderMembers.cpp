@@ -1,9 +1,9 @@
-#include "FolderMembers.h"
+#include "folders/FolderMembers.h"
 
-#include "Db.h"
-#include "FolderTable.h"
-#include "OperationLog.h"
-#include "Rights.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/OperationLog.h"
+#include "data/Rights.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "Outcome.h"
-#include "RightsStrings.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "data/RightsStrings.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "PublicFolderCommands.h"
+#include "folders/PublicFolderCommands.h"
 
-#include "Db.h"
-#include "OperationLog.h"
-#include "Rights.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "data/Rights.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

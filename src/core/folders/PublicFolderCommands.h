@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "FolderTable.h"
-#include "Outcome.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "data/FolderTable.h"
 
 #include <QList>
 #include <QString>

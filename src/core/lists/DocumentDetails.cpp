@@ -1,10 +1,10 @@
-#include "DocumentDetails.h"
+#include "lists/DocumentDetails.h"
 
-#include "Db.h"
-#include "DocumentVersions.h"
-#include "FolderTrees.h"
-#include "OperationLog.h"
-#include "SelectionIds.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
+#include "data/OperationLog.h"
+#include "docstore/DocumentVersions.h"
+#include "lists/SelectionIds.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

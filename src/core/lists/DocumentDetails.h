@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CurrentUser.h"
-#include "DocumentRow.h"
-#include "Outcome.h"
+#include "app/CurrentUser.h"
+#include "app/Outcome.h"
+#include "docstore/DocumentRow.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,12 +1,12 @@
-#include "DocumentProperties.h"
+#include "lists/DocumentProperties.h"
 
-#include "ContentStore.h"
-#include "Db.h"
-#include "FileNameCleaning.h"
-#include "FolderTrees.h"
-#include "SearchIndex.h"
-#include "TextRoutines.h"
-#include "WorkingPath.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
+#include "data/TextRoutines.h"
+#include "docstore/ContentStore.h"
+#include "docstore/FileNameCleaning.h"
+#include "docstore/WorkingPath.h"
+#include "search/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

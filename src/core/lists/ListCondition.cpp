@@ -1,4 +1,4 @@
-#include "ListCondition.h"
+#include "lists/ListCondition.h"
 
 ListCondition ListCondition::nothing()
 {

@@ -1,9 +1,9 @@
-#include "ListLoader.h"
+#include "lists/ListLoader.h"
 
-#include "Db.h"
-#include "ListPager.h"
-#include "ListQuery.h"
-#include "ListTag.h"
+#include "data/Db.h"
+#include "lists/ListPager.h"
+#include "lists/ListQuery.h"
+#include "lists/ListTag.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ListCondition.h"
-#include "ListPage.h"
+#include "lists/ListCondition.h"
+#include "lists/ListPage.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "ListPager.h"
+#include "lists/ListPager.h"
 
-#include "ListTag.h"
+#include "lists/ListTag.h"
 
 namespace {
 const QString kCurrentPage = QStringLiteral("CurrentPage");

@@ -1,13 +1,13 @@
-#include "ListQuery.h"
+#include "lists/ListQuery.h"
 
-#include "ContentQuery.h"
-#include "Db.h"
-#include "FolderTable.h"
-#include "ListSearch.h"
-#include "ListTag.h"
-#include "Rights.h"
-#include "SearchSchema.h"
-#include "TextRoutines.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "data/Rights.h"
+#include "data/TextRoutines.h"
+#include "lists/ListSearch.h"
+#include "lists/ListTag.h"
+#include "search/ContentQuery.h"
+#include "search/SearchSchema.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ListCondition.h"
+#include "lists/ListCondition.h"
 
 #include <QString>
 

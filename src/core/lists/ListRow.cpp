@@ -1,6 +1,6 @@
-#include "ListRow.h"
+#include "lists/ListRow.h"
 
-#include "TextRoutines.h"
+#include "data/TextRoutines.h"
 
 #include <QCoreApplication>
 

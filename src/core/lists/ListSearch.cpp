@@ -1,7 +1,7 @@
-#include "ListSearch.h"
+#include "lists/ListSearch.h"
 
-#include "ListTag.h"
-#include "TextRoutines.h"
+#include "data/TextRoutines.h"
+#include "lists/ListTag.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "ListTag.h"
+#include "lists/ListTag.h"
 
 #include <QStringList>
 

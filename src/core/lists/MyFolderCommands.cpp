@@ -1,9 +1,9 @@
-#include "MyFolderCommands.h"
+#include "lists/MyFolderCommands.h"
 
-#include "Db.h"
-#include "OperationLog.h"
-#include "SearchIndex.h"
-#include "SelectionIds.h"
+#include "data/Db.h"
+#include "data/OperationLog.h"
+#include "lists/SelectionIds.h"
+#include "search/SearchIndex.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

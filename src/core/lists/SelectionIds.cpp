@@ -1,4 +1,4 @@
-#include "SelectionIds.h"
+#include "lists/SelectionIds.h"
 
 bool ParseSelectionIds(const QString& text, IdList* ids, Outcome* stop)
 {

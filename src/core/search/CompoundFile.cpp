@@ -1,4 +1,4 @@
-#include "CompoundFile.h"
+#include "search/CompoundFile.h"
 
 #include <QFile>
 #include <QVector>

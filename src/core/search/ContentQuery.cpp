@@ -1,9 +1,9 @@
-#include "ContentQuery.h"
+#include "search/ContentQuery.h"
 
-#include "Db.h"
-#include "SearchSchema.h"
-#include "SearchTokens.h"
-#include "TextRoutines.h"
+#include "data/Db.h"
+#include "data/TextRoutines.h"
+#include "search/SearchSchema.h"
+#include "search/SearchTokens.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "OfficeConverter.h"
+#include "search/OfficeConverter.h"
 
-#include "OfficeProgram.h"
+#include "docstore/OfficeProgram.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
-#include "SearchIndex.h"
+#include "search/SearchIndex.h"
 
-#include "Db.h"
-#include "SearchTokens.h"
+#include "data/Db.h"
+#include "search/SearchTokens.h"
 
 namespace {
 

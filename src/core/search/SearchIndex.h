@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SearchSchema.h"
+#include "search/SearchSchema.h"
 
 #include <QDateTime>
 #include <QList>

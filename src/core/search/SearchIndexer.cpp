@@ -1,11 +1,11 @@
-#include "SearchIndexer.h"
+#include "search/SearchIndexer.h"
 
-#include "ContentStore.h"
-#include "Db.h"
-#include "SearchIndex.h"
-#include "SearchSchema.h"
-#include "SearchTokens.h"
-#include "TextExtractor.h"
+#include "data/Db.h"
+#include "docstore/ContentStore.h"
+#include "search/SearchIndex.h"
+#include "search/SearchSchema.h"
+#include "search/SearchTokens.h"
+#include "search/TextExtractor.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextExtractor.h"
+#include "search/TextExtractor.h"
 
 #include <QHash>
 #include <QSet>

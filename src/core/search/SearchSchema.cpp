@@ -1,6 +1,6 @@
-#include "SearchSchema.h"
+#include "search/SearchSchema.h"
 
-#include "Db.h"
+#include "data/Db.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
-#include "TextExtractor.h"
+#include "search/TextExtractor.h"
 
-#include "CompoundFile.h"
-#include "OfficeConverter.h"
+#include "search/CompoundFile.h"
+#include "search/OfficeConverter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
-#include "frmDeptSelect.h"
+#include "admin/frmDeptSelect.h"
 
-#include "FolderTrees.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNodeItems.h"
-#include "Twips.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FolderTrees.h"
+#include "folders/TreeNodeItems.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

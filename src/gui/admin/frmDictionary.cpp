@@ -1,11 +1,11 @@
-#include "frmDictionary.h"
+#include "admin/frmDictionary.h"
 
-#include "FolderTrees.h"
-#include "OutcomePrompt.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNodeItems.h"
-#include "Twips.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FolderTrees.h"
+#include "folders/TreeNodeItems.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DictionaryEditing.h"
+#include "admin/DictionaryEditing.h"
 
 #include <QDialog>
 

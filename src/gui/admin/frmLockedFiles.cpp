@@ -1,11 +1,11 @@
-#include "frmLockedFiles.h"
+#include "admin/frmLockedFiles.h"
 
-#include "LockedDocuments.h"
-#include "OutcomePrompt.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TextRoutines.h"
-#include "Twips.h"
+#include "admin/LockedDocuments.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/TextRoutines.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -1,13 +1,13 @@
-#include "frmLog.h"
+#include "admin/frmLog.h"
 
-#include "CutTextTips.h"
-#include "Db.h"
-#include "GridCells.h"
-#include "OutcomePrompt.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TextRoutines.h"
-#include "Twips.h"
+#include "app/CutTextTips.h"
+#include "app/GridCells.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/Db.h"
+#include "data/TextRoutines.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

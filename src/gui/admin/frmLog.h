@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LogBook.h"
+#include "admin/LogBook.h"
 
 #include <QWidget>
 

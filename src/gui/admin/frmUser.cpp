@@ -1,16 +1,16 @@
-#include "frmUser.h"
+#include "admin/frmUser.h"
 
-#include "FolderTable.h"
-#include "FolderTrees.h"
-#include "GridCells.h"
-#include "LettersDigitsValidator.h"
-#include "OutcomePrompt.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNodeItems.h"
-#include "Twips.h"
-#include "frmClassSelected.h"
-#include "frmDeptSelect.h"
+#include "admin/frmDeptSelect.h"
+#include "app/GridCells.h"
+#include "app/LettersDigitsValidator.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FolderTable.h"
+#include "data/FolderTrees.h"
+#include "folders/TreeNodeItems.h"
+#include "folders/frmClassSelected.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DeptEditing.h"
-#include "UserEditing.h"
+#include "admin/DeptEditing.h"
+#include "admin/UserEditing.h"
 
 #include <QDialog>
 

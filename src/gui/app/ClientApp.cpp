@@ -1,14 +1,14 @@
-#include "ClientApp.h"
+#include "app/ClientApp.h"
 
-#include "Db.h"
-#include "ProfileDirs.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "SignInCheck.h"
-#include "Translations.h"
-#include "WebEngineSetup.h"
-#include "frmLogin.h"
-#include "frmMain.h"
+#include "app/ProfileDirs.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/SignInCheck.h"
+#include "app/Translations.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "data/Db.h"
+#include "web/WebEngineSetup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "CutTextTips.h"
+#include "app/CutTextTips.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

@@ -1,9 +1,9 @@
-#include "DesktopUtilities.h"
+#include "app/DesktopUtilities.h"
 
-#include "DesktopEntries.h"
-#include "DocumentHandOver.h"
-#include "Notepad.h"
-#include "Prompt.h"
+#include "app/DesktopEntries.h"
+#include "app/Notepad.h"
+#include "app/Prompt.h"
+#include "docstore/DocumentHandOver.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VendorPages.h"
+#include "app/VendorPages.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "FolderTreePane.h"
+#include "app/FolderTreePane.h"
 
-#include "FolderTrees.h"
-#include "ToolbarActions.h"
-#include "TreeNodeItems.h"
+#include "app/ToolbarActions.h"
+#include "data/FolderTrees.h"
+#include "folders/TreeNodeItems.h"
 
 #include <QAction>
 #include <QCursor>

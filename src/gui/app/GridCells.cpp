@@ -1,8 +1,8 @@
-#include "GridCells.h"
+#include "app/GridCells.h"
 
-#include "CutTextTips.h"
-#include "TextRoutines.h"
-#include "Twips.h"
+#include "app/CutTextTips.h"
+#include "app/Twips.h"
+#include "data/TextRoutines.h"
 
 #include <QDateTime>
 #include <QTableWidget>

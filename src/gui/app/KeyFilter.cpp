@@ -1,4 +1,4 @@
-#include "KeyFilter.h"
+#include "app/KeyFilter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "LettersDigitsValidator.h"
+#include "app/LettersDigitsValidator.h"
 
-#include "TextRoutines.h"
+#include "data/TextRoutines.h"
 
 #include <QApplication>
 

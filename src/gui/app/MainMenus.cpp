@@ -1,8 +1,8 @@
-#include "MainMenus.h"
+#include "app/MainMenus.h"
 
-#include "ToolbarActions.h"
-#include "VendorPages.h"
-#include "frmMain.h"
+#include "app/ToolbarActions.h"
+#include "app/VendorPages.h"
+#include "app/frmMain.h"
 
 #include <QAction>
 #include <QMenu>

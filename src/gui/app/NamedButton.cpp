@@ -1,4 +1,4 @@
-#include "NamedButton.h"
+#include "app/NamedButton.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "SecretStore.h"
+#include "app/SecretStore.h"
 
 #ifdef PELMORA_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>

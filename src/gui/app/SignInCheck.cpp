@@ -1,9 +1,9 @@
-#include "SignInCheck.h"
+#include "app/SignInCheck.h"
 
-#include "ClientApp.h"
-#include "Prompt.h"
-#include "frmLogin.h"
-#include "frmMain.h"
+#include "app/ClientApp.h"
+#include "app/Prompt.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "ToolbarActions.h"
+#include "app/ToolbarActions.h"
 
 #include <QAction>
 #include <QApplication>

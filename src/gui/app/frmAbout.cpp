@@ -1,7 +1,7 @@
-#include "frmAbout.h"
+#include "app/frmAbout.h"
 
-#include "DesktopUtilities.h"
-#include "Prompt.h"
+#include "app/DesktopUtilities.h"
+#include "app/Prompt.h"
 
 #include <QCommandLinkButton>
 #include <QHBoxLayout>

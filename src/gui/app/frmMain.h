@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frmChild.h"
-#include "frmCooperation.h"
+#include "lists/frmChild.h"
+#include "lists/frmCooperation.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "frmNetSet.h"
+#include "app/frmNetSet.h"
 
-#include "IniFile.h"
-#include "NetSettings.h"
-#include "ProfileDirs.h"
-#include "Prompt.h"
-#include "ServerConfigFetch.h"
+#include "app/IniFile.h"
+#include "app/NetSettings.h"
+#include "app/ProfileDirs.h"
+#include "app/Prompt.h"
+#include "app/ServerConfigFetch.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

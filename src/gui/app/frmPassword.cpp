@@ -1,11 +1,11 @@
-#include "frmPassword.h"
+#include "app/frmPassword.h"
 
-#include "KeyFilter.h"
-#include "LettersDigitsValidator.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "SignIn.h"
-#include "TextRoutines.h"
+#include "app/KeyFilter.h"
+#include "app/LettersDigitsValidator.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/SignIn.h"
+#include "data/TextRoutines.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
-#include "CollabDialog.h"
+#include "collab/CollabDialog.h"
 
-#include "GridCells.h"
-#include "Outcome.h"
-#include "OutcomePrompt.h"
-#include "Twips.h"
+#include "app/GridCells.h"
+#include "app/Outcome.h"
+#include "app/Twips.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "CollabEntry.h"
+#include "collab/CollabEntry.h"
 
-#include "ComposeState.h"
-#include "NotificationTexts.h"
-#include "Session.h"
-#include "frmDocument.h"
-#include "frmWDGX.h"
-#include "frmWDTX.h"
-#include "frmWDXZ.h"
+#include "app/Session.h"
+#include "collab/ComposeState.h"
+#include "collab/NotificationTexts.h"
+#include "collab/frmWDGX.h"
+#include "collab/frmWDTX.h"
+#include "collab/frmWDXZ.h"
+#include "docstore/frmDocument.h"
 
 #include <QDateTime>
 #include <memory>

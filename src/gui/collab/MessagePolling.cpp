@@ -1,14 +1,14 @@
-#include "MessagePolling.h"
+#include "collab/MessagePolling.h"
 
-#include "Db.h"
-#include "MessageBack.h"
-#include "MessagePoller.h"
-#include "PopupNotifier.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TrayBadge.h"
-#include "frmMain.h"
-#include "frmShowMessage.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/frmMain.h"
+#include "collab/MessageBack.h"
+#include "collab/MessagePoller.h"
+#include "collab/PopupNotifier.h"
+#include "collab/TrayBadge.h"
+#include "collab/frmShowMessage.h"
+#include "data/Db.h"
 
 #include <QSystemTrayIcon>
 

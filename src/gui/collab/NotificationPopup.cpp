@@ -1,4 +1,4 @@
-#include "NotificationPopup.h"
+#include "collab/NotificationPopup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

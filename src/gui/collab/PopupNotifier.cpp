@@ -1,6 +1,6 @@
-#include "PopupNotifier.h"
+#include "collab/PopupNotifier.h"
 
-#include "NotificationPopup.h"
+#include "collab/NotificationPopup.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MessageRow.h"
-#include "NotificationPopup.h"
+#include "collab/MessageRow.h"
+#include "collab/NotificationPopup.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "TrayBadge.h"
+#include "collab/TrayBadge.h"
 
 #include <QFont>
 #include <QPainter>

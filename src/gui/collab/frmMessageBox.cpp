@@ -1,16 +1,16 @@
-#include "frmMessageBox.h"
+#include "collab/frmMessageBox.h"
 
-#include "CutTextTips.h"
-#include "GridCells.h"
-#include "MessageBack.h"
-#include "MessageCentre.h"
-#include "NamedButton.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TextRoutines.h"
-#include "Twips.h"
-#include "frmMain.h"
-#include "frmShowMessage.h"
+#include "app/CutTextTips.h"
+#include "app/GridCells.h"
+#include "app/NamedButton.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "collab/MessageBack.h"
+#include "collab/MessageCentre.h"
+#include "collab/frmShowMessage.h"
+#include "data/TextRoutines.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
-#include "frmShowMessage.h"
+#include "collab/frmShowMessage.h"
 
-#include "PortalTabs.h"
-#include "TextRoutines.h"
-#include "Twips.h"
-#include "WindowPlacement.h"
-#include "frmMain.h"
+#include "app/Twips.h"
+#include "app/WindowPlacement.h"
+#include "app/frmMain.h"
+#include "data/TextRoutines.h"
+#include "web/PortalTabs.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>

@@ -1,10 +1,10 @@
-#include "frmWDGX.h"
+#include "collab/frmWDGX.h"
 
-#include "CollabCommands.h"
-#include "ComposeState.h"
-#include "Session.h"
-#include "frmClassSelUser.h"
-#include "frmWriteMessage.h"
+#include "app/Session.h"
+#include "collab/CollabCommands.h"
+#include "collab/ComposeState.h"
+#include "collab/frmWriteMessage.h"
+#include "folders/frmClassSelUser.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CollabDialog.h"
+#include "collab/CollabDialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,8 +1,8 @@
-#include "frmWDTX.h"
+#include "collab/frmWDTX.h"
 
-#include "CollabCommands.h"
-#include "Session.h"
-#include "frmWriteMessage.h"
+#include "app/Session.h"
+#include "collab/CollabCommands.h"
+#include "collab/frmWriteMessage.h"
 
 #include <QTableWidget>
 

@@ -1,11 +1,11 @@
-#include "frmWDXZ.h"
+#include "collab/frmWDXZ.h"
 
-#include "CollabCommands.h"
-#include "FolderTrees.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNode.h"
-#include "frmClassSelected.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "collab/CollabCommands.h"
+#include "data/FolderTrees.h"
+#include "data/TreeNode.h"
+#include "folders/frmClassSelected.h"
 
 #include <QCheckBox>
 #include <QLabel>

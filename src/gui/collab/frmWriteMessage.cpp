@@ -1,8 +1,8 @@
-#include "frmWriteMessage.h"
+#include "collab/frmWriteMessage.h"
 
-#include "ComposeState.h"
-#include "Prompt.h"
-#include "Twips.h"
+#include "app/Prompt.h"
+#include "app/Twips.h"
+#include "collab/ComposeState.h"
 
 #include <QComboBox>
 #include <QDateEdit>

@@ -1,9 +1,9 @@
-#include "DocumentHandOver.h"
+#include "docstore/DocumentHandOver.h"
 
-#include "OpenedDocument.h"
-#include "Prompt.h"
+#include "app/Prompt.h"
+#include "docstore/OpenedDocument.h"
 
-#include "DesktopOpen.h"
+#include "docstore/DesktopOpen.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "FolderTargetDialog.h"
+#include "docstore/FolderTargetDialog.h"
 
-#include "FolderTrees.h"
-#include "Outcome.h"
-#include "OutcomePrompt.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNodeItems.h"
-#include "Twips.h"
-#include "frmClassSelected.h"
+#include "app/Outcome.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FolderTrees.h"
+#include "folders/TreeNodeItems.h"
+#include "folders/frmClassSelected.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

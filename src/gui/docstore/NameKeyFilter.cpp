@@ -1,4 +1,4 @@
-#include "NameKeyFilter.h"
+#include "docstore/NameKeyFilter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

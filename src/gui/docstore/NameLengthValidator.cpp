@@ -1,4 +1,4 @@
-#include "NameLengthValidator.h"
+#include "docstore/NameLengthValidator.h"
 
 NameLengthValidator::NameLengthValidator(Fits fits, QObject* parent) : QValidator(parent), m_fits(std::move(fits)) {}
 

@@ -1,7 +1,7 @@
-#include "OfficeProgress.h"
+#include "docstore/OfficeProgress.h"
 
-#include "LibreOfficeBridge.h"
-#include "Prompt.h"
+#include "app/Prompt.h"
+#include "docstore/LibreOfficeBridge.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OfficeWaitIndicator.h"
+#include "docstore/OfficeWaitIndicator.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "ScanJob.h"
+#include "docstore/ScanJob.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SaneScanner.h"
+#include "docstore/SaneScanner.h"
 
 #include <QList>
 #include <QObject>

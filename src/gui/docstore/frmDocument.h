@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DocumentRow.h"
-#include "DocumentSave.h"
-#include "OfficeCapabilities.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/DocumentSave.h"
+#include "docstore/OfficeCapabilities.h"
 
 #include <QHash>
 #include <QWidget>

@@ -1,8 +1,8 @@
-#include "frmFileCopy.h"
+#include "docstore/frmFileCopy.h"
 
-#include "DocumentCopy.h"
-#include "Session.h"
-#include "frmMain.h"
+#include "app/Session.h"
+#include "app/frmMain.h"
+#include "docstore/DocumentCopy.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
-#include "frmMoveFile.h"
+#include "docstore/frmMoveFile.h"
 
-#include "DocumentMove.h"
-#include "Session.h"
+#include "app/Session.h"
+#include "docstore/DocumentMove.h"
 
 frmMoveFile::frmMoveFile(QWidget* parent)
     : FolderTargetDialog(parent, "frmMoveFile", tr("批量转移"), tr("转移至"), tr("文件夹"), tr("此次转移的文件如下："))

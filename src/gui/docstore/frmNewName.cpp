@@ -1,10 +1,10 @@
-#include "frmNewName.h"
+#include "docstore/frmNewName.h"
 
-#include "DocumentRename.h"
-#include "OutcomePrompt.h"
-#include "Session.h"
-#include "Twips.h"
-#include "frmDocument.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "docstore/DocumentRename.h"
+#include "docstore/frmDocument.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
-#include "frmNewNameSM.h"
+#include "docstore/frmNewNameSM.h"
 
-#include "FileRoutines.h"
-#include "NameKeyFilter.h"
-#include "NamedButton.h"
-#include "ProfileDirs.h"
-#include "Prompt.h"
-#include "ScanJob.h"
-#include "WorkingPath.h"
-#include "frmWddy.h"
+#include "app/NamedButton.h"
+#include "app/ProfileDirs.h"
+#include "app/Prompt.h"
+#include "data/FileRoutines.h"
+#include "docstore/NameKeyFilter.h"
+#include "docstore/ScanJob.h"
+#include "docstore/WorkingPath.h"
+#include "docstore/frmWddy.h"
 
 #include <QComboBox>
 #include <QDir>

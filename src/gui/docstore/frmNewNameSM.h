@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScanJob.h"
+#include "docstore/ScanJob.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,15 +1,15 @@
-#include "frmOpenFile.h"
+#include "docstore/frmOpenFile.h"
 
-#include "DocumentDownload.h"
-#include "DocumentHandOver.h"
-#include "DocumentRow.h"
-#include "FileRoutines.h"
-#include "OpenedDocument.h"
-#include "ProfileDirs.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "Twips.h"
-#include "frmDocument.h"
+#include "app/ProfileDirs.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FileRoutines.h"
+#include "docstore/DocumentDownload.h"
+#include "docstore/DocumentHandOver.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/OpenedDocument.h"
+#include "docstore/frmDocument.h"
 
 #include <QApplication>
 #include <QDir>

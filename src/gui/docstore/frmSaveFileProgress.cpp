@@ -1,7 +1,7 @@
-#include "frmSaveFileProgress.h"
+#include "docstore/frmSaveFileProgress.h"
 
-#include "Prompt.h"
-#include "Twips.h"
+#include "app/Prompt.h"
+#include "app/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,18 +1,18 @@
-#include "frmWddy.h"
+#include "docstore/frmWddy.h"
 
-#include "DocumentImport.h"
-#include "DocumentRow.h"
-#include "FolderTrees.h"
-#include "NamedButton.h"
-#include "Prompt.h"
-#include "Rights.h"
-#include "Session.h"
-#include "TreeNode.h"
-#include "Twips.h"
-#include "frmClassSelected.h"
-#include "frmMain.h"
+#include "app/NamedButton.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "data/FolderTrees.h"
+#include "data/Rights.h"
+#include "data/TreeNode.h"
+#include "docstore/DocumentImport.h"
+#include "docstore/DocumentRow.h"
+#include "folders/frmClassSelected.h"
 #ifdef PELMORA_HAVE_SANE
-#include "frmNewNameSM.h"
+#include "docstore/frmNewNameSM.h"
 #endif
 
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "FolderCommands.h"
+#include "folders/FolderCommands.h"
 
-#include "FolderEditing.h"
-#include "FolderTrees.h"
-#include "OutcomePrompt.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "frmClass.h"
-#include "frmZyml.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "data/FolderTrees.h"
+#include "folders/FolderEditing.h"
+#include "folders/frmClass.h"
+#include "folders/frmZyml.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QCoreApplication>
 #include <memory>

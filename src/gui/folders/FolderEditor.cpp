@@ -1,12 +1,12 @@
-#include "FolderEditor.h"
+#include "folders/FolderEditor.h"
 
-#include "FolderEditing.h"
-#include "FolderTrees.h"
-#include "OutcomePrompt.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNodeItems.h"
-#include "Twips.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FolderTrees.h"
+#include "folders/FolderEditing.h"
+#include "folders/TreeNodeItems.h"
+#include "lists/OutcomePrompt.h"
 
 #include <QApplication>
 #include <QFormLayout>

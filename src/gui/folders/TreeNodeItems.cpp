@@ -1,6 +1,6 @@
-#include "TreeNodeItems.h"
+#include "folders/TreeNodeItems.h"
 
-#include "CutTextTips.h"
+#include "app/CutTextTips.h"
 
 #include <QApplication>
 #include <QHeaderView>

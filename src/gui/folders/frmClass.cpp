@@ -1,4 +1,4 @@
-#include "frmClass.h"
+#include "folders/frmClass.h"
 
 frmClass::frmClass(QWidget* parent) : FolderEditor(2, parent)
 {

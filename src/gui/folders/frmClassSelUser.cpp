@@ -1,12 +1,12 @@
-#include "frmClassSelUser.h"
+#include "folders/frmClassSelUser.h"
 
-#include "ChosenMember.h"
-#include "FolderTrees.h"
-#include "GridCells.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNodeItems.h"
-#include "Twips.h"
+#include "app/GridCells.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FolderTrees.h"
+#include "folders/ChosenMember.h"
+#include "folders/TreeNodeItems.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "frmClassSelected.h"
+#include "folders/frmClassSelected.h"
 
-#include "FolderTrees.h"
-#include "GridCells.h"
-#include "Prompt.h"
-#include "Session.h"
-#include "TreeNodeItems.h"
-#include "Twips.h"
+#include "app/GridCells.h"
+#include "app/Prompt.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "data/FolderTrees.h"
+#include "folders/TreeNodeItems.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

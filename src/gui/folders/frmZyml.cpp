@@ -1,4 +1,4 @@
-#include "frmZyml.h"
+#include "folders/frmZyml.h"
 
 frmZyml::frmZyml(QWidget* parent) : FolderEditor(1, parent)
 {

@@ -1,4 +1,4 @@
-#include "FileTypeIcons.h"
+#include "lists/FileTypeIcons.h"
 
 #include <QFileIconProvider>
 #include <QMimeDatabase>

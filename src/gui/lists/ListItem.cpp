@@ -1,6 +1,6 @@
-#include "ListItem.h"
+#include "lists/ListItem.h"
 
-#include "ListRow.h"
+#include "lists/ListRow.h"
 
 #include <QDateTime>
 #include <QTreeWidget>

@@ -1,6 +1,6 @@
-#include "OutcomePrompt.h"
+#include "lists/OutcomePrompt.h"
 
-#include "Prompt.h"
+#include "app/Prompt.h"
 
 namespace OutcomePrompt {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "FileTypeIcons.h"
-#include "ListPage.h"
-#include "ListPager.h"
-#include "ListSearch.h"
-#include "ListTag.h"
+#include "lists/FileTypeIcons.h"
+#include "lists/ListPage.h"
+#include "lists/ListPager.h"
+#include "lists/ListSearch.h"
+#include "lists/ListTag.h"
 
 #include <QPointer>
 #include <QSet>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileTypeIcons.h"
-#include "ListTag.h"
+#include "lists/FileTypeIcons.h"
+#include "lists/ListTag.h"
 
 #include <QPointer>
 #include <QSet>

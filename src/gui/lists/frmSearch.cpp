@@ -1,6 +1,6 @@
-#include "frmSearch.h"
+#include "lists/frmSearch.h"
 
-#include "Twips.h"
+#include "app/Twips.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

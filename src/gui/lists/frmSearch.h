@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ListSearch.h"
+#include "lists/ListSearch.h"
 
 #include <QDialog>
 

@@ -1,10 +1,10 @@
-#include "DocumentLinks.h"
+#include "web/DocumentLinks.h"
 
-#include "Db.h"
-#include "DocumentRow.h"
-#include "PortalAddress.h"
-#include "Session.h"
-#include "frmOpenFile.h"
+#include "app/PortalAddress.h"
+#include "app/Session.h"
+#include "data/Db.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/frmOpenFile.h"
 
 #include <QStringList>
 

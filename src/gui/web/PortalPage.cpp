@@ -1,10 +1,10 @@
-#include "PortalPage.h"
+#include "web/PortalPage.h"
 
 #ifdef PELMORA_HAVE_WEBENGINE
 
-#include "Db.h"
-#include "PortalAddress.h"
-#include "Prompt.h"
+#include "app/PortalAddress.h"
+#include "app/Prompt.h"
+#include "data/Db.h"
 
 #include <QCoreApplication>
 #include <QTimer>

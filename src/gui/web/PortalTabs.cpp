@@ -1,8 +1,8 @@
-#include "PortalTabs.h"
+#include "web/PortalTabs.h"
 
 #ifdef PELMORA_HAVE_WEBENGINE
-#include "PortalPage.h"
-#include "frmBrowser.h"
+#include "web/PortalPage.h"
+#include "web/frmBrowser.h"
 
 #include <QWebEngineView>
 #endif

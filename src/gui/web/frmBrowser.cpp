@@ -1,9 +1,9 @@
-#include "frmBrowser.h"
+#include "web/frmBrowser.h"
 
 #ifdef PELMORA_HAVE_WEBENGINE
 
-#include "DocumentLinks.h"
-#include "PortalPage.h"
+#include "web/DocumentLinks.h"
+#include "web/PortalPage.h"
 
 #include <QAction>
 #include <QMdiSubWindow>

@@ -1,7 +1,7 @@
-#include "frmWelcome.h"
+#include "web/frmWelcome.h"
 
-#include "PortalAddress.h"
-#include "VendorPages.h"
+#include "app/PortalAddress.h"
+#include "app/VendorPages.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #ifdef PELMORA_HAVE_WEBENGINE
-#include "PortalPage.h"
+#include "web/PortalPage.h"
 
 #include <QWebEngineHttpRequest>
 #include <QWebEngineView>

@@ -1,13 +1,13 @@
-#include "BlankTemplates.h"
-#include "ContentStore.h"
-#include "CurrentUser.h"
-#include "DocumentFromTemplate.h"
-#include "DocumentSave.h"
-#include "LibreOfficeBridge.h"
-#include "LibreOfficeHost.h"
-#include "TemplateLibrary.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "docstore/BlankTemplates.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentFromTemplate.h"
+#include "docstore/DocumentSave.h"
+#include "docstore/LibreOfficeBridge.h"
+#include "docstore/LibreOfficeHost.h"
+#include "docstore/TemplateLibrary.h"
 
 #include <QApplication>
 #include <QDir>
@@ -145,9 +145,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("pattern");
         QTest::newRow("sheet") << "xlsx"
-                               << "xl/workbook.xml" << "<sheet name=\"([^\"]*)\"";
+                               << "xl/workbook.xml"
+                               << "<sheet name=\"([^\"]*)\"";
         QTest::newRow("slide layouts") << "pptx"
-                                       << "ppt/slideLayouts/*.xml" << "<p:cSld name=\"([^\"]*)\"";
+                                       << "ppt/slideLayouts/*.xml"
+                                       << "<p:cSld name=\"([^\"]*)\"";
     }
     void namesAreChinese()
     {

@@ -1,14 +1,14 @@
-#include "CollabCommands.h"
-#include "ComposeState.h"
-#include "Db.h"
-#include "MessageBack.h"
-#include "MessageCentre.h"
-#include "MessagePoll.h"
-#include "MessagePoller.h"
-#include "NotificationTexts.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "TextRoutines.h"
+#include "collab/CollabCommands.h"
+#include "collab/ComposeState.h"
+#include "collab/MessageBack.h"
+#include "collab/MessageCentre.h"
+#include "collab/MessagePoll.h"
+#include "collab/MessagePoller.h"
+#include "collab/NotificationTexts.h"
+#include "data/Db.h"
+#include "data/TextRoutines.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
-#include "ContentCheck.h"
-#include "ContentStore.h"
-#include "PgChunkIo.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "WorkingPath.h"
+#include "docstore/ContentCheck.h"
+#include "docstore/ContentStore.h"
+#include "docstore/PgChunkIo.h"
+#include "docstore/WorkingPath.h"
 
 #include <QApplication>
 #include <QDir>

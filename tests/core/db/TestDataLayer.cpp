@@ -1,8 +1,8 @@
-#include "OperationLog.h"
-#include "PagedQuery.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "TextRoutines.h"
+#include "data/OperationLog.h"
+#include "data/PagedQuery.h"
+#include "data/TextRoutines.h"
 
 #include <QApplication>
 #include <QSqlQuery>

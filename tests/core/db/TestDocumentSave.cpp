@@ -1,13 +1,13 @@
-#include "ContentStore.h"
-#include "CurrentUser.h"
 #include "DocumentFixture.h"
-#include "DocumentRow.h"
-#include "DocumentSave.h"
 #include "KilledChild.h"
-#include "ProfileDirs.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "UserLock.h"
+#include "app/CurrentUser.h"
+#include "app/ProfileDirs.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/DocumentSave.h"
+#include "docstore/UserLock.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,9 +1,9 @@
-#include "ContentStore.h"
-#include "CurrentUser.h"
-#include "Db.h"
-#include "DocumentVersions.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentVersions.h"
 
 #include <QApplication>
 #include <QSqlQuery>

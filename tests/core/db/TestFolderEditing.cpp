@@ -1,9 +1,9 @@
-#include "CurrentUser.h"
-#include "Db.h"
-#include "FolderEditing.h"
-#include "FolderTable.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "data/FolderTable.h"
+#include "folders/FolderEditing.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "CurrentUser.h"
-#include "Db.h"
-#include "FolderMembers.h"
 #include "KilledChild.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "folders/FolderMembers.h"
 
 #include <QApplication>
 #include <QSqlQuery>

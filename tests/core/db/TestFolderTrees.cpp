@@ -1,8 +1,8 @@
-#include "CurrentUser.h"
-#include "Db.h"
-#include "FolderTrees.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
 
 #include <QApplication>
 #include <QSet>

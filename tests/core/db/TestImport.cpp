@@ -1,12 +1,12 @@
-#include "ContentStore.h"
-#include "CurrentUser.h"
 #include "DocumentFixture.h"
-#include "DocumentImport.h"
-#include "DocumentRow.h"
-#include "DocumentSave.h"
 #include "KilledChild.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentImport.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/DocumentSave.h"
 
 #include <QApplication>
 #include <QProcess>

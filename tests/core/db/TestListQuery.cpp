@@ -1,12 +1,12 @@
-#include "Db.h"
-#include "FolderTrees.h"
-#include "ListLoader.h"
-#include "ListPager.h"
-#include "ListQuery.h"
-#include "ListSearch.h"
-#include "ListTag.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "data/Db.h"
+#include "data/FolderTrees.h"
+#include "lists/ListLoader.h"
+#include "lists/ListPager.h"
+#include "lists/ListQuery.h"
+#include "lists/ListSearch.h"
+#include "lists/ListTag.h"
 
 #include <QApplication>
 #include <QSqlQuery>

@@ -1,13 +1,13 @@
-#include "ContentStore.h"
-#include "CurrentUser.h"
-#include "DocumentDownload.h"
 #include "DocumentFixture.h"
-#include "DocumentRow.h"
-#include "OfficeTypes.h"
-#include "OpenDecision.h"
-#include "OpenedDocument.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentDownload.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/OfficeTypes.h"
+#include "docstore/OpenDecision.h"
+#include "docstore/OpenedDocument.h"
 
 #include <QApplication>
 #include <QSqlQuery>

@@ -1,13 +1,13 @@
-#include "ContentStore.h"
-#include "CurrentUser.h"
-#include "DirectoryImport.h"
 #include "DocumentFixture.h"
-#include "FolderEditing.h"
-#include "FolderTable.h"
 #include "KilledChild.h"
-#include "Schema.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "data/FolderTable.h"
+#include "data/Schema.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DirectoryImport.h"
+#include "folders/FolderEditing.h"
 
 #include <QApplication>
 #include <QDir>

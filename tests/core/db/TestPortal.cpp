@@ -1,11 +1,11 @@
-#include "FormFields.h"
-#include "PasswordHash.h"
 #include "Portal.h"
-#include "PortalAddress.h"
 #include "ServerProcess.h"
-#include "ServerSettings.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/FormFields.h"
+#include "app/PasswordHash.h"
+#include "app/PortalAddress.h"
+#include "app/ServerSettings.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>

@@ -1,12 +1,12 @@
-#include "CurrentUser.h"
-#include "Db.h"
-#include "ListLoader.h"
-#include "ListRow.h"
-#include "ListTag.h"
-#include "PublicFolderCommands.h"
-#include "Rights.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "data/Db.h"
+#include "data/Rights.h"
+#include "folders/PublicFolderCommands.h"
+#include "lists/ListLoader.h"
+#include "lists/ListRow.h"
+#include "lists/ListTag.h"
 
 #include <QApplication>
 #include <QSqlQuery>

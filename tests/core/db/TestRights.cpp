@@ -1,7 +1,7 @@
-#include "Db.h"
-#include "Rights.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "data/Db.h"
+#include "data/Rights.h"
 
 #include <QApplication>
 #include <QtTest>

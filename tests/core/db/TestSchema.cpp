@@ -1,7 +1,7 @@
-#include "PasswordHash.h"
-#include "Schema.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/PasswordHash.h"
+#include "data/Schema.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

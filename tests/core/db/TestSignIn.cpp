@@ -1,8 +1,8 @@
-#include "PasswordHash.h"
-#include "SignIn.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "TextRoutines.h"
+#include "app/PasswordHash.h"
+#include "app/SignIn.h"
+#include "data/TextRoutines.h"
 
 #include <QApplication>
 #include <QSqlQuery>

@@ -1,12 +1,12 @@
-#include "BlankTemplates.h"
-#include "ContentStore.h"
-#include "CurrentUser.h"
-#include "DocumentFromTemplate.h"
-#include "DocumentRow.h"
-#include "FolderEditing.h"
-#include "TemplateLibrary.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/CurrentUser.h"
+#include "docstore/BlankTemplates.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentFromTemplate.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/TemplateLibrary.h"
+#include "folders/FolderEditing.h"
 
 #include <QApplication>
 #include <QFile>

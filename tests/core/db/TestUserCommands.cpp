@@ -1,7 +1,7 @@
-#include "Db.h"
-#include "SignIn.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/SignIn.h"
+#include "data/Db.h"
 
 #include <QApplication>
 #include <QProcess>

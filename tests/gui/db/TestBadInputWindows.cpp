@@ -1,12 +1,12 @@
-#include "FolderEditor.h"
-#include "ListTag.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmChild.h"
-#include "frmZyml.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "folders/FolderEditor.h"
+#include "folders/frmZyml.h"
+#include "lists/ListTag.h"
+#include "lists/frmChild.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "ChildCommands.h"
-#include "ContentStore.h"
-#include "ListTag.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmOpenFile.h"
-#include "frmWddy.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "docstore/ContentStore.h"
+#include "docstore/frmOpenFile.h"
+#include "docstore/frmWddy.h"
+#include "lists/ChildCommands.h"
+#include "lists/ListTag.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,11 @@
-#include "FolderTrees.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "TreeNodeItems.h"
-#include "frmClassSelUser.h"
-#include "frmClassSelected.h"
+#include "app/Session.h"
+#include "data/FolderTrees.h"
+#include "folders/TreeNodeItems.h"
+#include "folders/frmClassSelUser.h"
+#include "folders/frmClassSelected.h"
 
 #include <QApplication>
 #include <QComboBox>

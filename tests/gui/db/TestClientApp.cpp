@@ -1,13 +1,13 @@
-#include "ClientApp.h"
-#include "Db.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmLogin.h"
-#include "frmMain.h"
+#include "app/ClientApp.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "app/frmLogin.h"
+#include "app/frmMain.h"
+#include "data/Db.h"
 
 #include <QAction>
 #include <QApplication>

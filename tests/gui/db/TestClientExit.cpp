@@ -1,12 +1,12 @@
 #include "ClientChild.h"
-#include "Db.h"
-#include "MessageCentre.h"
-#include "MessagePolling.h"
-#include "ProfileDirs.h"
 #include "ServerProcess.h"
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "XDisplay.h"
+#include "app/ProfileDirs.h"
+#include "collab/MessageCentre.h"
+#include "collab/MessagePolling.h"
+#include "data/Db.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
-#include "ContentStore.h"
-#include "DocumentDetailPanel.h"
-#include "ListTag.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "Twips.h"
-#include "frmOpenFile.h"
-#include "frmWddy.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "app/Twips.h"
+#include "docstore/ContentStore.h"
+#include "docstore/frmOpenFile.h"
+#include "docstore/frmWddy.h"
+#include "lists/DocumentDetailPanel.h"
+#include "lists/ListTag.h"
 
 #include <QAction>
 #include <QApplication>

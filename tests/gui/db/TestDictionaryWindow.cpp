@@ -1,11 +1,11 @@
-#include "Db.h"
-#include "DictionaryEditing.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "TreeNodeItems.h"
-#include "frmDictionary.h"
+#include "admin/DictionaryEditing.h"
+#include "admin/frmDictionary.h"
+#include "app/Session.h"
+#include "data/Db.h"
+#include "folders/TreeNodeItems.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,14 +1,14 @@
-#include "ClientApp.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "Translations.h"
 #include "UiTexts.h"
-#include "frmMain.h"
-#include "frmUser.h"
-#include "frmWddy.h"
+#include "admin/frmUser.h"
+#include "app/ClientApp.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "app/Translations.h"
+#include "app/frmMain.h"
+#include "docstore/frmWddy.h"
 
 #include <QComboBox>
 #include <QLabel>

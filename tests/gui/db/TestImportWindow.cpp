@@ -1,13 +1,13 @@
-#include "ContentCheck.h"
-#include "ContentStore.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmClassSelected.h"
-#include "frmMain.h"
-#include "frmWddy.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "app/frmMain.h"
+#include "docstore/ContentCheck.h"
+#include "docstore/ContentStore.h"
+#include "docstore/frmWddy.h"
+#include "folders/frmClassSelected.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "Db.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "UserEditing.h"
-#include "frmLockedFiles.h"
+#include "admin/UserEditing.h"
+#include "admin/frmLockedFiles.h"
+#include "app/Session.h"
+#include "data/Db.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -1,9 +1,9 @@
-#include "Db.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmLog.h"
+#include "admin/frmLog.h"
+#include "app/Session.h"
+#include "data/Db.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,13 +1,13 @@
-#include "Db.h"
-#include "IniFile.h"
-#include "PasswordHash.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmLogin.h"
+#include "app/IniFile.h"
+#include "app/PasswordHash.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "app/frmLogin.h"
+#include "data/Db.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,13 +1,13 @@
-#include "BlankTemplates.h"
-#include "ContentStore.h"
-#include "LibreOfficeBridge.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmDocument.h"
-#include "frmNewDoc.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "docstore/BlankTemplates.h"
+#include "docstore/ContentStore.h"
+#include "docstore/LibreOfficeBridge.h"
+#include "docstore/frmDocument.h"
+#include "docstore/frmNewDoc.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,12 +1,12 @@
-#include "ContentStore.h"
-#include "DocumentHandOver.h"
-#include "OpenedDocument.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmOpenFile.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentHandOver.h"
+#include "docstore/OpenedDocument.h"
+#include "docstore/frmOpenFile.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
-#include "PasswordHash.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
-#include "SignIn.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmPassword.h"
+#include "app/PasswordHash.h"
+#include "app/Session.h"
+#include "app/SignIn.h"
+#include "app/frmPassword.h"
 
 #include <QApplication>
 #include <QClipboard>

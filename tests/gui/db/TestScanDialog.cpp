@@ -1,12 +1,12 @@
-#include "ContentStore.h"
-#include "DocumentRow.h"
-#include "ProfileDirs.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "frmNewNameSM.h"
-#include "frmWddy.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "docstore/ContentStore.h"
+#include "docstore/DocumentRow.h"
+#include "docstore/frmNewNameSM.h"
+#include "docstore/frmWddy.h"
 
 #include <QApplication>
 #include <QComboBox>

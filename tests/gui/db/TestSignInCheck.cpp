@@ -1,10 +1,10 @@
-#include "IniFile.h"
-#include "ProfileDirs.h"
 #include "ServerProcess.h"
-#include "Session.h"
-#include "SignInCheck.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/IniFile.h"
+#include "app/ProfileDirs.h"
+#include "app/Session.h"
+#include "app/SignInCheck.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>

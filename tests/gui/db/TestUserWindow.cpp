@@ -1,13 +1,13 @@
-#include "Db.h"
-#include "PasswordHash.h"
 #include "ScriptedPrompt.h"
-#include "Session.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "TreeNodeItems.h"
-#include "frmClassSelected.h"
-#include "frmDeptSelect.h"
-#include "frmUser.h"
+#include "admin/frmDeptSelect.h"
+#include "admin/frmUser.h"
+#include "app/PasswordHash.h"
+#include "app/Session.h"
+#include "data/Db.h"
+#include "folders/TreeNodeItems.h"
+#include "folders/frmClassSelected.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,8 +9,8 @@
 #include "Ctl.h"
 #include "data/Db.h"
 #include "data/DbUrl.h"
-#include "data/Schema.h"
 #include "docstore/ContentStore.h"
+#include "maintenance/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

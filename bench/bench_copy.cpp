@@ -8,12 +8,12 @@
 // PostgreSQL: --pg, else PELMORA_BENCH_PG_URL, else PELMORA_TEST_PG_URL names a server on which a scratch
 // database is created and dropped.
 
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/Db.h"
 #include "data/DbUrl.h"
-#include "data/Schema.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentCopy.h"
+#include "maintenance/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 // databases are created and dropped.
 
 #include "BenchDatabases.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/Db.h"
 #include "data/DbUrl.h"
 #include "data/FolderTable.h"

@@ -11,7 +11,7 @@
 #include "app/SignIn.h"
 #include "data/Db.h"
 #include "data/DbUrl.h"
-#include "data/Schema.h"
+#include "maintenance/Schema.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,12 +11,12 @@
 #include "data/DbUrl.h"
 #include "data/TextRoutines.h"
 #include "docstore/ContentStore.h"
+#include "indexer/SearchIndexer.h"
 #include "lists/ListLoader.h"
 #include "lists/ListQuery.h"
 #include "lists/ListSearch.h"
 #include "lists/ListTag.h"
 #include "search/ContentQuery.h"
-#include "search/SearchIndexer.h"
 #include "search/SearchTokens.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // Usage: bench_tree_load [--pg postgresql://user@host/db] [--runs N]; PELMORA_TEST_PG_URL also selects
 // PostgreSQL (a scratch database is created next to the named one and dropped at the end).
 #include "BenchDatabases.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/Db.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"

@@ -2,7 +2,7 @@
 
 #include "data/Db.h"
 #include "data/DbUrl.h"
-#include "data/Schema.h"
+#include "maintenance/Schema.h"
 
 #include <QTemporaryDir>
 #include <QUuid>

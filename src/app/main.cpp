@@ -1,4 +1,4 @@
-#include "app/ClientApp.h"
+#include "gui/main/ClientApp.h"
 
 int main(int argc, char* argv[])
 {

@@ -1,7 +1,7 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "data/DatabaseBackup.h"
+#include "maintenance/DatabaseBackup.h"
 
 #include <QElapsedTimer>
 

@@ -2,8 +2,8 @@
 #include "CtlOptions.h"
 
 #include "data/Db.h"
-#include "data/Schema.h"
 #include "docstore/ContentCheck.h"
+#include "maintenance/Schema.h"
 
 #include <QSet>
 

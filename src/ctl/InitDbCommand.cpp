@@ -3,8 +3,8 @@
 
 #include "app/PasswordRule.h"
 #include "data/Db.h"
-#include "data/DemoData.h"
-#include "data/Schema.h"
+#include "maintenance/DemoData.h"
+#include "maintenance/Schema.h"
 
 #include <termios.h>
 #include <unistd.h>

@@ -1,9 +1,9 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
-#include "data/DatabaseBackup.h"
 #include "data/Db.h"
 #include "docstore/ContentCheck.h"
+#include "maintenance/DatabaseBackup.h"
 
 #include <QElapsedTimer>
 

@@ -2,13 +2,13 @@
 #include "CtlOptions.h"
 
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "indexer/SearchIndexer.h"
 #include "lists/ListLoader.h"
 #include "lists/ListQuery.h"
 #include "lists/ListSearch.h"
 #include "lists/ListTag.h"
+#include "maintenance/Schema.h"
 #include "search/ContentQuery.h"
-#include "search/SearchIndexer.h"
 
 #include <QElapsedTimer>
 

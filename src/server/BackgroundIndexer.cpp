@@ -1,8 +1,8 @@
 #include "BackgroundIndexer.h"
 
 #include "data/Db.h"
-#include "data/Schema.h"
-#include "search/SearchIndexer.h"
+#include "indexer/SearchIndexer.h"
+#include "maintenance/Schema.h"
 
 #include <QDateTime>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include "app/Cipher.h"
 #include "app/IniFile.h"
 #include "app/ProfileDirs.h"
-#include "app/Prompt.h"
-#include "app/frmNetSet.h"
+#include "gui/app/Prompt.h"
+#include "gui/main/frmNetSet.h"
 
 #include <QApplication>
 #include <QDir>

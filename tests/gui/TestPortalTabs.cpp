@@ -2,20 +2,20 @@
 #include "ServerProcess.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/DesktopUtilities.h"
 #include "app/IniFile.h"
 #include "app/Notepad.h"
 #include "app/PortalAddress.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
 #include "app/SignIn.h"
-#include "app/frmAbout.h"
-#include "app/frmMain.h"
 #include "collab/MessageRow.h"
-#include "collab/frmShowMessage.h"
-#include "docstore/DocumentHandOver.h"
-#include "docstore/frmOpenFile.h"
-#include "web/frmWelcome.h"
+#include "gui/collab/frmShowMessage.h"
+#include "gui/docstore/DocumentHandOver.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/main/DesktopUtilities.h"
+#include "gui/main/frmAbout.h"
+#include "gui/main/frmMain.h"
+#include "gui/web/frmWelcome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,8 +31,8 @@
 #include <memory>
 
 #ifdef PELMORA_HAVE_WEBENGINE
-#include "web/PortalPage.h"
-#include "web/frmBrowser.h"
+#include "gui/web/PortalPage.h"
+#include "gui/web/frmBrowser.h"
 
 #include <QWebEngineHistory>
 #include <QWebEngineView>

@@ -1,12 +1,12 @@
 #include "TestEnv.h"
 #include "UiTexts.h"
-#include "app/ClientApp.h"
-#include "app/Prompt.h"
 #include "app/Translations.h"
-#include "app/frmAbout.h"
-#include "app/frmLogin.h"
-#include "app/frmNetSet.h"
-#include "app/frmPassword.h"
+#include "gui/app/Prompt.h"
+#include "gui/main/ClientApp.h"
+#include "gui/main/frmAbout.h"
+#include "gui/main/frmLogin.h"
+#include "gui/main/frmNetSet.h"
+#include "gui/main/frmPassword.h"
 #include "lists/MyFolderCommands.h"
 
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "DocumentFixture.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/CurrentUser.h"
 #include "collab/MessagePoll.h"
 #include "collab/MessageRow.h"
-#include "data/Schema.h"
+#include "data/CurrentUser.h"
 #include "docstore/ContentCheck.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentImport.h"
 #include "docstore/DocumentSave.h"
+#include "maintenance/Schema.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "ClientChild.h"
 
-#include "app/ClientApp.h"
+#include "gui/main/ClientApp.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "DbSnapshot.h"
 
 #include "data/Db.h"
-#include "data/Schema.h"
 #include "docstore/ContentStore.h"
+#include "maintenance/Schema.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "TestDb.h"
 
 #include "TestEnv.h"
-#include "data/Schema.h"
+#include "maintenance/Schema.h"
 #include "search/SearchSchema.h"
 
 #include <QDir>

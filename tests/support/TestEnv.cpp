@@ -1,6 +1,6 @@
 #include "TestEnv.h"
 
-#include "web/WebEngineSetup.h"
+#include "gui/web/WebEngineSetup.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CurrentUser.h"
 #include "app/ServerConfig.h"
+#include "data/CurrentUser.h"
 
 class Db;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CurrentUser.h"
-#include "app/Outcome.h"
 #include "app/ServerConfig.h"
+#include "data/CurrentUser.h"
+#include "data/Outcome.h"
 
 class Db;
 

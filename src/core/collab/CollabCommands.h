@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CurrentUser.h"
-#include "app/Outcome.h"
 #include "collab/ComposeState.h"
+#include "data/CurrentUser.h"
+#include "data/Outcome.h"
 
 #include <QDateTime>
 #include <QList>

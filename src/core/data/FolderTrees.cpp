@@ -1,6 +1,6 @@
 #include "data/FolderTrees.h"
 
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/Db.h"
 #include "data/FolderTable.h"
 #include "data/Rights.h"

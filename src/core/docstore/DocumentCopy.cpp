@@ -3,10 +3,10 @@
 #include "app/ConflictRetry.h"
 #include "data/Db.h"
 #include "data/OperationLog.h"
+#include "data/SelectionIds.h"
 #include "docstore/ContentStore.h"
 #include "docstore/PersonalFolders.h"
 #include "docstore/WorkingPath.h"
-#include "lists/SelectionIds.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/CurrentUser.h"
-#include "app/Outcome.h"
+#include "data/CurrentUser.h"
+#include "data/Outcome.h"
 #include "docstore/DocumentRow.h"
 #include "docstore/OpenedDocument.h"
 

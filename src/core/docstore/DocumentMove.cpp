@@ -3,8 +3,8 @@
 #include "app/ConflictRetry.h"
 #include "data/Db.h"
 #include "data/OperationLog.h"
+#include "data/SelectionIds.h"
 #include "docstore/PersonalFolders.h"
-#include "lists/SelectionIds.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

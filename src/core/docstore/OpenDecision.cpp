@@ -1,6 +1,6 @@
 #include "docstore/OpenDecision.h"
 
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/Db.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/CurrentUser.h"
-#include "app/Outcome.h"
+#include "data/CurrentUser.h"
 #include "data/FolderTable.h"
+#include "data/Outcome.h"
 
 #include <QList>
 #include <QString>

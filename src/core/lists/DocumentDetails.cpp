@@ -3,8 +3,8 @@
 #include "data/Db.h"
 #include "data/FolderTrees.h"
 #include "data/OperationLog.h"
+#include "data/SelectionIds.h"
 #include "docstore/DocumentVersions.h"
-#include "lists/SelectionIds.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

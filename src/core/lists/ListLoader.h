@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/ListCondition.h"
+#include "data/ListCondition.h"
 #include "lists/ListPage.h"
 
 #include <QList>

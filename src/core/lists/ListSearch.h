@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Outcome.h"
+#include "data/Outcome.h"
 
 #include <QDate>
 #include <QDateTime>

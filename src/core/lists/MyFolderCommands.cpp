@@ -2,7 +2,7 @@
 
 #include "data/Db.h"
 #include "data/OperationLog.h"
-#include "lists/SelectionIds.h"
+#include "data/SelectionIds.h"
 #include "search/SearchIndex.h"
 
 #include <QCoreApplication>

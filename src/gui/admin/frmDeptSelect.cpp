@@ -1,10 +1,10 @@
-#include "admin/frmDeptSelect.h"
+#include "gui/admin/frmDeptSelect.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FolderTrees.h"
-#include "folders/TreeNodeItems.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/folders/TreeNodeItems.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

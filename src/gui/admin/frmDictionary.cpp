@@ -1,11 +1,11 @@
-#include "admin/frmDictionary.h"
+#include "gui/admin/frmDictionary.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FolderTrees.h"
-#include "folders/TreeNodeItems.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/folders/TreeNodeItems.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,11 +1,11 @@
-#include "admin/frmLockedFiles.h"
+#include "gui/admin/frmLockedFiles.h"
 
 #include "admin/LockedDocuments.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/TextRoutines.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
 
 #include <QAction>
 #include <QHeaderView>

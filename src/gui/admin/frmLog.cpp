@@ -1,13 +1,13 @@
-#include "admin/frmLog.h"
+#include "gui/admin/frmLog.h"
 
-#include "app/CutTextTips.h"
-#include "app/GridCells.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/Db.h"
 #include "data/TextRoutines.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/app/CutTextTips.h"
+#include "gui/app/GridCells.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,16 +1,16 @@
-#include "admin/frmUser.h"
+#include "gui/admin/frmUser.h"
 
-#include "admin/frmDeptSelect.h"
-#include "app/GridCells.h"
-#include "app/LettersDigitsValidator.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FolderTable.h"
 #include "data/FolderTrees.h"
-#include "folders/TreeNodeItems.h"
-#include "folders/frmClassSelected.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/admin/frmDeptSelect.h"
+#include "gui/app/GridCells.h"
+#include "gui/app/LettersDigitsValidator.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/folders/frmClassSelected.h"
 
 #include <QCheckBox>
 #include <QComboBox>

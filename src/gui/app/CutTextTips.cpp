@@ -1,4 +1,4 @@
-#include "app/CutTextTips.h"
+#include "gui/app/CutTextTips.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

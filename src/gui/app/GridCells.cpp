@@ -1,8 +1,8 @@
-#include "app/GridCells.h"
+#include "gui/app/GridCells.h"
 
-#include "app/CutTextTips.h"
-#include "app/Twips.h"
 #include "data/TextRoutines.h"
+#include "gui/app/CutTextTips.h"
+#include "gui/app/Twips.h"
 
 #include <QDateTime>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "app/KeyFilter.h"
+#include "gui/app/KeyFilter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

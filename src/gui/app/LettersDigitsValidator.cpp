@@ -1,4 +1,4 @@
-#include "app/LettersDigitsValidator.h"
+#include "gui/app/LettersDigitsValidator.h"
 
 #include "data/TextRoutines.h"
 

@@ -1,4 +1,4 @@
-#include "app/NamedButton.h"
+#include "gui/app/NamedButton.h"
 
 #include <QPushButton>
 

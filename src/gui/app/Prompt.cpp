@@ -1,4 +1,4 @@
-#include "app/Prompt.h"
+#include "gui/app/Prompt.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "app/SecretStore.h"
+#include "gui/app/SecretStore.h"
 
 #ifdef PELMORA_HAVE_KEYCHAIN
 #include <qt6keychain/keychain.h>

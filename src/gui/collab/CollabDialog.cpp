@@ -1,9 +1,9 @@
-#include "collab/CollabDialog.h"
+#include "gui/collab/CollabDialog.h"
 
-#include "app/GridCells.h"
-#include "app/Outcome.h"
-#include "app/Twips.h"
-#include "lists/OutcomePrompt.h"
+#include "data/Outcome.h"
+#include "gui/app/GridCells.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Twips.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
-#include "collab/CollabEntry.h"
+#include "gui/collab/CollabEntry.h"
 
 #include "app/Session.h"
 #include "collab/ComposeState.h"
 #include "collab/NotificationTexts.h"
-#include "collab/frmWDGX.h"
-#include "collab/frmWDTX.h"
-#include "collab/frmWDXZ.h"
-#include "docstore/frmDocument.h"
+#include "gui/collab/frmWDGX.h"
+#include "gui/collab/frmWDTX.h"
+#include "gui/collab/frmWDXZ.h"
+#include "gui/docstore/frmDocument.h"
 
 #include <QDateTime>
 #include <memory>

@@ -1,19 +1,21 @@
-#include "collab/MessagePolling.h"
+#include "gui/collab/MessagePolling.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/frmMain.h"
 #include "collab/MessageBack.h"
 #include "collab/MessagePoller.h"
-#include "collab/PopupNotifier.h"
-#include "collab/TrayBadge.h"
-#include "collab/frmShowMessage.h"
 #include "data/Db.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Workspace.h"
+#include "gui/collab/PopupNotifier.h"
+#include "gui/collab/TrayBadge.h"
+#include "gui/collab/frmShowMessage.h"
 
 #include <QSystemTrayIcon>
 
-MessagePolling::MessagePolling(frmMain* main, const DbUrl& url, const QString& usercode, int splitTime)
-    : QObject(main), m_main(main), m_poller(new MessagePoller(this)), m_period(MessagePoller::periodSeconds(splitTime))
+MessagePolling::MessagePolling(Workspace* workspace, const DbUrl& url, const QString& usercode, int splitTime)
+    : QObject(workspace ? workspace->frameWidget() : nullptr), m_frame(workspace),
+      m_main(workspace ? workspace->frameWidget() : nullptr), m_poller(new MessagePoller(this)),
+      m_period(MessagePoller::periodSeconds(splitTime))
 {
     setObjectName(QStringLiteral("MessagePolling"));
     m_poller->setTarget(url, usercode);
@@ -21,25 +23,25 @@ MessagePolling::MessagePolling(frmMain* main, const DbUrl& url, const QString& u
     connect(m_poller, &MessagePoller::pollFailed, this, [this](const QString& error) {
         // Nothing was handed on: the messages stay waiting for the next poll.
         qWarning("message poll failed: %s", qPrintable(error));
-        if (m_main)
-            m_main->setWorkStatus(tr("获取消息失败，稍后将重试。"));
+        if (Workspace* f = frame())
+            f->setWorkStatus(tr("获取消息失败，稍后将重试。"));
         Q_EMIT pollFinished(false);
     });
     connect(m_poller, &MessagePoller::markFailed, this,
             [](const QString& error) { qWarning("recording shown messages failed: %s", qPrintable(error)); });
-    setNotifier(new PopupNotifier(main));
-    if (main)
-        connect(main, &frmMain::ticked, this, &MessagePolling::onTick);
+    setNotifier(new PopupNotifier(m_main));
+    if (workspace)
+        workspace->connectTick(this, [this](int tickCount) { onTick(tickCount); });
 }
 
 MessagePolling::~MessagePolling() = default;
 
-MessagePolling* MessagePolling::install(frmMain* main)
+MessagePolling* MessagePolling::install(Workspace* frame)
 {
-    if (MessagePolling* existing = of(main))
+    if (MessagePolling* existing = of(frame->frameWidget()))
         delete existing;
     Session& session = Session::instance();
-    return new MessagePolling(main, session.db().url(), session.user.usercode, session.server.SplitTime);
+    return new MessagePolling(frame, session.db().url(), session.user.usercode, session.server.SplitTime);
 }
 
 MessagePolling* MessagePolling::of(QObject* main)
@@ -56,8 +58,8 @@ void MessagePolling::setNotifier(PopupNotifier* notifier)
     connect(m_notifier, &PopupNotifier::shown, m_poller, &MessagePoller::markShown);
     connect(m_notifier, &PopupNotifier::MsgBack, this, &MessagePolling::MsgBack);
     connect(m_notifier, &PopupNotifier::summaryClicked, this, [this] {
-        if (m_main)
-            m_main->openMessageCentre();
+        if (Workspace* f = frame())
+            f->openMessageCentre();
         Q_EMIT messageCentreRequested();
     });
     connect(m_notifier, &PopupNotifier::waitingCountChanged, this, &MessagePolling::updateTray);
@@ -74,8 +76,8 @@ void MessagePolling::onTick(int tickCount)
         return;
     // The count starts again before the poll; a poll still running (a database that does not answer) is not
     // doubled.
-    if (m_main)
-        m_main->resetTickCount();
+    if (Workspace* f = frame())
+        f->resetTickCount();
     m_poller->poll();
 }
 

@@ -9,7 +9,7 @@
 class MessagePoller;
 class PopupNotifier;
 class QWidget;
-class frmMain;
+class Workspace;
 
 // Message polling of the main window: every SplitTime minutes of its one-second timer the mailbox is polled off
 // the interface thread, due messages go to the notifier, the messages it put on the screen are recorded as
@@ -20,12 +20,12 @@ class MessagePolling : public QObject
     Q_OBJECT
 
 public:
-    // main: the window whose timer drives the polls and whose screen the popups use (may be nullptr in tests).
-    MessagePolling(frmMain* main, const DbUrl& url, const QString& usercode, int splitTime);
+    // frame: the frame whose timer drives the polls and whose screen the popups use (may be nullptr in tests).
+    MessagePolling(Workspace* frame, const DbUrl& url, const QString& usercode, int splitTime);
     ~MessagePolling() override;
 
-    // Installs the polling on the main window for the session's user and database.
-    static MessagePolling* install(frmMain* main);
+    // Installs the polling on the frame for the session's user and database.
+    static MessagePolling* install(Workspace* frame);
     // The polling installed on the main window, or nullptr.
     static MessagePolling* of(QObject* main);
 
@@ -54,7 +54,11 @@ private:
     void delivered(const QList<MessageRow>& due, int waiting);
     void updateTray(int count);
 
-    QPointer<frmMain> m_main;
+    // The frame while its widget lives.
+    Workspace* frame() const { return m_main ? m_frame : nullptr; }
+
+    Workspace* m_frame;
+    QPointer<QWidget> m_main;
     MessagePoller* m_poller;
     PopupNotifier* m_notifier = nullptr;
     int m_period;

@@ -1,4 +1,4 @@
-#include "collab/NotificationPopup.h"
+#include "gui/collab/NotificationPopup.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

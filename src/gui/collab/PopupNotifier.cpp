@@ -1,6 +1,6 @@
-#include "collab/PopupNotifier.h"
+#include "gui/collab/PopupNotifier.h"
 
-#include "collab/NotificationPopup.h"
+#include "gui/collab/NotificationPopup.h"
 
 #include <QGuiApplication>
 #include <QScreen>

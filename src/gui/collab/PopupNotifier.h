@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collab/MessageRow.h"
-#include "collab/NotificationPopup.h"
+#include "gui/collab/NotificationPopup.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "collab/TrayBadge.h"
+#include "gui/collab/TrayBadge.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,16 +1,16 @@
-#include "collab/frmMessageBox.h"
+#include "gui/collab/frmMessageBox.h"
 
-#include "app/CutTextTips.h"
-#include "app/GridCells.h"
-#include "app/NamedButton.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
-#include "app/frmMain.h"
 #include "collab/MessageBack.h"
 #include "collab/MessageCentre.h"
-#include "collab/frmShowMessage.h"
 #include "data/TextRoutines.h"
+#include "gui/app/CutTextTips.h"
+#include "gui/app/GridCells.h"
+#include "gui/app/NamedButton.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/app/Workspace.h"
+#include "gui/collab/frmShowMessage.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -111,8 +111,7 @@ QString frmMessageBox::statusText() const
 
 void frmMessageBox::setWorkStatus(const QString& text)
 {
-    if (frmMain* main = frmMain::instance())
-        main->setWorkStatus(text);
+    Workspace::showWorkStatus(text);
 }
 
 void frmMessageBox::GetLogList()

@@ -1,10 +1,10 @@
-#include "collab/frmShowMessage.h"
+#include "gui/collab/frmShowMessage.h"
 
-#include "app/Twips.h"
-#include "app/WindowPlacement.h"
-#include "app/frmMain.h"
 #include "data/TextRoutines.h"
-#include "web/PortalTabs.h"
+#include "gui/app/Twips.h"
+#include "gui/app/WindowPlacement.h"
+#include "gui/app/Workspace.h"
+#include "gui/web/PortalTabs.h"
 
 #include <QDesktopServices>
 #include <QGridLayout>
@@ -108,8 +108,7 @@ void frmShowMessage::command1()
             else if (!PortalTabs::open(url))
                 QDesktopServices::openUrl(url);
         }
-        if (frmMain* main = frmMain::instance())
-            main->restoreFromTray();
+        Workspace::raiseFrame();
     }
     close();
 }

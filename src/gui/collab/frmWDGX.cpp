@@ -1,10 +1,10 @@
-#include "collab/frmWDGX.h"
+#include "gui/collab/frmWDGX.h"
 
 #include "app/Session.h"
 #include "collab/CollabCommands.h"
 #include "collab/ComposeState.h"
-#include "collab/frmWriteMessage.h"
-#include "folders/frmClassSelUser.h"
+#include "gui/collab/frmWriteMessage.h"
+#include "gui/folders/frmClassSelUser.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "collab/frmWDTX.h"
+#include "gui/collab/frmWDTX.h"
 
 #include "app/Session.h"
 #include "collab/CollabCommands.h"
-#include "collab/frmWriteMessage.h"
+#include "gui/collab/frmWriteMessage.h"
 
 #include <QTableWidget>
 

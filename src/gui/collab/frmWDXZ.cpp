@@ -1,11 +1,11 @@
-#include "collab/frmWDXZ.h"
+#include "gui/collab/frmWDXZ.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
 #include "collab/CollabCommands.h"
 #include "data/FolderTrees.h"
 #include "data/TreeNode.h"
-#include "folders/frmClassSelected.h"
+#include "gui/app/Prompt.h"
+#include "gui/folders/frmClassSelected.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "collab/CollabDialog.h"
+#include "gui/collab/CollabDialog.h"
 
 class QCheckBox;
 class QLabel;

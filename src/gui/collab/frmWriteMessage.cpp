@@ -1,8 +1,8 @@
-#include "collab/frmWriteMessage.h"
+#include "gui/collab/frmWriteMessage.h"
 
-#include "app/Prompt.h"
-#include "app/Twips.h"
 #include "collab/ComposeState.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
 
 #include <QComboBox>
 #include <QDateEdit>

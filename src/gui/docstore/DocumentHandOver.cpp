@@ -1,7 +1,7 @@
-#include "docstore/DocumentHandOver.h"
+#include "gui/docstore/DocumentHandOver.h"
 
-#include "app/Prompt.h"
 #include "docstore/OpenedDocument.h"
+#include "gui/app/Prompt.h"
 
 #include "docstore/DesktopOpen.h"
 

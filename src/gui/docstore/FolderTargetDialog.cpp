@@ -1,13 +1,13 @@
-#include "docstore/FolderTargetDialog.h"
+#include "gui/docstore/FolderTargetDialog.h"
 
-#include "app/Outcome.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FolderTrees.h"
-#include "folders/TreeNodeItems.h"
-#include "folders/frmClassSelected.h"
-#include "lists/OutcomePrompt.h"
+#include "data/Outcome.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/folders/frmClassSelected.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

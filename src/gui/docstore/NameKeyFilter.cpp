@@ -1,4 +1,4 @@
-#include "docstore/NameKeyFilter.h"
+#include "gui/docstore/NameKeyFilter.h"
 
 #include <QApplication>
 #include <QKeyEvent>

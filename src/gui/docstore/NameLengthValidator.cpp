@@ -1,4 +1,4 @@
-#include "docstore/NameLengthValidator.h"
+#include "gui/docstore/NameLengthValidator.h"
 
 NameLengthValidator::NameLengthValidator(Fits fits, QObject* parent) : QValidator(parent), m_fits(std::move(fits)) {}
 

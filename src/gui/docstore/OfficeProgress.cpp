@@ -1,7 +1,7 @@
-#include "docstore/OfficeProgress.h"
+#include "gui/docstore/OfficeProgress.h"
 
-#include "app/Prompt.h"
 #include "docstore/LibreOfficeBridge.h"
+#include "gui/app/Prompt.h"
 
 #include <QApplication>
 #include <QProgressDialog>

@@ -1,4 +1,4 @@
-#include "docstore/ScanJob.h"
+#include "gui/docstore/ScanJob.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,17 +1,17 @@
-#include "docstore/frmDocument.h"
+#include "gui/docstore/frmDocument.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "docstore/DocumentDownload.h"
-#include "docstore/DocumentHandOver.h"
 #include "docstore/DocumentVersions.h"
 #include "docstore/OfficeHost.h"
 #include "docstore/OfficeHostFactory.h"
-#include "docstore/OfficeProgress.h"
 #include "docstore/OpenedDocument.h"
 #include "docstore/UserLock.h"
-#include "docstore/frmSaveFileProgress.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/docstore/DocumentHandOver.h"
+#include "gui/docstore/OfficeProgress.h"
+#include "gui/docstore/frmSaveFileProgress.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "docstore/frmFileCopy.h"
+#include "gui/docstore/frmFileCopy.h"
 
 #include "app/Session.h"
-#include "app/frmMain.h"
 #include "docstore/DocumentCopy.h"
+#include "gui/app/Workspace.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -11,8 +11,7 @@ namespace {
 
 void setWorkStatus(const QString& text)
 {
-    if (frmMain* main = frmMain::instance())
-        main->setWorkStatus(text);
+    Workspace::showWorkStatus(text);
 }
 
 } // namespace

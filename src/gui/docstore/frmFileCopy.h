@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docstore/FolderTargetDialog.h"
+#include "gui/docstore/FolderTargetDialog.h"
 
 // The copy window "复制": copies the tag's documents into the chosen personal folder (DocumentCopy). While it
 // copies, "确定(&O)" is disabled and the main window's status reads "正在复制......", then "完成".

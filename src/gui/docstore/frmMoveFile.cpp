@@ -1,4 +1,4 @@
-#include "docstore/frmMoveFile.h"
+#include "gui/docstore/frmMoveFile.h"
 
 #include "app/Session.h"
 #include "docstore/DocumentMove.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docstore/FolderTargetDialog.h"
+#include "gui/docstore/FolderTargetDialog.h"
 
 // The move window "批量转移": moves the tag's documents into the chosen personal folder (DocumentMove).
 class frmMoveFile : public FolderTargetDialog

@@ -1,23 +1,23 @@
-#include "docstore/frmNewDoc.h"
+#include "gui/docstore/frmNewDoc.h"
 
-#include "app/NamedButton.h"
 #include "app/ProfileDirs.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
-#include "app/frmMain.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"
 #include "data/TreeNode.h"
 #include "docstore/DocumentFromTemplate.h"
-#include "docstore/NameKeyFilter.h"
-#include "docstore/NameLengthValidator.h"
 #include "docstore/TemplateLibrary.h"
-#include "docstore/frmDocument.h"
-#include "docstore/frmNewName.h"
-#include "folders/frmClassSelected.h"
-#include "lists/FileTypeIcons.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/app/FileTypeIcons.h"
+#include "gui/app/NamedButton.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/app/Workspace.h"
+#include "gui/docstore/NameKeyFilter.h"
+#include "gui/docstore/NameLengthValidator.h"
+#include "gui/docstore/frmDocument.h"
+#include "gui/docstore/frmNewName.h"
+#include "gui/folders/frmClassSelected.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -158,8 +158,7 @@ void frmNewDoc::fill(int tab)
         item->setData(IdRole, t.id);
         item->setToolTip(t.text());
     }
-    if (frmMain* main = frmMain::instance())
-        main->setWorkStatus(tr("完成"));
+    Workspace::showWorkStatus(tr("完成"));
 }
 
 qint64 frmNewDoc::selectedTemplate() const
@@ -192,8 +191,7 @@ void frmNewDoc::save()
                                  &userMissing);
         if (userMissing) {
             close();
-            if (frmMain* main = frmMain::instance())
-                main->exitSystem();
+            Workspace::exitClient();
             return;
         }
     }

@@ -1,10 +1,10 @@
-#include "docstore/frmNewName.h"
+#include "gui/docstore/frmNewName.h"
 
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "docstore/DocumentRename.h"
-#include "docstore/frmDocument.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Twips.h"
+#include "gui/docstore/frmDocument.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
-#include "docstore/frmNewNameSM.h"
+#include "gui/docstore/frmNewNameSM.h"
 
-#include "app/NamedButton.h"
 #include "app/ProfileDirs.h"
-#include "app/Prompt.h"
 #include "data/FileRoutines.h"
-#include "docstore/NameKeyFilter.h"
-#include "docstore/ScanJob.h"
 #include "docstore/WorkingPath.h"
-#include "docstore/frmWddy.h"
+#include "gui/app/NamedButton.h"
+#include "gui/app/Prompt.h"
+#include "gui/docstore/NameKeyFilter.h"
+#include "gui/docstore/ScanJob.h"
+#include "gui/docstore/frmWddy.h"
 
 #include <QComboBox>
 #include <QDir>

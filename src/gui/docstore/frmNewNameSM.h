@@ -1,6 +1,6 @@
 #pragma once
 
-#include "docstore/ScanJob.h"
+#include "gui/docstore/ScanJob.h"
 
 #include <QDialog>
 #include <QPointer>

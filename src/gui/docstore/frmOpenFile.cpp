@@ -1,15 +1,15 @@
-#include "docstore/frmOpenFile.h"
+#include "gui/docstore/frmOpenFile.h"
 
 #include "app/ProfileDirs.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FileRoutines.h"
 #include "docstore/DocumentDownload.h"
-#include "docstore/DocumentHandOver.h"
 #include "docstore/DocumentRow.h"
 #include "docstore/OpenedDocument.h"
-#include "docstore/frmDocument.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/docstore/DocumentHandOver.h"
+#include "gui/docstore/frmDocument.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "docstore/frmSaveFileProgress.h"
+#include "gui/docstore/frmSaveFileProgress.h"
 
-#include "app/Prompt.h"
-#include "app/Twips.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,18 +1,18 @@
-#include "docstore/frmWddy.h"
+#include "gui/docstore/frmWddy.h"
 
-#include "app/NamedButton.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
-#include "app/frmMain.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"
 #include "data/TreeNode.h"
 #include "docstore/DocumentImport.h"
 #include "docstore/DocumentRow.h"
-#include "folders/frmClassSelected.h"
+#include "gui/app/NamedButton.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/app/Workspace.h"
+#include "gui/folders/frmClassSelected.h"
 #ifdef PELMORA_HAVE_SANE
-#include "docstore/frmNewNameSM.h"
+#include "gui/docstore/frmNewNameSM.h"
 #endif
 
 #include <QApplication>
@@ -278,8 +278,7 @@ void frmWddy::startImport()
                                  &userMissing);
         if (userMissing) {
             finish();
-            if (frmMain* main = frmMain::instance())
-                main->exitSystem();
+            Workspace::exitClient();
             return;
         }
     }

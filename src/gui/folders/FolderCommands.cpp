@@ -1,12 +1,12 @@
-#include "folders/FolderCommands.h"
+#include "gui/folders/FolderCommands.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
 #include "data/FolderTrees.h"
 #include "folders/FolderEditing.h"
-#include "folders/frmClass.h"
-#include "folders/frmZyml.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/folders/frmClass.h"
+#include "gui/folders/frmZyml.h"
 
 #include <QCoreApplication>
 #include <memory>

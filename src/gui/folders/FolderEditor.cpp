@@ -1,12 +1,12 @@
-#include "folders/FolderEditor.h"
+#include "gui/folders/FolderEditor.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FolderTrees.h"
 #include "folders/FolderEditing.h"
-#include "folders/TreeNodeItems.h"
-#include "lists/OutcomePrompt.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/folders/TreeNodeItems.h"
 
 #include <QApplication>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
-#include "folders/TreeNodeItems.h"
+#include "gui/folders/TreeNodeItems.h"
 
-#include "app/CutTextTips.h"
+#include "gui/app/CutTextTips.h"
 
 #include <QApplication>
 #include <QHeaderView>

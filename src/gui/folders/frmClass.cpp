@@ -1,4 +1,4 @@
-#include "folders/frmClass.h"
+#include "gui/folders/frmClass.h"
 
 frmClass::frmClass(QWidget* parent) : FolderEditor(2, parent)
 {

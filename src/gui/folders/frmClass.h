@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folders/FolderEditor.h"
+#include "gui/folders/FolderEditor.h"
 
 // The editor of public folders (T_Zx_Class); see FolderEditor.
 class frmClass : public FolderEditor

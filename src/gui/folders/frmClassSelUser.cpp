@@ -1,12 +1,12 @@
-#include "folders/frmClassSelUser.h"
+#include "gui/folders/frmClassSelUser.h"
 
-#include "app/GridCells.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FolderTrees.h"
 #include "folders/ChosenMember.h"
-#include "folders/TreeNodeItems.h"
+#include "gui/app/GridCells.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/folders/TreeNodeItems.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "folders/frmClassSelected.h"
+#include "gui/folders/frmClassSelected.h"
 
-#include "app/GridCells.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "data/FolderTrees.h"
-#include "folders/TreeNodeItems.h"
+#include "gui/app/GridCells.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/folders/TreeNodeItems.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "folders/frmZyml.h"
+#include "gui/folders/frmZyml.h"
 
 frmZyml::frmZyml(QWidget* parent) : FolderEditor(1, parent)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folders/FolderEditor.h"
+#include "gui/folders/FolderEditor.h"
 
 // The editor of personal folders (T_Hx_Class); see FolderEditor.
 class frmZyml : public FolderEditor

@@ -1,17 +1,17 @@
-#include "lists/ChildCommands.h"
+#include "gui/lists/ChildCommands.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/frmMain.h"
-#include "collab/CollabEntry.h"
 #include "data/FolderTrees.h"
-#include "docstore/frmFileCopy.h"
-#include "docstore/frmMoveFile.h"
-#include "docstore/frmOpenFile.h"
-#include "docstore/frmWddy.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Workspace.h"
+#include "gui/collab/CollabEntry.h"
+#include "gui/docstore/frmFileCopy.h"
+#include "gui/docstore/frmMoveFile.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/docstore/frmWddy.h"
 #include "lists/ListTag.h"
 #include "lists/MyFolderCommands.h"
-#include "lists/OutcomePrompt.h"
 
 #include <QPointer>
 #include <memory>
@@ -67,8 +67,7 @@ bool ChildCommands::run(const QString& key, const QString& ids, const QStringLis
 
 void ChildCommands::setWorkStatus(const QString& text)
 {
-    if (frmMain* main = frmMain::instance())
-        main->setWorkStatus(text);
+    Workspace::showWorkStatus(text);
     Q_EMIT workStatusChanged(text);
 }
 
@@ -96,7 +95,7 @@ void ChildCommands::importIntoFolder(const ListTag& tag)
 void ChildCommands::download(const QString& ids, const QStringList& names)
 {
     // Modeless, and owned by the main window so that closing the list does not end a download.
-    QWidget* owner = frmMain::instance() ? static_cast<QWidget*>(frmMain::instance()) : m_window;
+    QWidget* owner = Workspace::owner(m_window);
     auto* window = new frmOpenFile(owner);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setTag(ids);

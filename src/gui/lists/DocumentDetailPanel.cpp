@@ -1,20 +1,20 @@
-#include "lists/DocumentDetailPanel.h"
+#include "gui/lists/DocumentDetailPanel.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
-#include "app/frmMain.h"
 #include "data/FolderTrees.h"
 #include "data/TextRoutines.h"
 #include "docstore/DocumentVersions.h"
-#include "docstore/frmOpenFile.h"
-#include "docstore/frmWddy.h"
-#include "folders/TreeNodeItems.h"
-#include "folders/frmClassSelected.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/app/Workspace.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/docstore/frmWddy.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/folders/frmClassSelected.h"
 #include "lists/DocumentDetails.h"
 #include "lists/DocumentProperties.h"
 #include "lists/ListTag.h"
-#include "lists/OutcomePrompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +58,7 @@ void setRow(QTableWidget* grid, int row, const QStringList& cells, const QColor&
 // Dialogs that outlive a list reload belong to the main window.
 QWidget* dialogOwner(QWidget* fallback)
 {
-    return frmMain::instance() ? static_cast<QWidget*>(frmMain::instance()) : fallback->window();
+    return Workspace::owner(fallback->window());
 }
 
 } // namespace

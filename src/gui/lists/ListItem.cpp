@@ -1,4 +1,4 @@
-#include "lists/ListItem.h"
+#include "gui/lists/ListItem.h"
 
 #include "lists/ListRow.h"
 

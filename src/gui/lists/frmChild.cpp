@@ -1,19 +1,19 @@
-#include "lists/frmChild.h"
+#include "gui/lists/frmChild.h"
 
-#include "collab/CollabEntry.h"
-#include "lists/ChildCommands.h"
-#include "lists/DocumentDetailPanel.h"
-#include "lists/ListItem.h"
+#include "gui/collab/CollabEntry.h"
+#include "gui/lists/ChildCommands.h"
+#include "gui/lists/DocumentDetailPanel.h"
+#include "gui/lists/ListItem.h"
 
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
-#include "app/frmMain.h"
-#include "docstore/frmOpenFile.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/app/Workspace.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/lists/frmSearch.h"
 #include "lists/ListLoader.h"
 #include "lists/ListQuery.h"
 #include "lists/ListRow.h"
-#include "lists/frmSearch.h"
 #include "search/ContentQuery.h"
 
 #include <QAction>
@@ -283,9 +283,7 @@ void frmChild::applyDetailRestrictions()
 
 void frmChild::CreateTmpFileList()
 {
-    frmMain* main = frmMain::instance();
-    if (main)
-        main->setWorkStatus(tr("正在加载文档信息....."));
+    Workspace::showWorkStatus(tr("正在加载文档信息....."));
     Session& session = Session::instance();
     const ListPage page = ListLoader::CreateTmpFileList(session.db(), m_tag, session.user.usercode);
     // The document the detail panel works on stays current when the new page still shows it.
@@ -307,8 +305,7 @@ void frmChild::CreateTmpFileList()
     m_reloading = false;
     ListItem::fitColumns(m_list);
     m_pageInfo->setText(tr("当前第%1/%2页，共有%3条记录。").arg(page.page).arg(page.pages).arg(page.count));
-    if (main)
-        main->setWorkStatus(tr("完成"));
+    Workspace::showWorkStatus(tr("完成"));
     // Otherwise the panel lets go of it: nothing may act on a document the list no longer shows.
     m_detail->listReloaded(keptItem ? kept : 0);
 }
@@ -405,7 +402,7 @@ void frmChild::downloadSelected()
     if (ids.isEmpty())
         return;
     // Modeless, and owned by the main window so that closing the list does not end a download.
-    auto* window = new frmOpenFile(frmMain::instance() ? static_cast<QWidget*>(frmMain::instance()) : nullptr);
+    auto* window = new frmOpenFile(Workspace::owner(nullptr));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setTag(ids);
     window->setFlag(QStringLiteral("1"));

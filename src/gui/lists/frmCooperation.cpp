@@ -1,20 +1,20 @@
-#include "lists/frmCooperation.h"
+#include "gui/lists/frmCooperation.h"
 
-#include "app/GridCells.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/Twips.h"
-#include "app/frmMain.h"
 #include "data/FolderTrees.h"
 #include "data/RightsStrings.h"
-#include "docstore/frmOpenFile.h"
 #include "folders/FolderMembers.h"
 #include "folders/PublicFolderCommands.h"
-#include "folders/frmClassSelUser.h"
-#include "lists/ListItem.h"
+#include "gui/app/GridCells.h"
+#include "gui/app/OutcomePrompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/app/Workspace.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/folders/frmClassSelUser.h"
+#include "gui/lists/ListItem.h"
 #include "lists/ListLoader.h"
 #include "lists/ListRow.h"
-#include "lists/OutcomePrompt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -220,9 +220,7 @@ QStringList frmCooperation::visibleButtonKeys() const
 
 void frmCooperation::CreateTmpFileList()
 {
-    frmMain* main = frmMain::instance();
-    if (main)
-        main->setWorkStatus(tr("正在加载文档信息....."));
+    Workspace::showWorkStatus(tr("正在加载文档信息....."));
     Session& session = Session::instance();
     const qint64 folder = folderId();
     m_list->clear();
@@ -256,8 +254,7 @@ void frmCooperation::CreateTmpFileList()
         AddFileShow(row);
     ListItem::fitColumns(m_list);
     m_count->setText(tr("共有%n份文档 ", nullptr, int(m_keys.size())));
-    if (main)
-        main->setWorkStatus(tr("完成"));
+    Workspace::showWorkStatus(tr("完成"));
 }
 
 void frmCooperation::AddFileShow(const ListRow& row)
@@ -354,7 +351,7 @@ void frmCooperation::download()
         return;
     }
     // Modeless and owned by the main window, so that closing the list does not end a download.
-    auto* window = new frmOpenFile(frmMain::instance() ? static_cast<QWidget*>(frmMain::instance()) : nullptr);
+    auto* window = new frmOpenFile(Workspace::owner(nullptr));
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setTag(ids);
     window->setFlag(QStringLiteral("2"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lists/FileTypeIcons.h"
+#include "gui/app/FileTypeIcons.h"
 #include "lists/ListTag.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "lists/frmSearch.h"
+#include "gui/lists/frmSearch.h"
 
-#include "app/Twips.h"
+#include "gui/app/Twips.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,10 +1,10 @@
-#include "web/DocumentLinks.h"
+#include "gui/web/DocumentLinks.h"
 
 #include "app/PortalAddress.h"
 #include "app/Session.h"
 #include "data/Db.h"
 #include "docstore/DocumentRow.h"
-#include "docstore/frmOpenFile.h"
+#include "gui/docstore/frmOpenFile.h"
 
 #include <QStringList>
 

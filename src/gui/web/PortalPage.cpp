@@ -1,10 +1,10 @@
-#include "web/PortalPage.h"
+#include "gui/web/PortalPage.h"
 
 #ifdef PELMORA_HAVE_WEBENGINE
 
 #include "app/PortalAddress.h"
-#include "app/Prompt.h"
 #include "data/Db.h"
+#include "gui/app/Prompt.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "web/PortalTabs.h"
+#include "gui/web/PortalTabs.h"
 
 #ifdef PELMORA_HAVE_WEBENGINE
-#include "web/PortalPage.h"
-#include "web/frmBrowser.h"
+#include "gui/web/PortalPage.h"
+#include "gui/web/frmBrowser.h"
 
 #include <QWebEngineView>
 #endif

@@ -1,4 +1,4 @@
-#include "web/WebEngineSetup.h"
+#include "gui/web/WebEngineSetup.h"
 
 #include <QCoreApplication>
 #include <unistd.h>

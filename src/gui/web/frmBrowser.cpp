@@ -1,9 +1,9 @@
-#include "web/frmBrowser.h"
+#include "gui/web/frmBrowser.h"
 
 #ifdef PELMORA_HAVE_WEBENGINE
 
-#include "web/DocumentLinks.h"
-#include "web/PortalPage.h"
+#include "gui/web/DocumentLinks.h"
+#include "gui/web/PortalPage.h"
 
 #include <QAction>
 #include <QMdiSubWindow>

@@ -1,4 +1,4 @@
-#include "web/frmWelcome.h"
+#include "gui/web/frmWelcome.h"
 
 #include "app/PortalAddress.h"
 #include "app/VendorPages.h"
@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #ifdef PELMORA_HAVE_WEBENGINE
-#include "web/PortalPage.h"
+#include "gui/web/PortalPage.h"
 
 #include <QWebEngineHttpRequest>
 #include <QWebEngineView>

@@ -1,6 +1,6 @@
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/Db.h"
 #include "data/FolderTable.h"
 #include "folders/FolderEditing.h"

@@ -1,7 +1,7 @@
 #include "KilledChild.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/Db.h"
 #include "folders/FolderMembers.h"
 

@@ -2,7 +2,7 @@
 #include "KilledChild.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentImport.h"
 #include "docstore/DocumentRow.h"

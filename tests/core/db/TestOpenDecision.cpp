@@ -1,7 +1,7 @@
 #include "DocumentFixture.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentDownload.h"
 #include "docstore/DocumentRow.h"

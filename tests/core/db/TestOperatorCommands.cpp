@@ -2,12 +2,12 @@
 #include "KilledChild.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "data/FolderTable.h"
-#include "data/Schema.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DirectoryImport.h"
 #include "folders/FolderEditing.h"
+#include "maintenance/Schema.h"
 
 #include <QApplication>
 #include <QDir>

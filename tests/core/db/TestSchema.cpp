@@ -1,7 +1,7 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "app/PasswordHash.h"
-#include "data/Schema.h"
+#include "maintenance/Schema.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/CurrentUser.h"
+#include "data/CurrentUser.h"
 #include "docstore/BlankTemplates.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentFromTemplate.h"

@@ -3,10 +3,10 @@
 #include "TestEnv.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
-#include "folders/FolderEditor.h"
-#include "folders/frmZyml.h"
+#include "gui/folders/FolderEditor.h"
+#include "gui/folders/frmZyml.h"
+#include "gui/lists/frmChild.h"
 #include "lists/ListTag.h"
-#include "lists/frmChild.h"
 
 #include <QApplication>
 #include <QLineEdit>

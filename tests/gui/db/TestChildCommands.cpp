@@ -4,9 +4,9 @@
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
 #include "docstore/ContentStore.h"
-#include "docstore/frmOpenFile.h"
-#include "docstore/frmWddy.h"
-#include "lists/ChildCommands.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/docstore/frmWddy.h"
+#include "gui/lists/ChildCommands.h"
 #include "lists/ListTag.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "TestEnv.h"
 #include "app/Session.h"
 #include "data/FolderTrees.h"
-#include "folders/TreeNodeItems.h"
-#include "folders/frmClassSelUser.h"
-#include "folders/frmClassSelected.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/folders/frmClassSelUser.h"
+#include "gui/folders/frmClassSelected.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,12 +2,12 @@
 #include "ServerProcess.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "app/ClientApp.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
-#include "app/frmLogin.h"
-#include "app/frmMain.h"
 #include "data/Db.h"
+#include "gui/main/ClientApp.h"
+#include "gui/main/frmLogin.h"
+#include "gui/main/frmMain.h"
 
 #include <QAction>
 #include <QApplication>

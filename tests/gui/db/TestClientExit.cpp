@@ -5,8 +5,8 @@
 #include "XDisplay.h"
 #include "app/ProfileDirs.h"
 #include "collab/MessageCentre.h"
-#include "collab/MessagePolling.h"
 #include "data/Db.h"
+#include "gui/collab/MessagePolling.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,11 +3,11 @@
 #include "TestEnv.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
-#include "app/Twips.h"
 #include "docstore/ContentStore.h"
-#include "docstore/frmOpenFile.h"
-#include "docstore/frmWddy.h"
-#include "lists/DocumentDetailPanel.h"
+#include "gui/app/Twips.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/docstore/frmWddy.h"
+#include "gui/lists/DocumentDetailPanel.h"
 #include "lists/ListTag.h"
 
 #include <QAction>

@@ -2,10 +2,10 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "admin/DictionaryEditing.h"
-#include "admin/frmDictionary.h"
 #include "app/Session.h"
 #include "data/Db.h"
-#include "folders/TreeNodeItems.h"
+#include "gui/admin/frmDictionary.h"
+#include "gui/folders/TreeNodeItems.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -10,9 +10,9 @@
 #include "docstore/FallbackOfficeHost.h"
 #include "docstore/LibreOfficeBridge.h"
 #include "docstore/LibreOfficeHost.h"
-#include "docstore/frmDocument.h"
-#include "docstore/frmOpenFile.h"
-#include "docstore/frmSaveFileProgress.h"
+#include "gui/docstore/frmDocument.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/docstore/frmSaveFileProgress.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,13 +2,13 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "UiTexts.h"
-#include "admin/frmUser.h"
-#include "app/ClientApp.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
 #include "app/Translations.h"
-#include "app/frmMain.h"
-#include "docstore/frmWddy.h"
+#include "gui/admin/frmUser.h"
+#include "gui/docstore/frmWddy.h"
+#include "gui/main/ClientApp.h"
+#include "gui/main/frmMain.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -3,16 +3,16 @@
 #include "TestEnv.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
-#include "app/frmMain.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"
-#include "docstore/frmOpenFile.h"
-#include "folders/TreeNodeItems.h"
-#include "folders/frmClass.h"
-#include "folders/frmClassSelUser.h"
-#include "folders/frmZyml.h"
+#include "gui/docstore/frmOpenFile.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/folders/frmClass.h"
+#include "gui/folders/frmClassSelUser.h"
+#include "gui/folders/frmZyml.h"
+#include "gui/lists/frmCooperation.h"
+#include "gui/main/frmMain.h"
 #include "lists/ListTag.h"
-#include "lists/frmCooperation.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,11 +3,11 @@
 #include "TestEnv.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
-#include "app/frmMain.h"
 #include "docstore/ContentCheck.h"
 #include "docstore/ContentStore.h"
-#include "docstore/frmWddy.h"
-#include "folders/frmClassSelected.h"
+#include "gui/docstore/frmWddy.h"
+#include "gui/folders/frmClassSelected.h"
+#include "gui/main/frmMain.h"
 
 #include <QApplication>
 #include <QComboBox>

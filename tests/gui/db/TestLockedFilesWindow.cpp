@@ -2,9 +2,9 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "admin/UserEditing.h"
-#include "admin/frmLockedFiles.h"
 #include "app/Session.h"
 #include "data/Db.h"
+#include "gui/admin/frmLockedFiles.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #include "ScriptedPrompt.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "admin/frmLog.h"
 #include "app/Session.h"
 #include "data/Db.h"
+#include "gui/admin/frmLog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "app/PasswordHash.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
-#include "app/frmLogin.h"
 #include "data/Db.h"
+#include "gui/main/frmLogin.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "docstore/BlankTemplates.h"
 #include "docstore/ContentStore.h"
 #include "docstore/LibreOfficeBridge.h"
-#include "docstore/frmDocument.h"
-#include "docstore/frmNewDoc.h"
+#include "gui/docstore/frmDocument.h"
+#include "gui/docstore/frmNewDoc.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
 #include "docstore/ContentStore.h"
-#include "docstore/DocumentHandOver.h"
 #include "docstore/OpenedDocument.h"
-#include "docstore/frmOpenFile.h"
+#include "gui/docstore/DocumentHandOver.h"
+#include "gui/docstore/frmOpenFile.h"
 
 #include <QApplication>
 #include <QLineEdit>

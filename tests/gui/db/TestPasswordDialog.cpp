@@ -4,7 +4,7 @@
 #include "app/PasswordHash.h"
 #include "app/Session.h"
 #include "app/SignIn.h"
-#include "app/frmPassword.h"
+#include "gui/main/frmPassword.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,8 +5,8 @@
 #include "app/Session.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentRow.h"
-#include "docstore/frmNewNameSM.h"
-#include "docstore/frmWddy.h"
+#include "gui/docstore/frmNewNameSM.h"
+#include "gui/docstore/frmWddy.h"
 
 #include <QApplication>
 #include <QComboBox>

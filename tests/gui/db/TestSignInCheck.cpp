@@ -4,7 +4,7 @@
 #include "app/IniFile.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
-#include "app/SignInCheck.h"
+#include "gui/main/SignInCheck.h"
 
 #include <QElapsedTimer>
 #include <QSqlQuery>

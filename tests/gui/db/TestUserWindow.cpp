@@ -1,13 +1,13 @@
 #include "ScriptedPrompt.h"
 #include "TestDb.h"
 #include "TestEnv.h"
-#include "admin/frmDeptSelect.h"
-#include "admin/frmUser.h"
 #include "app/PasswordHash.h"
 #include "app/Session.h"
 #include "data/Db.h"
-#include "folders/TreeNodeItems.h"
-#include "folders/frmClassSelected.h"
+#include "gui/admin/frmDeptSelect.h"
+#include "gui/admin/frmUser.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/folders/frmClassSelected.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "search/OfficeConverter.h"
+#include "indexer/OfficeConverter.h"
 
 #include "docstore/OfficeProgram.h"
 

@@ -1,11 +1,11 @@
-#include "app/frmPassword.h"
+#include "gui/main/frmPassword.h"
 
-#include "app/KeyFilter.h"
-#include "app/LettersDigitsValidator.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/SignIn.h"
 #include "data/TextRoutines.h"
+#include "gui/app/KeyFilter.h"
+#include "gui/app/LettersDigitsValidator.h"
+#include "gui/app/Prompt.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

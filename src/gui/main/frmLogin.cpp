@@ -1,17 +1,17 @@
-#include "app/frmLogin.h"
+#include "gui/main/frmLogin.h"
 
 #include "app/HttpGet.h"
 #include "app/IniFile.h"
-#include "app/KeyFilter.h"
 #include "app/NetSettings.h"
 #include "app/ProfileDirs.h"
-#include "app/Prompt.h"
-#include "app/SecretStore.h"
 #include "app/ServerConfigFetch.h"
 #include "app/Session.h"
 #include "app/SignIn.h"
-#include "app/frmNetSet.h"
 #include "data/TextRoutines.h"
+#include "gui/app/KeyFilter.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/SecretStore.h"
+#include "gui/main/frmNetSet.h"
 
 #include <QApplication>
 #include <QCheckBox>

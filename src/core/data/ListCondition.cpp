@@ -1,4 +1,4 @@
-#include "lists/ListCondition.h"
+#include "data/ListCondition.h"
 
 ListCondition ListCondition::nothing()
 {

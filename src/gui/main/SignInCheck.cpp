@@ -1,9 +1,9 @@
-#include "app/SignInCheck.h"
+#include "gui/main/SignInCheck.h"
 
-#include "app/ClientApp.h"
-#include "app/Prompt.h"
-#include "app/frmLogin.h"
-#include "app/frmMain.h"
+#include "gui/app/Prompt.h"
+#include "gui/main/ClientApp.h"
+#include "gui/main/frmLogin.h"
+#include "gui/main/frmMain.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -1,9 +1,9 @@
-#include "data/DemoData.h"
+#include "maintenance/DemoData.h"
 
 #include "app/PasswordHash.h"
 #include "data/Db.h"
-#include "data/Schema.h"
 #include "docstore/ContentStore.h"
+#include "maintenance/Schema.h"
 
 #include <QDateTime>
 #include <QMap>

@@ -1,8 +1,8 @@
-#include "app/MainMenus.h"
+#include "gui/main/MainMenus.h"
 
-#include "app/ToolbarActions.h"
 #include "app/VendorPages.h"
-#include "app/frmMain.h"
+#include "gui/main/ToolbarActions.h"
+#include "gui/main/frmMain.h"
 
 #include <QAction>
 #include <QMenu>

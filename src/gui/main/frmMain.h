@@ -1,7 +1,8 @@
 #pragma once
 
-#include "lists/frmChild.h"
-#include "lists/frmCooperation.h"
+#include "gui/app/Workspace.h"
+#include "gui/lists/frmChild.h"
+#include "gui/lists/frmCooperation.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,7 +27,7 @@ class QTreeWidgetItem;
 //
 // A new command: a public slot below, its entry in MainMenus (menus, toolbar, tray) or a folder-menu entry
 // through FolderTreePane::addFolderMenuEntry, and the window it opens in the slot's show...() function.
-class frmMain : public QMainWindow
+class frmMain : public QMainWindow, public Workspace
 {
     Q_OBJECT
 
@@ -34,8 +35,8 @@ public:
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // The main window of the signed-in client, or nullptr; child windows reach the status bar and the tabs
-    // through it.
+    // The main window of the signed-in client, or nullptr (the client application and tests; windows use
+    // Workspace).
     static frmMain* instance();
 
     // Fills the window for the signed-in user of the session: both trees, the welcome tab, the one-second timer,
@@ -44,7 +45,7 @@ public:
     bool load(bool systemMenu, QString* error = nullptr);
 
     // Status bar panel 1, the work in progress ("正在加载文档信息.....", "完成").
-    void setWorkStatus(const QString& text);
+    void setWorkStatus(const QString& text) override;
     QString workStatus() const;
 
     // Adds a child window as a new tab with the caption and shows it.
@@ -66,7 +67,10 @@ public:
 
     // Ticks of the one-second timer since the load or the last reset (message polling counts them).
     int tickCount() const { return m_tickCount; }
-    void resetTickCount() { m_tickCount = 0; }
+    void resetTickCount() override { m_tickCount = 0; }
+
+    QWidget* frameWidget() override { return this; }
+    QMetaObject::Connection connectTick(QObject* context, std::function<void(int)> slot) override;
 
     // Whether the desktop shows the tray icon. Without a tray the close box minimises instead of hiding, so that
     // the window stays reachable from the task bar.
@@ -75,11 +79,11 @@ public:
 
 public Q_SLOTS:
     // Shows the window again: maximised, visible and focused.
-    void restoreFromTray();
+    void restoreFromTray() override;
     // "确定退出系统吗？"; Yes runs the exit sequence.
     void exitWithConfirmation();
     // Ends the client without asking: the exit sequence, every window closed, then exitFinished.
-    void exitSystem();
+    void exitSystem() override;
 
     void reloadPersonalTree();
     void reloadPublicTree();
@@ -90,7 +94,7 @@ public Q_SLOTS:
     void toggleNavigation();
     void newDocument();
     void importDocuments();
-    void openMessageCentre();
+    void openMessageCentre() override;
     void changePassword();
     void openFeedback();
 

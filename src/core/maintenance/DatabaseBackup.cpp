@@ -1,7 +1,7 @@
-#include "data/DatabaseBackup.h"
+#include "maintenance/DatabaseBackup.h"
 
 #include "data/Db.h"
-#include "data/Schema.h"
+#include "maintenance/Schema.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/ToolbarActions.h"
+#include "gui/main/ToolbarActions.h"
 
 #include <QAction>
 #include <QApplication>

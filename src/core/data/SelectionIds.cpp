@@ -1,4 +1,4 @@
-#include "lists/SelectionIds.h"
+#include "data/SelectionIds.h"
 
 bool ParseSelectionIds(const QString& text, IdList* ids, Outcome* stop)
 {

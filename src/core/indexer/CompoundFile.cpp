@@ -1,4 +1,4 @@
-#include "search/CompoundFile.h"
+#include "indexer/CompoundFile.h"
 
 #include <QFile>
 #include <QVector>

@@ -1,10 +1,10 @@
-#include "app/frmNetSet.h"
+#include "gui/main/frmNetSet.h"
 
 #include "app/IniFile.h"
 #include "app/NetSettings.h"
 #include "app/ProfileDirs.h"
-#include "app/Prompt.h"
 #include "app/ServerConfigFetch.h"
+#include "gui/app/Prompt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

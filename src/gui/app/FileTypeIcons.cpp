@@ -1,4 +1,4 @@
-#include "lists/FileTypeIcons.h"
+#include "gui/app/FileTypeIcons.h"
 
 #include <QFileIconProvider>
 #include <QMimeDatabase>

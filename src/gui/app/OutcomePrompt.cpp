@@ -1,6 +1,6 @@
-#include "lists/OutcomePrompt.h"
+#include "gui/app/OutcomePrompt.h"
 
-#include "app/Prompt.h"
+#include "gui/app/Prompt.h"
 
 namespace OutcomePrompt {
 

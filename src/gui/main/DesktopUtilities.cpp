@@ -1,9 +1,9 @@
-#include "app/DesktopUtilities.h"
+#include "gui/main/DesktopUtilities.h"
 
 #include "app/DesktopEntries.h"
 #include "app/Notepad.h"
-#include "app/Prompt.h"
-#include "docstore/DocumentHandOver.h"
+#include "gui/app/Prompt.h"
+#include "gui/docstore/DocumentHandOver.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

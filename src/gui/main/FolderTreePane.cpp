@@ -1,8 +1,8 @@
-#include "app/FolderTreePane.h"
+#include "gui/main/FolderTreePane.h"
 
-#include "app/ToolbarActions.h"
 #include "data/FolderTrees.h"
-#include "folders/TreeNodeItems.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/main/ToolbarActions.h"
 
 #include <QAction>
 #include <QCursor>

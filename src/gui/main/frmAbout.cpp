@@ -1,7 +1,7 @@
-#include "app/frmAbout.h"
+#include "gui/main/frmAbout.h"
 
-#include "app/DesktopUtilities.h"
-#include "app/Prompt.h"
+#include "gui/app/Prompt.h"
+#include "gui/main/DesktopUtilities.h"
 
 #include <QCommandLinkButton>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
-#include "search/SearchIndexer.h"
+#include "indexer/SearchIndexer.h"
 
 #include "data/Db.h"
 #include "docstore/ContentStore.h"
+#include "indexer/TextExtractor.h"
 #include "search/SearchIndex.h"
 #include "search/SearchSchema.h"
 #include "search/SearchTokens.h"
-#include "search/TextExtractor.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Outcome.h"
 #include "data/DbUrl.h"
+#include "data/Outcome.h"
 
 #include <QString>
 

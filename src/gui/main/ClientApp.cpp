@@ -1,14 +1,14 @@
-#include "app/ClientApp.h"
+#include "gui/main/ClientApp.h"
 
 #include "app/ProfileDirs.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
-#include "app/SignInCheck.h"
 #include "app/Translations.h"
-#include "app/frmLogin.h"
-#include "app/frmMain.h"
 #include "data/Db.h"
-#include "web/WebEngineSetup.h"
+#include "gui/app/Prompt.h"
+#include "gui/main/SignInCheck.h"
+#include "gui/main/frmLogin.h"
+#include "gui/main/frmMain.h"
+#include "gui/web/WebEngineSetup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,38 +1,38 @@
-#include "app/frmMain.h"
+#include "gui/main/frmMain.h"
 
-#include "admin/frmDictionary.h"
-#include "admin/frmLockedFiles.h"
-#include "admin/frmLog.h"
-#include "admin/frmUser.h"
-#include "app/DesktopUtilities.h"
 #include "app/ExitSequence.h"
-#include "app/FolderTreePane.h"
-#include "app/MainMenus.h"
-#include "app/Prompt.h"
 #include "app/Session.h"
 #include "app/SignIn.h"
-#include "app/ToolbarActions.h"
-#include "app/Twips.h"
-#include "app/WindowPlacement.h"
-#include "app/frmAbout.h"
-#include "app/frmPassword.h"
-#include "collab/CollabEntry.h"
-#include "collab/MessagePolling.h"
-#include "collab/PopupNotifier.h"
-#include "collab/frmMessageBox.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"
 #include "docstore/OfficeHostFactory.h"
-#include "docstore/frmNewDoc.h"
-#include "docstore/frmNewName.h"
-#include "docstore/frmWddy.h"
-#include "folders/FolderCommands.h"
-#include "folders/TreeNodeItems.h"
+#include "gui/admin/frmDictionary.h"
+#include "gui/admin/frmLockedFiles.h"
+#include "gui/admin/frmLog.h"
+#include "gui/admin/frmUser.h"
+#include "gui/app/Prompt.h"
+#include "gui/app/Twips.h"
+#include "gui/app/WindowPlacement.h"
+#include "gui/collab/CollabEntry.h"
+#include "gui/collab/MessagePolling.h"
+#include "gui/collab/PopupNotifier.h"
+#include "gui/collab/frmMessageBox.h"
+#include "gui/docstore/frmNewDoc.h"
+#include "gui/docstore/frmNewName.h"
+#include "gui/docstore/frmWddy.h"
+#include "gui/folders/FolderCommands.h"
+#include "gui/folders/TreeNodeItems.h"
+#include "gui/lists/frmChild.h"
+#include "gui/lists/frmCooperation.h"
+#include "gui/main/DesktopUtilities.h"
+#include "gui/main/FolderTreePane.h"
+#include "gui/main/MainMenus.h"
+#include "gui/main/ToolbarActions.h"
+#include "gui/main/frmAbout.h"
+#include "gui/main/frmPassword.h"
+#include "gui/web/PortalTabs.h"
+#include "gui/web/frmWelcome.h"
 #include "lists/ListTag.h"
-#include "lists/frmChild.h"
-#include "lists/frmCooperation.h"
-#include "web/PortalTabs.h"
-#include "web/frmWelcome.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,6 +68,7 @@ const QString kUserNodePrefix = QStringLiteral("USERCODE:");
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     g_instance = this;
+    Workspace::install(this);
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(tr("Pelmora智能办公系统"));
     setWindowIcon(ToolbarActions::standardIcon(QStyle::SP_ComputerIcon));
@@ -110,6 +111,12 @@ frmMain::~frmMain()
     PortalTabs::install(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
+    Workspace::uninstall(this);
+}
+
+QMetaObject::Connection frmMain::connectTick(QObject* context, std::function<void(int)> slot)
+{
+    return connect(this, &frmMain::ticked, context, std::move(slot));
 }
 
 frmMain* frmMain::instance()

@@ -1,7 +1,7 @@
-#include "search/TextExtractor.h"
+#include "indexer/TextExtractor.h"
 
-#include "search/CompoundFile.h"
-#include "search/OfficeConverter.h"
+#include "indexer/CompoundFile.h"
+#include "indexer/OfficeConverter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

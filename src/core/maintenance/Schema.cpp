@@ -1,4 +1,4 @@
-#include "data/Schema.h"
+#include "maintenance/Schema.h"
 
 #include "app/PasswordHash.h"
 #include "data/Db.h"

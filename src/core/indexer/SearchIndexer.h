@@ -1,6 +1,6 @@
 #pragma once
 
-#include "search/TextExtractor.h"
+#include "indexer/TextExtractor.h"
 
 #include <QHash>
 #include <QSet>

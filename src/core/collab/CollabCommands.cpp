@@ -60,6 +60,14 @@ template <typename Work> bool CollabCommands::inTransaction(Work work, QString* 
     return true;
 }
 
+template <typename Work> Outcome CollabCommands::committed(const Outcome& done, Work work)
+{
+    QString error;
+    if (!inTransaction([&] { return work(&error); }, &error))
+        return Outcome::failed(error);
+    return done;
+}
+
 bool CollabCommands::existingDocuments(const IdList& ids, QList<qint64>* found, QString* error)
 {
     found->clear();
@@ -93,44 +101,38 @@ Outcome CollabCommands::share(const QString& idText, const QList<ShareTarget>& t
         Outcome::done(QCoreApplication::translate("CollabCommands", "共享成功。"), Outcome::Icon::Plain);
     if (targets.isEmpty())
         return done;
-    QString error;
     QList<qint64> documents;
-    const bool ok = inTransaction(
-        [&] {
-            // Read inside the transaction, so that the rows written refer to documents that still exist.
-            if (!existingDocuments(ids, &documents, &error))
+    return committed(done, [&](QString* error) {
+        // Read inside the transaction, so that the rows written refer to documents that still exist.
+        if (!existingDocuments(ids, &documents, error))
+            return false;
+        if (documents.isEmpty())
+            return true;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (const ShareTarget& target : targets) {
+            bool found = false;
+            const QVariant zh =
+                m_db.scalar(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?"), {target.userId}, &found);
+            if (!found)
                 return false;
-            if (documents.isEmpty())
-                return true;
-            const QDateTime now = QDateTime::currentDateTime();
-            for (const ShareTarget& target : targets) {
-                bool found = false;
-                const QVariant zh =
-                    m_db.scalar(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?"), {target.userId}, &found);
-                if (!found)
-                    return false;
-                if (zh.isNull())
-                    continue;
-                const QString code = zh.toString();
-                for (qint64 d : documents) {
-                    if (!m_db.run(QStringLiteral("DELETE FROM T_FileShare WHERE FileID=? AND UserCode=?"), {d, code}) ||
-                        !m_db.run(QStringLiteral("INSERT INTO T_FileShare(FileID,FileZXClass,UserCode,IsReadOnly,"
-                                                 "AddTime) VALUES(?,0,?,?,?)"),
-                                  {d, code, target.writable ? 1 : 0, now}) ||
-                        !OperationLog::addFileLog(m_db, d, m_user.usercode, shareLogText(code, target.writable)))
-                        return false;
-                }
-                // One notification per user, however many documents.
-                if (notify && !m_db.run(kInsertMessage, {code, int(compose.Is_Run), compose.Run_time,
-                                                         compose.MessageInfo, kShareNotification, now, now, 0}))
+            if (zh.isNull())
+                continue;
+            const QString code = zh.toString();
+            for (qint64 d : documents) {
+                if (!m_db.run(QStringLiteral("DELETE FROM T_FileShare WHERE FileID=? AND UserCode=?"), {d, code}) ||
+                    !m_db.run(QStringLiteral("INSERT INTO T_FileShare(FileID,FileZXClass,UserCode,IsReadOnly,"
+                                             "AddTime) VALUES(?,0,?,?,?)"),
+                              {d, code, target.writable ? 1 : 0, now}) ||
+                    !OperationLog::addFileLog(m_db, d, m_user.usercode, shareLogText(code, target.writable)))
                     return false;
             }
-            return true;
-        },
-        &error);
-    if (!ok)
-        return Outcome::failed(error);
-    return done;
+            // One notification per user, however many documents.
+            if (notify && !m_db.run(kInsertMessage, {code, int(compose.Is_Run), compose.Run_time, compose.MessageInfo,
+                                                     kShareNotification, now, now, 0}))
+                return false;
+        }
+        return true;
+    });
 }
 
 Outcome CollabCommands::remind(const QString& idText, const QList<ReminderLine>& lines)
@@ -155,45 +157,39 @@ Outcome CollabCommands::remind(const QString& idText, const QList<ReminderLine>&
         QString creator;
         qint64 folder = 0;
     };
-    QString error;
-    const bool ok = inTransaction(
-        [&] {
-            QHash<qint64, Document> rows;
-            QSqlQuery q = m_db.exec(
-                QStringLiteral("SELECT ID,FileName,FileExtName,Creator,FileHXClass FROM T_FileInfo WHERE ID IN(") +
-                ids.sql() + QLatin1Char(')'));
-            if (!q.isActive())
-                return false;
-            while (q.next())
-                rows.insert(q.value(0).toLongLong(), {q.value(1).toString() + QLatin1Char('.') + q.value(2).toString(),
-                                                      q.value(3).toString(), q.value(4).toLongLong()});
-            q.finish();
-            const QDateTime now = QDateTime::currentDateTime();
-            QSet<qint64> done;
-            for (qint64 d : ids.ids()) {
-                if (!rows.contains(d) || done.contains(d))
-                    continue;
-                done.insert(d);
-                const Document& doc = rows.value(d);
-                // Account codes compare without letter case, as the database compares them.
-                QString folderLine;
-                if (doc.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0)
-                    folderLine = QStringLiteral("\r\n查看目录：") + FolderTrees::FolderPath(m_db, doc.folder, 1);
-                for (int i = 0; i < lines.size(); ++i) {
-                    QString summary = lines.at(i).summary;
-                    summary.replace(NotificationTexts::fileNamePlaceholder(), doc.name);
-                    if (!m_db.run(kInsertMessage, {m_user.usercode, 1, dueTimes.at(i), QString(summary + folderLine),
-                                                   kReminder, now, now, d}) ||
-                        !OperationLog::addFileLog(m_db, d, m_user.usercode, reminderLogText(lines.at(i).dueText)))
-                        return false;
-                }
+    return committed(done, [&](QString*) {
+        QHash<qint64, Document> rows;
+        QSqlQuery q = m_db.exec(
+            QStringLiteral("SELECT ID,FileName,FileExtName,Creator,FileHXClass FROM T_FileInfo WHERE ID IN(") +
+            ids.sql() + QLatin1Char(')'));
+        if (!q.isActive())
+            return false;
+        while (q.next())
+            rows.insert(q.value(0).toLongLong(), {q.value(1).toString() + QLatin1Char('.') + q.value(2).toString(),
+                                                  q.value(3).toString(), q.value(4).toLongLong()});
+        q.finish();
+        const QDateTime now = QDateTime::currentDateTime();
+        QSet<qint64> done;
+        for (qint64 d : ids.ids()) {
+            if (!rows.contains(d) || done.contains(d))
+                continue;
+            done.insert(d);
+            const Document& doc = rows.value(d);
+            // Account codes compare without letter case, as the database compares them.
+            QString folderLine;
+            if (doc.creator.compare(m_user.usercode, Qt::CaseInsensitive) == 0)
+                folderLine = QStringLiteral("\r\n查看目录：") + FolderTrees::FolderPath(m_db, doc.folder, 1);
+            for (int i = 0; i < lines.size(); ++i) {
+                QString summary = lines.at(i).summary;
+                summary.replace(NotificationTexts::fileNamePlaceholder(), doc.name);
+                if (!m_db.run(kInsertMessage, {m_user.usercode, 1, dueTimes.at(i), QString(summary + folderLine),
+                                               kReminder, now, now, d}) ||
+                    !OperationLog::addFileLog(m_db, d, m_user.usercode, reminderLogText(lines.at(i).dueText)))
+                    return false;
             }
-            return true;
-        },
-        &error);
-    if (!ok)
-        return Outcome::failed(error);
-    return done;
+        }
+        return true;
+    });
 }
 
 Outcome CollabCommands::place(const QString& idText, const QList<qint64>& folderIds)
@@ -205,37 +201,31 @@ Outcome CollabCommands::place(const QString& idText, const QList<qint64>& folder
         Outcome::done(QCoreApplication::translate("CollabCommands", "执行成功。"), Outcome::Icon::Plain);
     if (folderIds.isEmpty() || ids.isEmpty())
         return done;
-    QString error;
-    const bool ok = inTransaction(
-        [&] {
-            // Placing the same document at once from two clients takes turns, as sharing does.
-            QList<qint64> locked;
-            if (!existingDocuments(ids, &locked, &error))
+    return committed(done, [&](QString* error) {
+        // Placing the same document at once from two clients takes turns, as sharing does.
+        QList<qint64> locked;
+        if (!existingDocuments(ids, &locked, error))
+            return false;
+        const QDateTime now = QDateTime::currentDateTime();
+        QSet<qint64> done;
+        for (qint64 folder : folderIds) {
+            if (done.contains(folder))
+                continue;
+            done.insert(folder);
+            const QString path = FolderTrees::FolderPath(m_db, folder, 2);
+            if (path.isEmpty())
+                continue;
+            // One placement per document and folder: the earlier one gives way to the fresh one.
+            if (!m_db.run(QStringLiteral("DELETE FROM T_Zx_Class_File WHERE Zx_Class_ID=? AND FileID IN(") + ids.sql() +
+                              QLatin1Char(')'),
+                          {folder}) ||
+                !m_db.run(QStringLiteral("INSERT INTO T_Zx_Class_File(FileID,Zx_Class_ID,addtime) SELECT ID,?,? "
+                                         "FROM T_FileInfo WHERE ID IN(") +
+                              ids.sql() + QLatin1Char(')'),
+                          {folder, now}) ||
+                !OperationLog::addFileLogForEach(m_db, ids, m_user.usercode, placementLogText(path)))
                 return false;
-            const QDateTime now = QDateTime::currentDateTime();
-            QSet<qint64> done;
-            for (qint64 folder : folderIds) {
-                if (done.contains(folder))
-                    continue;
-                done.insert(folder);
-                const QString path = FolderTrees::FolderPath(m_db, folder, 2);
-                if (path.isEmpty())
-                    continue;
-                // One placement per document and folder: the earlier one gives way to the fresh one.
-                if (!m_db.run(QStringLiteral("DELETE FROM T_Zx_Class_File WHERE Zx_Class_ID=? AND FileID IN(") +
-                                  ids.sql() + QLatin1Char(')'),
-                              {folder}) ||
-                    !m_db.run(QStringLiteral("INSERT INTO T_Zx_Class_File(FileID,Zx_Class_ID,addtime) SELECT ID,?,? "
-                                             "FROM T_FileInfo WHERE ID IN(") +
-                                  ids.sql() + QLatin1Char(')'),
-                              {folder, now}) ||
-                    !OperationLog::addFileLogForEach(m_db, ids, m_user.usercode, placementLogText(path)))
-                    return false;
-            }
-            return true;
-        },
-        &error);
-    if (!ok)
-        return Outcome::failed(error);
-    return done;
+        }
+        return true;
+    });
 }

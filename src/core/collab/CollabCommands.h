@@ -53,6 +53,8 @@ public:
 private:
     // Runs work inside a transaction; rolls back when it fails.
     template <typename Work> bool inTransaction(Work work, QString* error);
+    // Runs work(QString* error) inside a transaction: done when it commits, the failure otherwise.
+    template <typename Work> Outcome committed(const Outcome& done, Work work);
     // The ids of the list that name documents, in the list's order.
     bool existingDocuments(const IdList& ids, QList<qint64>* found, QString* error);
 

@@ -3,6 +3,7 @@
 #include "app/ConflictRetry.h"
 #include "data/Db.h"
 #include "data/OperationLog.h"
+#include "data/RollBack.h"
 #include "data/SelectionIds.h"
 #include "docstore/ContentStore.h"
 #include "docstore/PersonalFolders.h"
@@ -62,14 +63,7 @@ Outcome DocumentCopy::copyOnce(const QString& idText, qint64 folderId, const Pro
         return stop;
 
     QString error;
-    const auto failed = [this](const QString& text) {
-        m_db.rollback();
-        return Outcome::failed(text);
-    };
-    const auto refused = [this](const QString& text) {
-        m_db.rollback();
-        return Outcome::refused(text);
-    };
+    const RollBack rollBack(m_db);
     const Outcome begun = PersonalFolders::beginWritingInto(
         m_db, m_user.usercode, folderId,
         QCoreApplication::translate("DocumentCopy", "对不起，只能复制至你自己的文件夹。"));
@@ -85,7 +79,7 @@ Outcome DocumentCopy::copyOnce(const QString& idText, qint64 folderId, const Pro
                                     ids.sql() + QStringLiteral(") ORDER BY ID") + m_db.forUpdate(),
                                 {});
         if (!q.isActive())
-            return failed(m_db.lastError());
+            return rollBack.failed(m_db.lastError());
         while (q.next()) {
             Source s;
             s.id = q.value(0).toLongLong();
@@ -109,7 +103,7 @@ Outcome DocumentCopy::copyOnce(const QString& idText, qint64 folderId, const Pro
             continue;
         bool owned = false;
         if (!PersonalFolders::owns(m_db, m_user.usercode, s.folderId, &owned, &error))
-            return failed(error);
+            return rollBack.failed(error);
         if (owned)
             continue;
         // Shares name the document (its default row).
@@ -118,16 +112,16 @@ Outcome DocumentCopy::copyOnce(const QString& idText, qint64 folderId, const Pro
             m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileShare WHERE FileID=? AND UserCode=?"),
                         {s.upId == 0 ? s.id : s.upId, m_user.usercode}, &ok);
         if (!ok)
-            return failed(m_db.lastError());
+            return rollBack.failed(m_db.lastError());
         if (shared.toLongLong() == 0)
-            return refused(QCoreApplication::translate("DocumentCopy", "对不起，你没有复制此文档的权限：") +
-                           s.fileName + QLatin1Char('.') + s.fileExtName);
+            return rollBack.refused(QCoreApplication::translate("DocumentCopy", "对不起，你没有复制此文档的权限：") +
+                                    s.fileName + QLatin1Char('.') + s.fileExtName);
     }
 
     // Every copy's name is checked before the first is stored: the prefix may take a name past the limit.
     for (const Source& s : sources) {
         if (!WorkingPath::documentNameFits(copyName(s.fileName), s.fileExtName))
-            return refused(WorkingPath::copyNameTooLongText(s.fileName + QLatin1Char('.') + s.fileExtName));
+            return rollBack.refused(WorkingPath::copyNameTooLongText(s.fileName + QLatin1Char('.') + s.fileExtName));
     }
 
     ContentStore store(m_db);
@@ -144,16 +138,16 @@ Outcome DocumentCopy::copyOnce(const QString& idText, qint64 folderId, const Pro
             {name, s.fileExtName, s.fileSize, folderId, m_user.usercode, s.fileKey, s.fileMemo, s.isMB, s.isMBGK,
              s.updateTime});
         if (copyId < 0)
-            return failed(m_db.lastError());
+            return rollBack.failed(m_db.lastError());
         if (!store.copyChunks(s.id, s.fileName, copyId, name, s.fileExtName, &error))
-            return failed(error);
+            return rollBack.failed(error);
         if (!OperationLog::AddLog(m_db, m_user.usercode,
                                   QLatin1Char('[') + m_user.usercode + QStringLiteral("]复制文档:") + s.fileName +
                                       QLatin1Char('.') + s.fileExtName))
-            return failed(m_db.lastError());
+            return rollBack.failed(m_db.lastError());
         ++done;
     }
     if (!m_db.commit())
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     return Outcome::done(QCoreApplication::translate("DocumentCopy", "复制成功。"), Outcome::Icon::Plain);
 }

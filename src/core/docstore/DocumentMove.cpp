@@ -3,6 +3,7 @@
 #include "app/ConflictRetry.h"
 #include "data/Db.h"
 #include "data/OperationLog.h"
+#include "data/RollBack.h"
 #include "data/SelectionIds.h"
 #include "docstore/PersonalFolders.h"
 
@@ -28,14 +29,7 @@ Outcome DocumentMove::moveOnce(const QString& idText, const QString& names, qint
         return stop;
 
     QString error;
-    const auto failed = [this](const QString& text) {
-        m_db.rollback();
-        return Outcome::failed(text);
-    };
-    const auto refused = [this](const QString& text) {
-        m_db.rollback();
-        return Outcome::refused(text);
-    };
+    const RollBack rollBack(m_db);
     const Outcome begun = PersonalFolders::beginWritingInto(
         m_db, m_user.usercode, folderId,
         QCoreApplication::translate("DocumentMove", "对不起，只能转移至你自己的文件夹。"));
@@ -56,7 +50,7 @@ Outcome DocumentMove::moveOnce(const QString& idText, const QString& names, qint
                                 ids.sql() + QStringLiteral(") ORDER BY ID") + m_db.forUpdate(),
                             {});
     if (!q.isActive())
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     while (q.next())
         rows.append({q.value(0).toString() + QLatin1Char('.') + q.value(1).toString(), q.value(2).toString(),
                      q.value(3).toLongLong()});
@@ -66,19 +60,20 @@ Outcome DocumentMove::moveOnce(const QString& idText, const QString& names, qint
             continue;
         bool owned = false;
         if (!PersonalFolders::owns(m_db, m_user.usercode, r.folderId, &owned, &error))
-            return failed(error);
+            return rollBack.failed(error);
         if (!owned)
-            return refused(QCoreApplication::translate("DocumentMove", "对不起，你没有转移此文档的权限：") + r.name);
+            return rollBack.refused(QCoreApplication::translate("DocumentMove", "对不起，你没有转移此文档的权限：") +
+                                    r.name);
     }
 
     if (!m_db.run(QStringLiteral("UPDATE T_FileInfo SET FileHXClass=? WHERE ID IN(") + ids.sql() + QLatin1Char(')'),
                   {folderId}))
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     if (!OperationLog::AddLog(m_db, m_user.usercode,
                               QLatin1Char('[') + m_user.usercode + QStringLiteral("]转移文档:") +
                                   names.left(kLogNameLength)))
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     if (!m_db.commit())
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     return Outcome::done(QCoreApplication::translate("DocumentMove", "转移成功。"), Outcome::Icon::Plain);
 }

@@ -4,6 +4,7 @@
 #include "data/Db.h"
 #include "data/OperationLog.h"
 #include "data/Rights.h"
+#include "data/RollBack.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentRow.h"
 #include "docstore/FileNameCleaning.h"
@@ -113,25 +114,22 @@ Outcome DocumentRename::renameDocumentOnce(qint64 id, const QString& typedName)
     if (!m_db.writeTransaction())
         return Outcome::failed(m_db.lastError());
     QString error;
-    const auto failed = [this](const QString& text) {
-        m_db.rollback();
-        return Outcome::failed(text);
-    };
+    const RollBack rollBack(m_db);
     bool exists = false;
     if (!DocumentRow::lock(m_db, id, &exists))
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     // The chunks carry the row's name as stored now, whatever the window remembers.
     DocumentRow row;
     if (!exists || !DocumentRow::load(m_db, id, &row, &error)) {
         if (!error.isEmpty())
-            return failed(error);
+            return rollBack.failed(error);
         m_db.rollback();
         return Outcome::refused(QCoreApplication::translate("DocumentRename", "此文档不存在。"));
     }
     bool allowed = false;
     QString refusal;
     if (!mayRenameDocument(row, &allowed, &refusal, &error))
-        return failed(error);
+        return rollBack.failed(error);
     if (!allowed) {
         m_db.rollback();
         return Outcome::refused(refusal);
@@ -141,9 +139,9 @@ Outcome DocumentRename::renameDocumentOnce(qint64 id, const QString& typedName)
         return Outcome::refused(WorkingPath::nameTooLongText());
     }
     if (!rename(id, row.fileName, row.fileExtName, name, QStringLiteral("]重命名文档:"), &error))
-        return failed(error);
+        return rollBack.failed(error);
     if (!m_db.commit())
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     return Outcome::done(QCoreApplication::translate("DocumentRename", "重命名成功。"), Outcome::Icon::Plain);
 }
 
@@ -154,16 +152,13 @@ Outcome DocumentRename::renameTemplateOnce(qint64 id, const QString& typedName)
         return Outcome::refused(emptyNameText());
     if (!m_db.writeTransaction())
         return Outcome::failed(m_db.lastError());
-    const auto failed = [this](const QString& text) {
-        m_db.rollback();
-        return Outcome::failed(text);
-    };
+    const RollBack rollBack(m_db);
     QSqlQuery q = m_db.exec(QStringLiteral("SELECT FileName, FileExtName, Creator FROM T_FileInfo WHERE ID=? AND "
                                            "IsMB=1") +
                                 m_db.forUpdate(),
                             {id});
     if (!q.isActive())
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     if (!q.next()) {
         m_db.rollback();
         return Outcome::refused(QCoreApplication::translate("DocumentRename", "此模板不存在。"));
@@ -182,8 +177,8 @@ Outcome DocumentRename::renameTemplateOnce(qint64 id, const QString& typedName)
     }
     QString error;
     if (!rename(id, oldName, ext, name, QStringLiteral("]重命名模板:"), &error))
-        return failed(error);
+        return rollBack.failed(error);
     if (!m_db.commit())
-        return failed(m_db.lastError());
+        return rollBack.failed(m_db.lastError());
     return Outcome::done(QCoreApplication::translate("DocumentRename", "重命名成功。"), Outcome::Icon::Plain);
 }

@@ -642,13 +642,6 @@ void frmUser::cascade(QTreeWidgetItem* item, int column)
     if (m_cascading || column != 0)
         return;
     m_cascading = true;
-    GridCells::setSubtree(item, item->checkState(0));
-    // An ancestor is ticked while any of its children is.
-    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
-        bool any = false;
-        for (int i = 0; i < parent->childCount() && !any; ++i)
-            any = parent->child(i)->checkState(0) == Qt::Checked;
-        parent->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
-    }
+    GridCells::cascadeTick(item);
     m_cascading = false;
 }

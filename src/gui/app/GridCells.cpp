@@ -74,3 +74,14 @@ void keepFitted(QTableWidget* grid, std::initializer_list<int> columns)
 }
 
 } // namespace GridCells
+
+void GridCells::cascadeTick(QTreeWidgetItem* item)
+{
+    setSubtree(item, item->checkState(0));
+    for (QTreeWidgetItem* parent = item->parent(); parent; parent = parent->parent()) {
+        bool any = false;
+        for (int i = 0; i < parent->childCount() && !any; ++i)
+            any = parent->child(i)->checkState(0) == Qt::Checked;
+        parent->setCheckState(0, any ? Qt::Checked : Qt::Unchecked);
+    }
+}

@@ -17,6 +17,8 @@ QTableWidgetItem* textCell(const QString& text);
 QTableWidgetItem* checkCell(bool ticked);
 // Gives every item below item (not item itself) the state.
 void setSubtree(QTreeWidgetItem* item, Qt::CheckState state);
+// A tick set or cleared on item: its subtree takes the state, and each ancestor is ticked while any child is.
+void cascadeTick(QTreeWidgetItem* item);
 // The width of a narrow check column titled caption: 250 twips a character for a Chinese caption, the caption's
 // width in the grid's font for a translated one (whose letters are narrower), plus padding pixels.
 int captionWidth(const QWidget* grid, const QString& caption, int padding);

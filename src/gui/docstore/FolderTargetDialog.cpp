@@ -92,25 +92,16 @@ qint64 FolderTargetDialog::folderId() const
 
 void FolderTargetDialog::toggleTree()
 {
-    if (m_tree->isVisible()) {
-        m_tree->hide();
-        return;
-    }
-    TreeNode root;
-    if (!frmClassSelected::loadPersonalTree(this, &root))
-        return;
-    TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Folders);
-    m_tree->show();
+    frmClassSelected::togglePersonalTree(this, m_tree);
 }
 
 void FolderTargetDialog::chooseFolder(QTreeWidgetItem* item)
 {
-    const qint64 folder = FolderTrees::NodeKeyId(TreeNodeItems::key(item));
-    if (folder <= 0)
-        return;
-    m_text10->setText(QString::number(folder));
-    m_text7->setText(FolderTrees::FolderPath(Session::instance().db(), folder, 1));
-    m_tree->hide();
+    QString path;
+    if (const qint64 folder = frmClassSelected::personalTreeChoice(m_tree, item, &path)) {
+        m_text10->setText(QString::number(folder));
+        m_text7->setText(path);
+    }
 }
 
 void FolderTargetDialog::mousePressEvent(QMouseEvent* event)

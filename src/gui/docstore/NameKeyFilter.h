@@ -15,7 +15,7 @@ public:
 
     // . : , ? * \ / < > ' " | ] [  (the new-document window's name box)
     static QString documentNameCharacters();
-    // The same without the brackets (the scan dialog's name box).
+    // The same without the brackets (the scan dialog's name box, the name of the document properties).
     static QString scanNameCharacters();
 
 Q_SIGNALS:

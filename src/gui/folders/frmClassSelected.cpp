@@ -80,6 +80,29 @@ bool frmClassSelected::loadPersonalTree(QWidget* parent, TreeNode* root)
     return false;
 }
 
+void frmClassSelected::togglePersonalTree(QWidget* parent, QTreeWidget* tree)
+{
+    if (tree->isVisible()) {
+        tree->hide();
+        return;
+    }
+    TreeNode root;
+    if (!loadPersonalTree(parent, &root))
+        return;
+    TreeNodeItems::fill(tree, root, TreeNodeItems::Images::Folders);
+    tree->show();
+}
+
+qint64 frmClassSelected::personalTreeChoice(QTreeWidget* tree, QTreeWidgetItem* item, QString* path)
+{
+    const qint64 folder = FolderTrees::NodeKeyId(TreeNodeItems::key(item));
+    if (folder <= 0)
+        return 0;
+    *path = FolderTrees::FolderPath(Session::instance().db(), folder, 1);
+    tree->hide();
+    return folder;
+}
+
 void frmClassSelected::chooseInto(QWidget* parent, const QString& mode, QComboBox* target)
 {
     TreeNode root;

@@ -26,6 +26,11 @@ public:
 
     // The signed-in user's personal tree, read afresh; a failure is shown over parent and gives false.
     static bool loadPersonalTree(QWidget* parent, TreeNode* root);
+    // The drop-down tree of the user's own folders under a folder box (copy and move targets, document
+    // properties): hides it when it shows, otherwise fills and shows it.
+    static void togglePersonalTree(QWidget* parent, QTreeWidget* tree);
+    // The folder a click on that tree chose, with its path, and the tree hidden; 0 for a node that is no folder.
+    static qint64 personalTreeChoice(QTreeWidget* tree, QTreeWidgetItem* item, QString* path);
     // Lets the user pick one of his folders into target (mode "2" or "3").
     static void chooseInto(QWidget* parent, const QString& mode, QComboBox* target);
 

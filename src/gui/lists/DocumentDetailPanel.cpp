@@ -8,6 +8,7 @@
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
 #include "gui/app/Workspace.h"
+#include "gui/docstore/NameKeyFilter.h"
 #include "gui/docstore/frmOpenFile.h"
 #include "gui/docstore/frmWddy.h"
 #include "gui/folders/TreeNodeItems.h"
@@ -37,7 +38,6 @@
 namespace {
 
 // Characters a file name may not be typed with.
-const QString kRefusedNameCharacters = QStringLiteral(".:,?*\\/<>'\"|");
 // Item data of column 0: whether the row's record holds the document's lock.
 constexpr int kHoldsLockRole = Qt::UserRole + 1;
 const QColor kLockColour = QColor(255, 0, 0);
@@ -179,7 +179,7 @@ QWidget* DocumentDetailPanel::buildPropertiesPane()
     m_tree->setMinimumHeight(twipsToPixels(2000));
     m_tree->hide();
     m_fileName = lineEdit("txtFileName", false);
-    m_fileName->installEventFilter(this);
+    m_fileName->installEventFilter(new NameKeyFilter(NameKeyFilter::scanNameCharacters(), false, m_fileName));
     m_addTime = lineEdit("txtAddTime", false);
     m_fileKey = textEdit("txtFileKey");
     m_creator = lineEdit("txtCreator", true);
@@ -567,15 +567,7 @@ QList<int> DocumentDetailPanel::rowsWithoutLock(int tab, const QList<int>& rows)
 
 bool DocumentDetailPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_fileName && event->type() == QEvent::KeyPress) {
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        for (const QChar c : text) {
-            if (kRefusedNameCharacters.contains(c)) {
-                QApplication::beep();
-                return true;
-            }
-        }
-    } else if (watched == m_propertiesPane && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_propertiesPane && event->type() == QEvent::MouseButtonPress) {
         m_tree->hide();
     }
     return QWidget::eventFilter(watched, event);
@@ -583,25 +575,16 @@ bool DocumentDetailPanel::eventFilter(QObject* watched, QEvent* event)
 
 void DocumentDetailPanel::toggleFolderTree()
 {
-    if (m_tree->isVisible()) {
-        m_tree->hide();
-        return;
-    }
-    TreeNode root;
-    if (!frmClassSelected::loadPersonalTree(this, &root))
-        return;
-    TreeNodeItems::fill(m_tree, root, TreeNodeItems::Images::Folders);
-    m_tree->show();
+    frmClassSelected::togglePersonalTree(this, m_tree);
 }
 
 void DocumentDetailPanel::folderChosen(QTreeWidgetItem* item)
 {
-    const qint64 folder = FolderTrees::NodeKeyId(TreeNodeItems::key(item));
-    if (folder <= 0)
-        return;
-    m_classId->setText(QString::number(folder));
-    m_class->setText(FolderTrees::FolderPath(Session::instance().db(), folder, 1));
-    m_tree->hide();
+    QString path;
+    if (const qint64 folder = frmClassSelected::personalTreeChoice(m_tree, item, &path)) {
+        m_classId->setText(QString::number(folder));
+        m_class->setText(path);
+    }
 }
 
 void DocumentDetailPanel::saveProperties()

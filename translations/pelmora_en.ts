@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
-    <name>ConflictRetry</name>
-    <message>
-        <source>其他用户正在同时修改这些数据，操作未能完成，请稍后重试。</source>
-        <translation>Other users are changing the same data at this moment; the operation was not done. Please try again shortly.</translation>
-    </message>
-</context>
-<context>
     <name>CollabCommands</name>
     <message>
         <source>共享成功。</source>
@@ -36,6 +29,13 @@
     <message>
         <source>将以下文件：</source>
         <translation>The following files:</translation>
+    </message>
+</context>
+<context>
+    <name>ConflictRetry</name>
+    <message>
+        <source>其他用户正在同时修改这些数据，操作未能完成，请稍后重试。</source>
+        <translation>Other users are changing the same data at this moment; the operation was not done. Please try again shortly.</translation>
     </message>
 </context>
 <context>
@@ -945,14 +945,6 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <translation>Public Folders</translation>
     </message>
     <message>
-        <source>确定(&amp;O)</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
-    </message>
-    <message>
         <source>数字越大越靠前,0-65536之间</source>
         <translation>Higher numbers come first, 0 to 65536</translation>
     </message>
@@ -1416,6 +1408,17 @@ Note: a locked, original or default version cannot be deleted.</translation>
     <message>
         <source>安装的 LibreOffice 不能显示窗口。</source>
         <translation>The installed LibreOffice cannot show windows.</translation>
+    </message>
+</context>
+<context>
+    <name>OkCancelRow</name>
+    <message>
+        <source>确定(&amp;O)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>取消(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>
@@ -2464,29 +2467,10 @@ Every command has --help.
     </message>
 </context>
 <context>
-    <name>frmClassSelUser</name>
-    <message>
-        <source>确定(&amp;O)</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
-    </message>
-</context>
-<context>
     <name>frmClassSelected</name>
     <message>
         <source>选择</source>
         <translation>Choose</translation>
-    </message>
-    <message>
-        <source>确定(&amp;O)</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>此公共文件夹访问控制已分配过。</source>
@@ -2648,14 +2632,6 @@ Every command has --help.
     <message>
         <source>兼属部门选择</source>
         <translation>Choose Further Departments</translation>
-    </message>
-    <message>
-        <source>确定(&amp;O)</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
     </message>
 </context>
 <context>
@@ -3521,14 +3497,6 @@ Every command has --help.
     <message>
         <source>修改密码</source>
         <translation>Change Password</translation>
-    </message>
-    <message>
-        <source>确定(&amp;O)</source>
-        <translation>&amp;OK</translation>
-    </message>
-    <message>
-        <source>取消(&amp;C)</source>
-        <translation>&amp;Cancel</translation>
     </message>
     <message>
         <source>原密码</source>

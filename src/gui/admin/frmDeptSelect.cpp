@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "data/FolderTrees.h"
+#include "gui/app/OkCancelRow.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
 #include "gui/folders/TreeNodeItems.h"
@@ -22,21 +23,13 @@ frmDeptSelect::frmDeptSelect(QWidget* parent) : QDialog(parent)
     m_list = new QLabel(this);
     m_list->setObjectName(QStringLiteral("Label1"));
     m_list->hide();
-    auto* ok = new QPushButton(tr("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(tr("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    connect(ok, &QPushButton::clicked, this, &frmDeptSelect::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons(this, true);
+    connect(buttons.ok, &QPushButton::clicked, this, &frmDeptSelect::confirm);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     layout->addWidget(m_list);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     resize(twipsToPixels(4500), twipsToPixels(6000));
 }
 

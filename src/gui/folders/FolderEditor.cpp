@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "data/FolderTrees.h"
 #include "folders/FolderEditing.h"
+#include "gui/app/OkCancelRow.h"
 #include "gui/app/OutcomePrompt.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
@@ -59,14 +60,8 @@ FolderEditor::FolderEditor(int kind, QWidget* parent) : QDialog(parent), m_kind(
     m_parentId = new QLabel(this);
     m_parentId->setObjectName(QStringLiteral("Label10"));
     m_parentId->hide();
-    auto* ok = new QPushButton(tr("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(tr("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &FolderEditor::save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons(this, false);
+    connect(buttons.ok, &QPushButton::clicked, this, &FolderEditor::save);
     connect(m_choose, &QPushButton::clicked, this, &FolderEditor::toggleTree);
     connect(m_tree, &QTreeWidget::itemClicked, this, &FolderEditor::chooseParent);
 
@@ -84,15 +79,11 @@ FolderEditor::FolderEditor(int kind, QWidget* parent) : QDialog(parent), m_kind(
     form->addRow(tr("排序"), sortRow);
     for (int i = 0; i < 4; ++i)
         form->addRow(tr("自定义%1").arg(i + 1), m_custom[i]);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_saveId);
     layout->addWidget(m_parentId);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     resize(twipsToPixels(6000), sizeHint().height());
     loadTree();
 }

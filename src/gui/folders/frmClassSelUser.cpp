@@ -4,6 +4,7 @@
 #include "data/FolderTrees.h"
 #include "folders/ChosenMember.h"
 #include "gui/app/GridCells.h"
+#include "gui/app/OkCancelRow.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
 #include "gui/folders/TreeNodeItems.h"
@@ -25,24 +26,14 @@ frmClassSelUser::frmClassSelUser(QWidget* parent) : QDialog(parent)
     m_chosen = new QLabel(this);
     m_chosen->setObjectName(QStringLiteral("Label1"));
     m_chosen->hide();
-    auto* ok = new QPushButton(tr("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(tr("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &frmClassSelUser::choose);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons(this, false);
+    connect(buttons.ok, &QPushButton::clicked, this, &frmClassSelUser::choose);
     connect(m_tree, &QTreeWidget::itemChanged, this, &frmClassSelUser::cascade);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     layout->addWidget(m_chosen);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     resize(twipsToPixels(4800), twipsToPixels(6600));
 
     QString error;

@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "data/FolderTrees.h"
 #include "gui/app/GridCells.h"
+#include "gui/app/OkCancelRow.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
 #include "gui/folders/TreeNodeItems.h"
@@ -35,23 +36,13 @@ frmClassSelected::frmClassSelected(QWidget* parent) : QDialog(parent)
     m_tree = new QTreeWidget(this);
     m_tree->setObjectName(QStringLiteral("TreeView1"));
     m_tree->setHeaderHidden(true);
-    auto* ok = new QPushButton(tr("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(tr("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, [this] { choose(m_tree->currentItem()); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons(this, false);
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { choose(m_tree->currentItem()); });
     connect(m_tree, &QTreeWidget::itemClicked, this, &frmClassSelected::choose);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     resize(twipsToPixels(4500), twipsToPixels(6000));
 }
 

@@ -5,6 +5,7 @@
 #include "data/TextRoutines.h"
 #include "gui/app/KeyFilter.h"
 #include "gui/app/LettersDigitsValidator.h"
+#include "gui/app/OkCancelRow.h"
 #include "gui/app/Prompt.h"
 
 #include <QFormLayout>
@@ -32,26 +33,16 @@ frmPassword::frmPassword(QWidget* parent) : QDialog(parent)
     m_old = box("Text1");
     m_new = box("Text2");
     m_repeat = box("Text3");
-    auto* ok = new QPushButton(tr("确定(&O)"), this);
-    ok->setObjectName(QStringLiteral("Command1"));
-    auto* cancel = new QPushButton(tr("取消(&C)"), this);
-    cancel->setObjectName(QStringLiteral("Command2"));
-    ok->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    connect(ok, &QPushButton::clicked, this, &frmPassword::save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const OkCancelRow buttons(this, false);
+    connect(buttons.ok, &QPushButton::clicked, this, &frmPassword::save);
 
     auto* form = new QFormLayout;
     form->addRow(tr("原密码"), m_old);
     form->addRow(tr("新密码"), m_new);
     form->addRow(tr("再输入一遍"), m_repeat);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     setFixedSize(sizeHint());
 }
 

@@ -1,4 +1,5 @@
 #include "KilledChild.h"
+#include "OfficeFiles.h"
 #include "TestEnv.h"
 #include "docstore/FallbackOfficeHost.h"
 #include "docstore/LibreOfficeBridge.h"
@@ -404,19 +405,11 @@ private Q_SLOTS:
     // The Office files of tests/data/office, as users keep them: each has its user-visible outcome.
     static QString dataFile(const QString& name)
     {
-        return QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/") + name;
+        return OfficeFiles::path(name);
     }
     static QString passwordOf(const QString& name)
     {
-        QFile list(dataFile(QStringLiteral("PASSWORDS")));
-        if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
-            return QString();
-        for (const QByteArray& line : list.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 2 && QString::fromUtf8(fields.at(0)) == name)
-                return QString::fromUtf8(fields.at(1));
-        }
-        return QString();
+        return OfficeFiles::passwordOf(name);
     }
     // A copy in the scratch directory: the tests change the files they open.
     QString copyOf(const QString& name)

@@ -1,4 +1,5 @@
 #include "DocumentFixture.h"
+#include "OfficeFiles.h"
 #include "ScriptedPrompt.h"
 #include "TestDb.h"
 #include "TestEnv.h"
@@ -78,22 +79,8 @@ class TestDocumentWindow : public QObject
         r.updateTime = QDateTime::currentDateTime().addSecs(-60);
         return DocumentFixture::insertWithFile(db(), r, keptFile(file));
     }
-    static QString keptFile(const QString& name)
-    {
-        return QStringLiteral(PELMORA_SOURCE_DIR "/tests/data/office/") + name;
-    }
-    static QString passwordOf(const QString& name)
-    {
-        QFile list(keptFile(QStringLiteral("PASSWORDS")));
-        if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
-            return QString();
-        for (const QByteArray& line : list.readAll().split('\n')) {
-            const QList<QByteArray> fields = line.split(' ');
-            if (fields.size() == 2 && QString::fromUtf8(fields.at(0)) == name)
-                return QString::fromUtf8(fields.at(1));
-        }
-        return QString();
-    }
+    static QString keptFile(const QString& name) { return OfficeFiles::path(name); }
+    static QString passwordOf(const QString& name) { return OfficeFiles::passwordOf(name); }
     DocumentRow row(qint64 id) { return DocumentFixture::row(db(), id); }
     // The text of a row's content as rebuilt from its chunks and read by a fresh host.
     QString storedText(qint64 id)

@@ -48,13 +48,20 @@ struct Scan
     QList<qint64> renewed;
 };
 
+// Rows another desk has locked are being claimed or marked shown by it: skipped, never waited for, so that no
+// two desks wait on each other.
+QString locking(Db& db)
+{
+    return db.kind() == DbKind::Postgres ? db.forUpdate() + QStringLiteral(" SKIP LOCKED") : QString();
+}
+
 bool scan(Db& db, const QString& usercode, const QDateTime& now, const QList<qint64>& held, int claimSeconds, bool lock,
           Scan* out)
 {
     QSqlQuery q =
         db.exec(QStringLiteral("SELECT ") + columns() +
                     QStringLiteral(" FROM T_MessageBox WHERE UserCode=? AND Is_View=0 AND Is_Show IN (0,") +
-                    QString::number(kClaimed) + QStringLiteral(") ORDER BY ID") + (lock ? db.forUpdate() : QString()),
+                    QString::number(kClaimed) + QStringLiteral(") ORDER BY ID") + (lock ? locking(db) : QString()),
                 {usercode});
     if (!q.isActive())
         return false;
@@ -90,7 +97,7 @@ bool fetch(Db& db, const QString& usercode, const QDateTime& now, QList<MessageR
         return true;
 
     // Read again with the rows locked, so that of two desks polling the same account only one claims a message:
-    // the other one, waiting on the lock, then reads it claimed.
+    // the other one skips the rows locked or reads them claimed.
     if (!db.writeTransaction())
         return failed(db, error);
     const auto fail = [&] {
@@ -102,20 +109,19 @@ bool fetch(Db& db, const QString& usercode, const QDateTime& now, QList<MessageR
     if (!scan(db, usercode, now, held, claimSeconds, true, &locked))
         return fail();
     QList<MessageRow> claimed;
-    QList<qint64> claimedIds = locked.renewed;
-    qint64 lastId = 0;
+    QList<qint64> claimedIds = locked.renewed, seen;
     for (const MessageRow& row : std::as_const(locked.waiting)) {
-        lastId = qMax(lastId, row.id);
+        seen << row.id;
         if (row.isDueAt(now)) {
             claimed << row;
             claimedIds << row.id;
         }
     }
-    // Every waiting message, due or not, carries the time of the last poll that saw it. The rows read are the
-    // waiting ones up to the last id read (keys only grow), so one statement of fixed size covers them all.
-    if (lastId > 0 && !db.run(QStringLiteral("UPDATE T_MessageBox SET AddTime=? WHERE UserCode=? AND Is_View=0 AND "
-                                             "Is_Show=0 AND ID<=?"),
-                              {now, usercode, lastId}))
+    // Every waiting message, due or not, carries the time of the last poll that saw it. Only the rows locked here
+    // are written: a row another desk holds is never waited for.
+    if (!seen.isEmpty() && !db.run(QStringLiteral("UPDATE T_MessageBox SET AddTime=? WHERE UserCode=? AND ID IN(") +
+                                       IdList(seen).sql() + QLatin1Char(')'),
+                                   {now, usercode}))
         return fail();
     if (!claimedIds.isEmpty() &&
         !db.run(QStringLiteral("UPDATE T_MessageBox SET Is_Show=?,AddTime=? WHERE UserCode=? AND ID IN(") +

@@ -10,8 +10,9 @@ class Db;
 class QSqlQuery;
 
 // The poll of a user's mailbox: the messages that wait (neither shown nor viewed) and the flag writes of those
-// handed to the notifier. A poll costs one reading statement and one writing statement however many messages
-// wait, and at most two more for the messages shown.
+// handed to the notifier. A poll that finds nothing costs one reading statement; one that hands messages on, a
+// fixed number more (a locked read and two writes in one transaction) however many wait, and at most two more for
+// the messages shown.
 namespace MessagePoll {
 
 // The columns readRow() expects, in its order.

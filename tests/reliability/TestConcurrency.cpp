@@ -686,10 +686,15 @@ private Q_SLOTS:
         QMap<QPair<QString, qint64>, QString> lastGrid; // account and folder -> the rights last saved
         QMap<QString, QSet<QString>> positions;
         QList<qint64> sent;
+        const QStringList kAccountSteps{QStringLiteral("lock"), QStringLiteral("member"), QStringLiteral("grid"),
+                                        QStringLiteral("position")};
+        int accountSteps = 0;
         QMap<qint64, int> shown;
         for (const QByteArray& raw : all.split('\n')) {
             const QString line = QString::fromUtf8(raw);
             const QStringList w = line.split(QLatin1Char(' '));
+            if (kAccountSteps.contains(w.first()))
+                ++accountSteps;
             if (line.startsWith(QLatin1String("failure ")))
                 failures << line;
             else if (w.first() == QLatin1String("lock"))
@@ -788,8 +793,8 @@ private Q_SLOTS:
                qint64(created.size()));
         for (auto it = done.cbegin(); it != done.cend(); ++it)
             printf("figure: %s %s %d\n", qPrintable(test), qPrintable(it.key()), it.value());
-        printf("figure: %s account_steps %lld\nfigure: %s messages_shown %lld\n", qPrintable(test),
-               qint64(lastLock.size() + lastMember.size() + lastGrid.size()), qPrintable(test), qint64(shown.size()));
+        printf("figure: %s account_reports %lld\nfigure: %s messages_shown %lld\n", qPrintable(test),
+               qint64(accountSteps), qPrintable(test), qint64(shown.size()));
         printf("figure: %s failures 0\n", qPrintable(test));
         fflush(stdout);
     }

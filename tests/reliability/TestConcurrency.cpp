@@ -3,9 +3,11 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "admin/DeptEditing.h"
+#include "admin/UserEditing.h"
 #include "app/SignIn.h"
 #include "collab/CollabCommands.h"
 #include "collab/ComposeState.h"
+#include "collab/MessageCentre.h"
 #include "collab/MessagePoll.h"
 #include "collab/MessageRow.h"
 #include "data/CurrentUser.h"
@@ -35,6 +37,7 @@ static const char kChildDb[] = "PELMORA_CONCURRENCY_CHILD_DB";
 static const char kChildIndex[] = "PELMORA_CONCURRENCY_CHILD_INDEX";
 static const char kChildGo[] = "PELMORA_CONCURRENCY_CHILD_GO";
 static const char kChildSeconds[] = "PELMORA_CONCURRENCY_CHILD_SECONDS";
+static const char kChildProcesses[] = "PELMORA_CONCURRENCY_CHILD_PROCESSES";
 
 namespace {
 
@@ -122,7 +125,8 @@ class TestConcurrency : public QObject
             QVERIFY(children.last()->start(function, {{QLatin1String(kChildDb), m_t.url().toString()},
                                                       {QLatin1String(kChildIndex), QString::number(i)},
                                                       {QLatin1String(kChildGo), go},
-                                                      {QLatin1String(kChildSeconds), QString::number(seconds)}}));
+                                                      {QLatin1String(kChildSeconds), QString::number(seconds)},
+                                                      {QLatin1String(kChildProcesses), QString::number(processes)}}));
         }
         for (KilledChild* child : children) {
             const QByteArray out = child->readUntil("ready");
@@ -134,6 +138,149 @@ class TestConcurrency : public QObject
             *all += child->readUntil("\ndone\n");
             QVERIFY(child->waitForFinished());
             QCOMPARE(child->exitStatus(), QProcess::NormalExit);
+        }
+    }
+
+    // In a child: one run of the operator tool on the children's database; its status, its messages in *output.
+    static int pelmoractl(const QStringList& args, QString* output)
+    {
+        QProcess p;
+        p.setProcessEnvironment(TestEnv::english());
+        p.start(QStringLiteral(PELMORACTL_EXE),
+                args + QStringList{QStringLiteral("--db"), qEnvironmentVariable(kChildDb)});
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            *output = QStringLiteral("no answer within two minutes");
+            return -1;
+        }
+        *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    }
+
+    // In a child: one of the steps on accounts, member lists and the shared mailbox that every child takes in turn
+    // (step 0 to 4), reported as the parent's checks read them.
+    void contendOnAccounts(int step, int me, int n, int processes, const CurrentUser& user)
+    {
+        const auto failed = [](const QString& what, const QString& message) {
+            say(QStringLiteral("failure %1: %2")
+                    .arg(what, QString(message).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        };
+        const QString mine = QStringLiteral("a%1").arg(me);
+        const QString other = QStringLiteral("a%1").arg((me + n) % processes);
+        switch (step) {
+        case 0: {
+            // Locks and unlocks its own account while the others edit it.
+            const bool lock = n % 2 == 0;
+            QStringList args{QStringLiteral("user"), QStringLiteral("lock"), QStringLiteral("--account"), mine};
+            if (!lock)
+                args << QStringLiteral("--unlock");
+            QString output;
+            if (pelmoractl(args, &output) == 0)
+                say(QStringLiteral("lock %1 %2").arg(mine).arg(int(lock)));
+            else
+                failed(QStringLiteral("user lock"), output);
+            break;
+        }
+        case 1: {
+            const QString position = QStringLiteral("p%1-%2").arg(me).arg(n);
+            QString output;
+            if (pelmoractl({QStringLiteral("user"), QStringLiteral("set"), QStringLiteral("--account"), other,
+                            QStringLiteral("--position"), position},
+                           &output) == 0)
+                say(QStringLiteral("position %1 %2").arg(other, position));
+            else
+                failed(QStringLiteral("user set"), output);
+            break;
+        }
+        case 2: {
+            // The users window: the account as shown, then its position and this child's folder row changed.
+            UserEditing users(db(), user);
+            const qint64 account = id(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {other});
+            UserEditing::Fields shown;
+            Outcome o = users.load(account, &shown);
+            UserEditing::Fields edited = shown;
+            const qint64 folder = publicFolder(me);
+            const QString rights = ticksText(ticksFor(n, me));
+            QList<UserEditing::FolderRow> rows = shown.folders.value_or(QList<UserEditing::FolderRow>());
+            rows.removeIf([folder](const UserEditing::FolderRow& r) { return r.folderId == folder; });
+            rows << UserEditing::FolderRow{folder, true, rights};
+            edited.folders = rows;
+            edited.zw = QStringLiteral("w%1-%2").arg(me).arg(n);
+            QThread::msleep(20); // the form is open a while
+            if (o.ok())
+                o = users.saveEdited(account, shown, edited);
+            if (o.ok()) {
+                say(QStringLiteral("position %1 %2").arg(other, edited.zw));
+                say(QStringLiteral("grid %1 %2 %3").arg(other).arg(folder).arg(rights));
+            } else {
+                failed(QStringLiteral("users window"), o.message);
+            }
+            break;
+        }
+        case 3: {
+            // The member grid of the shared folder: this child's own account added, changed or removed.
+            FolderMembers members(db(), user);
+            const qint64 folder = id(QStringLiteral("SELECT ID FROM T_Zx_Class WHERE MC='members'"));
+            const qint64 account = id(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {mine});
+            QList<FolderMembers::Member> loaded;
+            QString error;
+            if (!members.load(folder, &loaded, &error)) {
+                failed(QStringLiteral("members"), error);
+                break;
+            }
+            QList<FolderMembers::Row> shown, rows;
+            for (const FolderMembers::Member& m : loaded)
+                shown << FolderMembers::Row{m.id, m.rights};
+            rows = shown;
+            rows.removeIf([account](const FolderMembers::Row& r) { return r.userId == account; });
+            const bool leave = n % 3 == 0;
+            QThread::msleep(20); // the grid is open a while
+            if (!leave)
+                rows << FolderMembers::Row{account, ticksFor(n, me)};
+            const Outcome o = members.save(folder, rows, shown);
+            if (o.ok())
+                say(QStringLiteral("member %1 %2")
+                        .arg(mine, leave ? QStringLiteral("gone") : ticksText(ticksFor(n, me))));
+            else
+                failed(QStringLiteral("members"), o.message);
+            break;
+        }
+        case 4: {
+            // A desk of the shared mailbox: a message in, a poll; most popups come on the screen, some cannot and
+            // are given back.
+            qint64 sent = 0;
+            const QDateTime now = QDateTime::currentDateTime();
+            if (!MessageCentre::AddMessage(db(), QStringLiteral("inbox"), 0, QStringLiteral("m%1-%2").arg(me).arg(n), 1,
+                                           QString(), QString(), 0, 0, 0, QDateTime(), now, now, &sent)) {
+                failed(QStringLiteral("message"), db().lastError());
+                break;
+            }
+            say(QStringLiteral("sent %1").arg(sent));
+            QList<MessageRow> due;
+            QString error;
+            if (!MessagePoll::fetch(db(), QStringLiteral("inbox"), now, &due, nullptr, &error)) {
+                failed(QStringLiteral("poll"), error);
+                break;
+            }
+            QThread::msleep(20); // the popups take a moment to come on the screen
+            QList<MessageRow> shown;
+            QList<qint64> back;
+            for (const MessageRow& row : due) {
+                if (row.id % 4 == me % 4)
+                    back << row.id;
+                else
+                    shown << row;
+            }
+            if (!MessagePoll::markShown(db(), QStringLiteral("inbox"), shown, now, &error) ||
+                !MessagePoll::release(db(), QStringLiteral("inbox"), back, &error)) {
+                failed(QStringLiteral("poll"), error);
+                break;
+            }
+            for (const MessageRow& row : shown)
+                say(QStringLiteral("shown %1").arg(row.id));
+            break;
+        }
         }
     }
 
@@ -282,7 +429,8 @@ private Q_SLOTS:
     }
 
     // One client on the objects every client works on: creates documents from the one template while others rename
-    // it, copies, moves and renames the same two documents, and makes departments others make too. Reports each
+    // it, copies, moves and renames the same two documents, makes departments others make too, locks, sets and
+    // edits the same accounts, saves the member list of one folder and polls one shared mailbox. Reports each
     // result and failure on standard output.
     void childContends()
     {
@@ -290,6 +438,7 @@ private Q_SLOTS:
             QSKIP("runs in the child");
         const int me = qEnvironmentVariableIntValue(kChildIndex);
         const int seconds = qEnvironmentVariableIntValue(kChildSeconds);
+        const int processes = qEnvironmentVariableIntValue(kChildProcesses);
         const CurrentUser user = admin();
         const qint64 root = rootFolder();
         const qint64 templateId = id(QStringLiteral("SELECT ID FROM T_FileInfo WHERE IsMB=1"));
@@ -307,7 +456,7 @@ private Q_SLOTS:
         };
         QDeadlineTimer deadline(seconds * 1000);
         for (int n = 0; !deadline.hasExpired(); ++n) {
-            switch (n % 6) {
+            switch (n % 11) {
             case 0: {
                 DocumentFromTemplate::Target target;
                 target.folderId = root;
@@ -344,6 +493,9 @@ private Q_SLOTS:
                 report(QStringLiteral("department"), o, QStringLiteral("department %1").arg(dept));
                 break;
             }
+            default:
+                contendOnAccounts(n % 11 - 6, me, n / 11, processes, user);
+                break;
             }
         }
         say(QStringLiteral("done"));
@@ -477,7 +629,9 @@ private Q_SLOTS:
 
     // Clients at once on the same objects: every creation from the template reported done is stored once with
     // content that rebuilds, none reported failed is stored, no copy, move or rename fails (a deadlock is run again,
-    // never shown), and no department is made twice.
+    // never shown), and no department is made twice. On the accounts: every lock and unlock reported is the state
+    // its account ends in, every folder row and member entry is the last one reported for it, every position is
+    // one that was reported, and every message of the shared mailbox is shown exactly once.
     void clientsOnTheSameObjectsLoseNothing()
     {
         if (m_child)
@@ -509,6 +663,14 @@ private Q_SLOTS:
         folder.mc = QStringLiteral("shared");
         folder.upId = root;
         QVERIFY(FolderEditing(db(), admin()).savePersonal(0, folder).ok());
+        for (int i = 0; i < processes; ++i) {
+            QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID,Zw) VALUES(?,?,1,'')"),
+                             {QStringLiteral("a%1").arg(i), QStringLiteral("帐号%1").arg(i)}));
+            QVERIFY(db().run(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES(?,0,0,'Admin')"),
+                             {QStringLiteral("p%1").arg(i)}));
+        }
+        QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID) VALUES('inbox','收件',1)")));
+        QVERIFY(db().run(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Sort,Creator) VALUES('members',0,0,'Admin')")));
 
         QByteArray all;
         runChildren(QStringLiteral("childContends"), processes, seconds, &all);
@@ -520,10 +682,33 @@ private Q_SLOTS:
         QStringList failures;
         QList<qint64> created;
         QMap<QString, int> done;
+        QMap<QString, QString> lastLock, lastMember;    // account -> the last state reported for it
+        QMap<QPair<QString, qint64>, QString> lastGrid; // account and folder -> the rights last saved
+        QMap<QString, QSet<QString>> positions;
+        QList<qint64> sent;
+        const QStringList kAccountSteps{QStringLiteral("lock"), QStringLiteral("member"), QStringLiteral("grid"),
+                                        QStringLiteral("position")};
+        int accountSteps = 0;
+        QMap<qint64, int> shown;
         for (const QByteArray& raw : all.split('\n')) {
             const QString line = QString::fromUtf8(raw);
+            const QStringList w = line.split(QLatin1Char(' '));
+            if (kAccountSteps.contains(w.first()))
+                ++accountSteps;
             if (line.startsWith(QLatin1String("failure ")))
                 failures << line;
+            else if (w.first() == QLatin1String("lock"))
+                lastLock[w.at(1)] = w.at(2);
+            else if (w.first() == QLatin1String("member"))
+                lastMember[w.at(1)] = w.at(2);
+            else if (w.first() == QLatin1String("grid"))
+                lastGrid[{w.at(1), w.at(2).toLongLong()}] = w.at(3);
+            else if (w.first() == QLatin1String("position"))
+                positions[w.at(1)].insert(w.at(2));
+            else if (w.first() == QLatin1String("sent"))
+                sent << w.at(1).toLongLong();
+            else if (w.first() == QLatin1String("shown"))
+                ++shown[w.at(1).toLongLong()];
             else if (line.startsWith(QLatin1String("created ")))
                 created << line.mid(8).toLongLong();
             else if (kDone.contains(line.section(QLatin1Char(' '), 0, 0)))
@@ -548,11 +733,68 @@ private Q_SLOTS:
                  qint64(0));
         DocumentFixture::verifyClean(db());
 
+        // Accounts: no save undid a lock, a folder row or a member entry written by another, nor wrote a stale
+        // position.
+        QVERIFY(!lastLock.isEmpty() && !lastMember.isEmpty() && !lastGrid.isEmpty() && !positions.isEmpty());
+        for (auto it = lastLock.cbegin(); it != lastLock.cend(); ++it)
+            QCOMPARE(db().scalar(QStringLiteral("SELECT IsUse FROM T_User WHERE ZH=?"), {it.key()}).toString(),
+                     it.value());
+        for (auto it = positions.cbegin(); it != positions.cend(); ++it) {
+            const QString stored =
+                db().scalar(QStringLiteral("SELECT Zw FROM T_User WHERE ZH=?"), {it.key()}).toString();
+            QVERIFY2(it.value().contains(stored), qPrintable(it.key() + QStringLiteral(": ") + stored));
+        }
+        for (auto it = lastGrid.cbegin(); it != lastGrid.cend(); ++it) {
+            UserEditing::Fields f;
+            QVERIFY(UserEditing(db(), admin())
+                        .load(id(QStringLiteral("SELECT ID FROM T_User WHERE ZH=?"), {it.key().first}), &f)
+                        .ok());
+            QString stored = QStringLiteral("none");
+            for (const UserEditing::FolderRow& r : *f.folders) {
+                if (r.folderId == it.key().second)
+                    stored = r.rights;
+            }
+            QVERIFY2(stored == it.value(), qPrintable(QStringLiteral("%1 folder %2: %3 stored, %4 saved last")
+                                                          .arg(it.key().first)
+                                                          .arg(it.key().second)
+                                                          .arg(stored, it.value())));
+        }
+        QList<FolderMembers::Member> members;
+        QVERIFY(FolderMembers(db(), admin())
+                    .load(id(QStringLiteral("SELECT ID FROM T_Zx_Class WHERE MC='members'")), &members));
+        QMap<QString, QString> storedMembers;
+        for (const FolderMembers::Member& m : members)
+            storedMembers[m.display.section(QLatin1Char('('), 0, 0)] = ticksText(m.rights);
+        for (auto it = lastMember.cbegin(); it != lastMember.cend(); ++it)
+            QCOMPARE(storedMembers.value(it.key(), QStringLiteral("gone")), it.value());
+        QCOMPARE(storedMembers.size(), int(std::count_if(lastMember.cbegin(), lastMember.cend(),
+                                                         [](const QString& v) { return v != QLatin1String("gone"); })));
+
+        // The shared mailbox: what the desks gave back waits and is shown by the last poll; nothing twice.
+        QList<MessageRow> rest;
+        QString error;
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY2(MessagePoll::fetch(db(), QStringLiteral("inbox"), now, &rest, nullptr, &error), qPrintable(error));
+        QVERIFY(MessagePoll::markShown(db(), QStringLiteral("inbox"), rest, now, &error));
+        for (const MessageRow& row : rest)
+            ++shown[row.id];
+        QVERIFY(!sent.isEmpty());
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(shown.keys(), sent);
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            QVERIFY2(it.value() == 1,
+                     qPrintable(QStringLiteral("message %1 shown %2 times").arg(it.key()).arg(it.value())));
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_MessageBox WHERE UserCode='inbox' AND Is_Show<>1"))
+                     .toLongLong(),
+                 qint64(0));
+
         const QString test = QStringLiteral("contention %1").arg(TestDb::backend());
         printf("figure: %s processes %d\nfigure: %s created %lld\n", qPrintable(test), processes, qPrintable(test),
                qint64(created.size()));
         for (auto it = done.cbegin(); it != done.cend(); ++it)
             printf("figure: %s %s %d\n", qPrintable(test), qPrintable(it.key()), it.value());
+        printf("figure: %s account_reports %lld\nfigure: %s messages_shown %lld\n", qPrintable(test),
+               qint64(accountSteps), qPrintable(test), qint64(shown.size()));
         printf("figure: %s failures 0\n", qPrintable(test));
         fflush(stdout);
     }

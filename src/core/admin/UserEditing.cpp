@@ -325,6 +325,101 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Plain));
 }
 
+namespace {
+
+bool sameRow(const UserEditing::FolderRow& a, const UserEditing::FolderRow& b)
+{
+    return a.root == b.root && sixRights(a.rights) == sixRights(b.rights);
+}
+
+const UserEditing::FolderRow* rowFor(const QList<UserEditing::FolderRow>& rows, qint64 folderId)
+{
+    for (const UserEditing::FolderRow& r : rows) {
+        if (r.folderId == folderId)
+            return &r;
+    }
+    return nullptr;
+}
+
+// The stored rows with the form's changes (shown -> edited) laid over them, folder by folder; nullopt when the
+// form changed none.
+std::optional<QList<UserEditing::FolderRow>> mergedFolders(const QList<UserEditing::FolderRow>& stored,
+                                                           const QList<UserEditing::FolderRow>& shown,
+                                                           const QList<UserEditing::FolderRow>& edited)
+{
+    QList<UserEditing::FolderRow> out = stored;
+    bool changed = false;
+    for (const UserEditing::FolderRow& was : shown) {
+        if (rowFor(edited, was.folderId))
+            continue;
+        changed = true;
+        out.removeIf([&was](const UserEditing::FolderRow& r) { return r.folderId == was.folderId; });
+    }
+    for (const UserEditing::FolderRow& now : edited) {
+        const UserEditing::FolderRow* was = rowFor(shown, now.folderId);
+        if (was && sameRow(*was, now))
+            continue;
+        changed = true;
+        bool replaced = false;
+        for (UserEditing::FolderRow& r : out) {
+            if (r.folderId == now.folderId) {
+                r = now;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            out << now;
+    }
+    return changed ? std::optional<QList<UserEditing::FolderRow>>(out) : std::nullopt;
+}
+
+template <typename T>
+void takeChanged(std::optional<T>* field, const std::optional<T>& shown, const std::optional<T>& edited)
+{
+    if (edited && edited != shown)
+        *field = edited;
+    else
+        field->reset();
+}
+
+} // namespace
+
+Outcome UserEditing::saveEdited(qint64 id, const Fields& shown, const Fields& edited)
+{
+    AdminTransaction tx(m_db);
+    if (!tx.begin())
+        return Outcome::failed(m_db.lastError());
+    Fields f;
+    const Outcome loaded = loadForUpdate(id, &f);
+    if (!loaded.ok())
+        return tx.finish(loaded);
+    const QList<FolderRow> storedFolders = f.folders.value_or(QList<FolderRow>());
+    if (edited.xm != shown.xm)
+        f.xm = edited.xm;
+    if (edited.deptId != shown.deptId)
+        f.deptId = edited.deptId;
+    if (edited.zw != shown.zw)
+        f.zw = edited.zw;
+    if (edited.xb != shown.xb)
+        f.xb = edited.xb;
+    if (edited.px != shown.px)
+        f.px = edited.px;
+    if (edited.isUse != shown.isUse)
+        f.isUse = edited.isUse;
+    takeChanged(&f.jsbm, shown.jsbm, edited.jsbm);
+    takeChanged(&f.tickedRights, shown.tickedRights, edited.tickedRights);
+    takeChanged(&f.isManager, shown.isManager, edited.isManager);
+    if (edited.hxfwqx && *edited.hxfwqx == 0)
+        f.hxfwqx = 0;
+    else
+        takeChanged(&f.hxfwqx, shown.hxfwqx, edited.hxfwqx);
+    f.folders = mergedFolders(storedFolders, shown.folders.value_or(QList<FolderRow>()),
+                              edited.folders.value_or(QList<FolderRow>()));
+    f.pwd = edited.pwd;
+    f.pwdHash = edited.pwdHash;
+    return tx.finish(save(id, f));
+}
+
 Outcome UserEditing::remove(qint64 id)
 {
     if (id <= 0)

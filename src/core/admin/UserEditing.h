@@ -66,6 +66,13 @@ public:
     // saveId 0 adds the account (*newId set), otherwise edits the row with that id (whose account code cannot
     // change). Refusals carry the window's texts.
     Outcome save(qint64 saveId, const Fields& fields, qint64* newId = nullptr);
+    // The save of an account a form showed: in one write transaction the row is read under its lock, and only what
+    // differs between shown (the form as it was filled) and edited (the form now) is taken from the form; every
+    // other field keeps what is stored now, so that a lock, a right or a member list saved meanwhile by another
+    // desk or the operator tool stays. Folder rows count one by one: a row added, changed or removed in the form
+    // is added, replaced or removed; the rows of other folders stay as stored. "自动新建" (hxfwqx 0) always makes
+    // a new folder, as with save(). The typed password is always taken.
+    Outcome saveEdited(qint64 id, const Fields& shown, const Fields& edited);
     // Deletes the account; "Admin" is refused. The user's folders, shares and messages stay.
     Outcome remove(qint64 id);
     // Marks the account as left (locked = true: it can no longer sign in) or active again; "Admin" is refused.

@@ -128,7 +128,9 @@ Outcome loadAccount(Db& db, const QString& code, CurrentUser* user)
 
 bool resetUnviewedMessages(Db& db, const QString& usercode)
 {
-    return db.run(QStringLiteral("UPDATE T_MessageBox SET Is_Show=0 WHERE UserCode=? AND Is_View=0"), {usercode});
+    // Only those that were on a screen: a message claimed by a desk still signed in waits there for its popup.
+    return db.run(QStringLiteral("UPDATE T_MessageBox SET Is_Show=0 WHERE UserCode=? AND Is_View=0 AND Is_Show=1"),
+                  {usercode});
 }
 
 bool logSignIn(Db& db, const QString& usercode)

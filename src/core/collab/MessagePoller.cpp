@@ -14,12 +14,14 @@ MessagePoller::MessagePoller(QObject* parent) : QObject(parent)
     qRegisterMetaType<DbUrl>();
     qRegisterMetaType<MessageRow>();
     qRegisterMetaType<QList<MessageRow>>();
+    qRegisterMetaType<QList<qint64>>();
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("MessagePoller"));
     m_worker = new PollWorker;
     m_worker->moveToThread(m_thread);
     connect(this, &MessagePoller::pollRequested, m_worker, &PollWorker::poll);
     connect(this, &MessagePoller::markRequested, m_worker, &PollWorker::markShown);
+    connect(this, &MessagePoller::releaseRequested, m_worker, &PollWorker::release);
     connect(this, &MessagePoller::closeRequested, m_worker, &PollWorker::closeConnection);
     connect(m_worker, &PollWorker::polled, this, [this](const QList<MessageRow>& due, int waiting) {
         m_busy = false;
@@ -56,12 +58,12 @@ int MessagePoller::periodSeconds(int splitTime)
     return qBound(1, splitTime, kMinutesPerDay) * 60;
 }
 
-bool MessagePoller::poll()
+bool MessagePoller::poll(const QList<qint64>& held)
 {
     if (m_busy || m_usercode.isEmpty())
         return false;
     m_busy = true;
-    Q_EMIT pollRequested(m_url, m_usercode);
+    Q_EMIT pollRequested(m_url, m_usercode, held, m_claimSeconds);
     return true;
 }
 
@@ -69,4 +71,13 @@ void MessagePoller::markShown(const QList<MessageRow>& rows)
 {
     if (!rows.isEmpty())
         Q_EMIT markRequested(m_url, m_usercode, rows);
+}
+
+void MessagePoller::release(const QList<MessageRow>& rows)
+{
+    QList<qint64> ids;
+    for (const MessageRow& row : rows)
+        ids << row.id;
+    if (!ids.isEmpty())
+        Q_EMIT releaseRequested(m_url, m_usercode, ids);
 }

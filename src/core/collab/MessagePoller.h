@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collab/MessagePoll.h"
 #include "collab/MessageRow.h"
 #include "data/DbUrl.h"
 
@@ -26,11 +27,19 @@ public:
     void setTarget(const DbUrl& url, const QString& usercode);
     QString usercode() const { return m_usercode; }
 
+    // How long a claim on a message handed to this desk lasts without renewal (MessagePoll::fetch); it must
+    // outlast the polling period, as every poll renews the claims on the messages still held.
+    void setClaimSeconds(int seconds) { m_claimSeconds = seconds; }
+    int claimSeconds() const { return m_claimSeconds; }
+
     // Starts a poll; false (and nothing happens) while the previous one is still running or no user is set.
-    bool poll();
+    // held: the messages handed on earlier that still wait here for their popups (their claims are renewed).
+    bool poll(const QList<qint64>& held = {});
     bool isBusy() const { return m_busy; }
     // Records the messages as shown (kind 0 also viewed).
     void markShown(const QList<MessageRow>& rows);
+    // Gives the messages back to every desk of the account: their popups never came on the screen here.
+    void release(const QList<MessageRow>& rows);
 
     // The polling period in seconds for the SplitTime minutes of the server settings: 0 or less (unset) polls
     // every minute; more than a day polls once a day.
@@ -43,8 +52,9 @@ Q_SIGNALS:
     void markFailed(const QString& error);
 
     // To the worker.
-    void pollRequested(const DbUrl& url, const QString& usercode);
+    void pollRequested(const DbUrl& url, const QString& usercode, const QList<qint64>& held, int claimSeconds);
     void markRequested(const DbUrl& url, const QString& usercode, const QList<MessageRow>& rows);
+    void releaseRequested(const DbUrl& url, const QString& usercode, const QList<qint64>& ids);
     void closeRequested();
 
 private:
@@ -53,4 +63,5 @@ private:
     DbUrl m_url;
     QString m_usercode;
     bool m_busy = false;
+    int m_claimSeconds = MessagePoll::kClaimSeconds;
 };

@@ -25,13 +25,14 @@ void PollWorker::closeConnection()
     m_db.reset();
 }
 
-void PollWorker::poll(const DbUrl& url, const QString& usercode)
+void PollWorker::poll(const DbUrl& url, const QString& usercode, const QList<qint64>& held, int claimSeconds)
 {
     QString error;
     QList<MessageRow> due;
     int waiting = 0;
     Db* db = connection(url, &error);
-    if (db && MessagePoll::fetch(*db, usercode, QDateTime::currentDateTime(), &due, &waiting, &error)) {
+    if (db &&
+        MessagePoll::fetch(*db, usercode, QDateTime::currentDateTime(), &due, &waiting, &error, held, claimSeconds)) {
         Q_EMIT polled(due, waiting);
         return;
     }
@@ -45,6 +46,16 @@ void PollWorker::markShown(const DbUrl& url, const QString& usercode, const QLis
     QString error;
     Db* db = connection(url, &error);
     if (db && MessagePoll::markShown(*db, usercode, rows, QDateTime::currentDateTime(), &error))
+        return;
+    m_db.reset();
+    Q_EMIT markFailed(error);
+}
+
+void PollWorker::release(const DbUrl& url, const QString& usercode, const QList<qint64>& ids)
+{
+    QString error;
+    Db* db = connection(url, &error);
+    if (db && MessagePoll::release(*db, usercode, ids, &error))
         return;
     m_db.reset();
     Q_EMIT markFailed(error);

@@ -20,8 +20,9 @@ public:
     ~PollWorker() override;
 
 public Q_SLOTS:
-    void poll(const DbUrl& url, const QString& usercode);
+    void poll(const DbUrl& url, const QString& usercode, const QList<qint64>& held, int claimSeconds);
     void markShown(const DbUrl& url, const QString& usercode, const QList<MessageRow>& rows);
+    void release(const DbUrl& url, const QString& usercode, const QList<qint64>& ids);
     void closeConnection();
 
 Q_SIGNALS:

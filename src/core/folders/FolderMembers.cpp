@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 
 using RightsStrings::FolderRightEntry;
 
@@ -42,6 +43,12 @@ bool readStrings(QSqlQuery& q, QMap<qint64, QString>* strings)
     while (q.next())
         strings->insert(q.value(0).toLongLong(), q.value(1).toString());
     return true;
+}
+
+bool sameTicks(const RightsStrings::MemberTicks& a, const RightsStrings::MemberTicks& b)
+{
+    return a.read == b.read && a.write == b.write && a.browse == b.browse && a.inherit == b.inherit &&
+           a.manage == b.manage && a.unlock == b.unlock;
 }
 
 } // namespace
@@ -96,6 +103,16 @@ Outcome FolderMembers::checkRemove(qint64 folderId, qint64 userId)
 
 Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
 {
+    return write(folderId, rows, nullptr);
+}
+
+Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows, const QList<Row>& shown)
+{
+    return write(folderId, rows, &shown);
+}
+
+Outcome FolderMembers::write(qint64 folderId, const QList<Row>& rows, const QList<Row>* shown)
+{
     bool ok = false;
     const bool creator = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=? AND Creator=?"),
                                      {folderId, m_user.usercode}, &ok)
@@ -133,10 +150,37 @@ Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows)
     for (qint64 id : chain)
         chainText += QLatin1Char(',') + QString::number(id);
 
+    // A merge touches the users whose rows the grid added, changed or removed; the others keep their entries.
+    QSet<qint64> touched;
+    if (shown) {
+        QHash<qint64, RightsStrings::MemberTicks> before;
+        for (const Row& r : *shown)
+            before.insert(r.userId, r.ticks);
+        for (auto it = grid.cbegin(); it != grid.cend(); ++it) {
+            const auto was = before.constFind(it.key());
+            if (was == before.cend() || !sameTicks(*was, it.value()))
+                touched.insert(it.key());
+        }
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (!grid.contains(it.key()))
+                touched.insert(it.key());
+        }
+    }
+
     // Lock the rows of every user concerned (members now and members to be), then read their strings afresh.
-    // A user who gained an entry for the folder while we were locking is found by the next scan.
+    // A user who gained an entry for the folder while we were locking is found by the next scan. A merge locks
+    // only the users it touches.
     QMap<qint64, QString> locked;
-    for (;;) {
+    if (shown && !touched.isEmpty()) {
+        QList<qint64> ids(touched.cbegin(), touched.cend());
+        std::sort(ids.begin(), ids.end());
+        QSqlQuery lock = m_db.exec(QStringLiteral("SELECT ID, ZxFwQX FROM T_User WHERE ID IN (") + IdList(ids).sql() +
+                                   QStringLiteral(") ORDER BY ID") + m_db.forUpdate());
+        if (!readStrings(lock, &locked))
+            return fail();
+        lock.finish();
+    }
+    while (!shown) {
         QMap<qint64, QString> all;
         QSqlQuery scan = m_db.exec(QStringLiteral("SELECT ID, ZxFwQX FROM T_User ORDER BY ID"));
         if (!readStrings(scan, &all))

@@ -42,8 +42,16 @@ public:
     // was. Each user's row is locked before it is read, so that a save of another folder's members running at
     // the same time loses nothing. Refused for a user who may not manage the folder's members; "保存成功。".
     Outcome save(qint64 folderId, const QList<Row>& rows);
+    // "保存列表" of a grid that was filled with shown: only what the grid changed is written. A user whose row was
+    // removed loses his entry for the folder, a user added or whose ticks changed gets the entry his ticks give,
+    // and every other user keeps what is stored now: two desks saving the same folder's members keep each other's
+    // changes to different users (for the same user the later save wins).
+    Outcome save(qint64 folderId, const QList<Row>& rows, const QList<Row>& shown);
 
 private:
+    // rows, and for a merge the grid as shown (nullptr: the rows are the whole list).
+    Outcome write(qint64 folderId, const QList<Row>& rows, const QList<Row>* shown);
+
     Db& m_db;
     CurrentUser m_user;
 };

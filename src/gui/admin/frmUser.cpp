@@ -465,6 +465,7 @@ void frmUser::showUser(qint64 id)
     fillRightsTree(UserEditing::rightsText(f.tickedRights.value_or(QStringList())));
     fillFolderGrid(f.folders.value_or(QList<UserEditing::FolderRow>()));
     showUserFrame(tr("修改用户信息"));
+    m_shown = formFields();
 }
 
 void frmUser::save()
@@ -549,7 +550,7 @@ QList<UserEditing::FolderRow> frmUser::folderRows() const
     return rows;
 }
 
-void frmUser::saveUser()
+UserEditing::Fields frmUser::formFields() const
 {
     UserEditing::Fields f;
     f.xm = m_name->text();
@@ -564,9 +565,17 @@ void frmUser::saveUser()
     f.hxfwqx = m_rootFolder->currentData().toLongLong();
     f.tickedRights = tickedRights();
     f.folders = folderRows();
+    return f;
+}
+
+void frmUser::saveUser()
+{
+    const UserEditing::Fields f = formFields();
     const qint64 id = m_saveId;
     Session& session = Session::instance();
-    const Outcome o = UserEditing(session.db(), session.user).save(id, f);
+    // An edit writes only what was changed here: what another desk saved meanwhile stays.
+    UserEditing users(session.db(), session.user);
+    const Outcome o = id == 0 ? users.save(0, f) : users.saveEdited(id, m_shown, f);
     if (!o.ok()) {
         OutcomePrompt::show(this, o);
         // An account deleted meanwhile leaves the tree: show it as it is now.
@@ -581,6 +590,8 @@ void frmUser::saveUser()
         m_jsbm->setText(QStringLiteral("0"));
     }
     m_password->clear();
+    // The next save compares with what this one stored.
+    m_shown = formFields();
     OutcomePrompt::show(this, o);
 }
 

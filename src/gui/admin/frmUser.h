@@ -61,10 +61,14 @@ private:
     void cascade(QTreeWidgetItem* item, int column);
     QStringList tickedRights() const;
     QList<UserEditing::FolderRow> folderRows() const;
+    // The user form as it stands (the password as typed).
+    UserEditing::Fields formFields() const;
 
     QString m_mode = QStringLiteral("Dept");
     qint64 m_saveId = 0;
     bool m_cascading = false;
+    // The user form as it was filled from the row: a save writes only what differs from it.
+    UserEditing::Fields m_shown;
 
     QTreeWidget* m_tree = nullptr;
     QStackedWidget* m_frames = nullptr;

@@ -19,6 +19,8 @@ MessagePolling::MessagePolling(Workspace* workspace, const DbUrl& url, const QSt
 {
     setObjectName(QStringLiteral("MessagePolling"));
     m_poller->setTarget(url, usercode);
+    // Claims outlast two periods, so a desk that polls on time always renews its own in time.
+    m_poller->setClaimSeconds(2 * m_period + 60);
     connect(m_poller, &MessagePoller::polled, this, &MessagePolling::delivered);
     connect(m_poller, &MessagePoller::pollFailed, this, [this](const QString& error) {
         // Nothing was handed on: the messages stay waiting for the next poll.
@@ -34,7 +36,13 @@ MessagePolling::MessagePolling(Workspace* workspace, const DbUrl& url, const QSt
         workspace->connectTick(this, [this](int tickCount) { onTick(tickCount); });
 }
 
-MessagePolling::~MessagePolling() = default;
+MessagePolling::~MessagePolling()
+{
+    // The messages still waiting here for a popup wait again for the next sign-in or another desk; sent before
+    // the poller (an older child) stops its thread.
+    if (m_notifier)
+        m_poller->release(m_notifier->queued());
+}
 
 MessagePolling* MessagePolling::install(Workspace* frame)
 {
@@ -56,6 +64,7 @@ void MessagePolling::setNotifier(PopupNotifier* notifier)
     m_notifier = notifier;
     m_notifier->setParent(this);
     connect(m_notifier, &PopupNotifier::shown, m_poller, &MessagePoller::markShown);
+    connect(m_notifier, &PopupNotifier::released, m_poller, &MessagePoller::release);
     connect(m_notifier, &PopupNotifier::MsgBack, this, &MessagePolling::MsgBack);
     connect(m_notifier, &PopupNotifier::summaryClicked, this, [this] {
         if (Workspace* f = frame())
@@ -67,7 +76,7 @@ void MessagePolling::setNotifier(PopupNotifier* notifier)
 
 bool MessagePolling::pollNow()
 {
-    return m_poller->poll();
+    return m_poller->poll(m_notifier->queuedIds());
 }
 
 void MessagePolling::onTick(int tickCount)
@@ -78,7 +87,7 @@ void MessagePolling::onTick(int tickCount)
     // doubled.
     if (Workspace* f = frame())
         f->resetTickCount();
-    m_poller->poll();
+    m_poller->poll(m_notifier->queuedIds());
 }
 
 void MessagePolling::delivered(const QList<MessageRow>& due, int waiting)

@@ -36,6 +36,7 @@ QList<NotificationPopup*> PopupNotifier::popups() const
 void PopupNotifier::clear()
 {
     const QList<Shown> visible = m_visible;
+    const QList<MessageRow> queued = m_queue;
     m_visible.clear();
     m_queue.clear();
     m_known.clear();
@@ -47,6 +48,16 @@ void PopupNotifier::clear()
     }
     closeSummary();
     updateSummary();
+    if (!queued.isEmpty())
+        Q_EMIT released(queued);
+}
+
+QList<qint64> PopupNotifier::queuedIds() const
+{
+    QList<qint64> ids;
+    for (const MessageRow& message : m_queue)
+        ids << message.id;
+    return ids;
 }
 
 void PopupNotifier::closeSummary()
@@ -61,12 +72,22 @@ void PopupNotifier::closeSummary()
 
 void PopupNotifier::deliver(const QList<MessageRow>& due)
 {
+    QList<MessageRow> again;
     for (const MessageRow& message : due) {
-        if (m_known.contains(message.id))
+        if (m_known.contains(message.id)) {
+            // Handed out again while its popup is still on the screen here (a sign-in elsewhere lets unviewed
+            // messages wait again): it is shown, and stays so.
+            for (const Shown& s : std::as_const(m_visible)) {
+                if (s.message.id == message.id)
+                    again << message;
+            }
             continue;
+        }
         m_known.insert(message.id);
         m_queue.append(message);
     }
+    if (!again.isEmpty())
+        Q_EMIT shown(again);
     fill();
 }
 
@@ -107,12 +128,15 @@ void PopupNotifier::fill()
         const MessageRow message = m_queue.takeFirst();
         NotificationPopup* popup = DisplayAlert(message, slotPosition(int(m_visible.size())));
         if (!popup) {
-            // It and those behind it stay waiting in the database for the next poll.
+            // It and those behind it wait again in the database for the next poll.
+            QList<MessageRow> back{message};
+            back += m_queue;
             m_known.remove(message.id);
             for (const MessageRow& waiting : std::as_const(m_queue))
                 m_known.remove(waiting.id);
             m_queue.clear();
             Q_EMIT displayFailed(message);
+            Q_EMIT released(back);
             break;
         }
         m_visible.append({popup, message});

@@ -15,8 +15,8 @@ class QWidget;
 // upwards without covering each other. At most three message popups show at once; the others wait in turn behind
 // one summary popup "还有 N 条新消息" (a click on it asks for the message centre) and show as popups close.
 // A click on a message popup reports MsgBack(kind, id). A message is reported as shown only once its popup is on
-// the screen; one whose popup cannot be shown is forgotten with those waiting behind it, so that they stay
-// waiting in the database and come again with the next poll.
+// the screen; one whose popup cannot be shown is forgotten with those waiting behind it and given back
+// (released), so that they wait in the database again and come with the next poll, at this desk or another.
 class PopupNotifier : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,9 @@ public:
 
     // The due messages of a poll; messages already shown or waiting here are not taken twice.
     void deliver(const QList<MessageRow>& due);
+    // The ids of the messages waiting here behind the popups: handed to this desk, not yet on the screen.
+    QList<qint64> queuedIds() const;
+    QList<MessageRow> queued() const { return m_queue; }
     // Messages on the screen or waiting behind them.
     int waitingCount() const { return int(m_visible.size() + m_queue.size()); }
     // The message popups on the screen, the lowest first.
@@ -39,7 +42,7 @@ public:
     NotificationPopup* summaryPopup() const { return m_summary; }
     // "还有 N 条新消息".
     static QString summaryText(int count);
-    // Closes every popup and forgets the waiting messages (sign-out, exit).
+    // Closes every popup and forgets the waiting messages (sign-out, exit); those are released.
     void clear();
 
 Q_SIGNALS:
@@ -49,6 +52,8 @@ Q_SIGNALS:
     void summaryClicked();
     void waitingCountChanged(int count);
     void displayFailed(const MessageRow& message);
+    // Messages handed here whose popups never came on the screen and never will: they must wait again.
+    void released(const QList<MessageRow>& messages);
 
 protected:
     // Puts a popup for the message on the screen at the given place; nullptr when it could not be shown.

@@ -430,6 +430,8 @@ void frmCooperation::GetHxZxFw()
         for (int i = 0; i < 6; ++i)
             m_members->setItem(row, kFirstRight + i, GridCells::checkCell(rights[i]));
     }
+    m_shownMembers = memberRows();
+    m_shownMembersFolder = folderId();
 }
 
 frmClassSelUser* frmCooperation::memberSelection() const
@@ -483,7 +485,7 @@ void frmCooperation::removeMember()
     m_members->removeRow(row);
 }
 
-void frmCooperation::saveMembers()
+QList<FolderMembers::Row> frmCooperation::memberRows() const
 {
     QList<FolderMembers::Row> rows;
     for (int row = 0; row < m_members->rowCount(); ++row) {
@@ -497,8 +499,22 @@ void frmCooperation::saveMembers()
         r.ticks.unlock = ticked(m_members, row, kFirstRight + 5);
         rows << r;
     }
+    return rows;
+}
+
+void frmCooperation::saveMembers()
+{
+    const QList<FolderMembers::Row> rows = memberRows();
     Session& session = Session::instance();
-    OutcomePrompt::show(this, FolderMembers(session.db(), session.user).save(folderId(), rows));
+    FolderMembers members(session.db(), session.user);
+    // Only the rows changed here are written: another desk's save of other members of the folder stays.
+    const bool merge = m_shownMembersFolder == folderId();
+    const Outcome o = merge ? members.save(folderId(), rows, m_shownMembers) : members.save(folderId(), rows);
+    if (o.ok()) {
+        m_shownMembers = rows;
+        m_shownMembersFolder = folderId();
+    }
+    OutcomePrompt::show(this, o);
 }
 
 void frmCooperation::sortByColumn(int column)

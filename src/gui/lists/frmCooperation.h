@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folders/FolderMembers.h"
 #include "gui/app/FileTypeIcons.h"
 #include "lists/ListTag.h"
 
@@ -78,6 +79,8 @@ private:
     void addMembers();
     void removeMember();
     void saveMembers();
+    // The member grid's rows as they stand.
+    QList<FolderMembers::Row> memberRows() const;
     void sortByColumn(int column);
 
     QTabBar* m_tabs;
@@ -87,6 +90,9 @@ private:
     QLabel* m_count = nullptr;
     QTreeWidget* m_list = nullptr;
     QTableWidget* m_members = nullptr;
+    // The member grid as loaded (or last saved) and its folder: a save writes only what differs from it.
+    QList<FolderMembers::Row> m_shownMembers;
+    qint64 m_shownMembersFolder = -1;
     QPointer<frmClassSelUser> m_selection;
     FileTypeIcons m_icons;
     QSet<QString> m_keys;

@@ -340,9 +340,9 @@ private Q_SLOTS:
             QCOMPARE(timeOf(QStringLiteral("AddTime"), id), polled);
         for (qint64 id : {shownBefore, someoneElse})
             QVERIFY(timeOf(QStringLiteral("AddTime"), id) < now.addSecs(-3600));
-        // Not shown yet: the messages still wait, and the timed one waits until its time.
+        // Not shown yet: the due ones are claimed for this desk, and the timed one waits until its time.
         QCOMPARE(flags(later), (QVariantList{0, 0}));
-        QCOMPARE(flags(immediate), (QVariantList{0, 0}));
+        QCOMPARE(flags(immediate), (QVariantList{MessagePoll::kClaimed, 0}));
         QVERIFY(MessagePoll::markShown(db(), QStringLiteral("u1"), due, pollTime));
         QCOMPARE(flags(immediate), (QVariantList{1, 0}));
         QCOMPARE(flags(dueTimed), (QVariantList{1, 0}));
@@ -350,6 +350,86 @@ private Q_SLOTS:
         QCOMPARE(waiting, 1);
         QVERIFY(due.isEmpty());
         QCOMPARE(timeOf(QStringLiteral("AddTime"), later), polled.addSecs(60));
+    }
+
+    // Two desks of one account, each on its own connection, polling in turn: each message goes to one of them,
+    // whichever polls first, and never to both.
+    void twoDesksOfOneAccountGetEachMessageOnce()
+    {
+        Db other;
+        QString error;
+        QVERIFY2(other.open(m_t.url(), &error), qPrintable(error));
+        Db* desks[2] = {&db(), &other};
+        QMap<qint64, int> received;
+        QList<qint64> sent;
+        QDateTime now = QDateTime::currentDateTime();
+        for (int round = 0; round < 6; ++round) {
+            for (int i = 0; i <= round % 3; ++i)
+                sent << message(QStringLiteral("u1"), 1 + i % 3, 0, QDateTime());
+            for (int d : {round % 2, 1 - round % 2}) {
+                QList<MessageRow> due;
+                QVERIFY2(MessagePoll::fetch(*desks[d], QStringLiteral("u1"), now, &due, nullptr, &error),
+                         qPrintable(error));
+                for (const MessageRow& row : due)
+                    ++received[row.id];
+                // The first desk shows what it got at once, the second only at its next turn.
+                if (d == round % 2)
+                    QVERIFY(MessagePoll::markShown(*desks[d], QStringLiteral("u1"), due, now));
+            }
+            now = now.addSecs(60);
+        }
+        QCOMPARE(received.keys(), sent);
+        for (auto it = received.cbegin(); it != received.cend(); ++it)
+            QCOMPARE(it.value(), 1);
+    }
+
+    // A message handed to a desk whose popup never came on its screen is not lost: given back it waits at once;
+    // when the desk ended without a word, its claim runs out; a desk that still holds it renews its claim.
+    void aClaimedMessageNeverShownIsNotLost_data()
+    {
+        QTest::addColumn<QString>("firstDesk");
+        QTest::addColumn<int>("secondsLater");
+        QTest::addColumn<bool>("secondGetsIt");
+        QTest::newRow("given back") << QStringLiteral("releases") << 1 << true;
+        QTest::newRow("claim still running") << QStringLiteral("ends") << 100 << false;
+        QTest::newRow("claim ran out") << QStringLiteral("ends") << 301 << true;
+        QTest::newRow("claim renewed") << QStringLiteral("holds") << 301 << false;
+    }
+
+    void aClaimedMessageNeverShownIsNotLost()
+    {
+        QFETCH(QString, firstDesk);
+        QFETCH(int, secondsLater);
+        QFETCH(bool, secondGetsIt);
+        const qint64 id = message(QStringLiteral("u1"), 1, 0, QDateTime());
+        Db other;
+        QString error;
+        QVERIFY2(other.open(m_t.url(), &error), qPrintable(error));
+        const QDateTime start = QDateTime::currentDateTime();
+        QList<MessageRow> due;
+        QVERIFY(MessagePoll::fetch(db(), QStringLiteral("u1"), start, &due, nullptr, &error, {}, 300));
+        QCOMPARE(due.size(), 1);
+        if (firstDesk == QLatin1String("releases"))
+            QVERIFY(MessagePoll::release(db(), QStringLiteral("u1"), {id}, &error));
+        // The desk that holds it polls again before its claim runs out: nothing new, the claim renewed.
+        if (firstDesk == QLatin1String("holds")) {
+            QVERIFY(
+                MessagePoll::fetch(db(), QStringLiteral("u1"), start.addSecs(200), &due, nullptr, &error, {id}, 300));
+            QVERIFY(due.isEmpty());
+        }
+        int waiting = -1;
+        QVERIFY2(MessagePoll::fetch(other, QStringLiteral("u1"), start.addSecs(secondsLater), &due, &waiting, &error,
+                                    {}, 300),
+                 qPrintable(error));
+        QCOMPARE(due.size(), secondGetsIt ? 1 : 0);
+        QCOMPARE(waiting, secondGetsIt ? 1 : 0);
+        if (secondGetsIt) {
+            QCOMPARE(due.first().id, id);
+            QVERIFY(MessagePoll::markShown(other, QStringLiteral("u1"), due, start));
+            QCOMPARE(flags(id), (QVariantList{1, 0}));
+        } else {
+            QCOMPARE(flags(id), (QVariantList{MessagePoll::kClaimed, 0}));
+        }
     }
 
     void kindZeroLandsInTheCentreWithoutAClick()

@@ -209,6 +209,36 @@ private Q_SLOTS:
         QCOMPARE(zx(QStringLiteral("u2")), QString());
     }
 
+    // Two desks show Q's grid with u1 and u2, then save one after the other: each writes only the rows it changed,
+    // so the other desk's added, changed and removed members stay; on the same user the later save wins.
+    void twoDesksSavingOneFolderKeepEachOthersChanges()
+    {
+        const qint64 u1 = m_users.value(QStringLiteral("u1")), u2 = m_users.value(QStringLiteral("u2")),
+                     u3 = m_users.value(QStringLiteral("u3")), u4 = m_users.value(QStringLiteral("u4")),
+                     u5 = m_users.value(QStringLiteral("u5"));
+        setZx(QStringLiteral("u1"), e(m_q, "1,100000"));
+        setZx(QStringLiteral("u2"), e(m_g, "1,111111") + ';' + e(m_q, "1,100000"));
+        setZx(QStringLiteral("u5"), e(m_q, "1,100000"));
+        const QList<FolderMembers::Row> shown{row(u1, "100000"), row(u2, "100000"), row(u5, "100000")};
+        // Desk A adds u3, drops u2 and gives u5 write; desk B adds u4, changes u1 and gives u5 browse.
+        QVERIFY(FolderMembers(db(), admin())
+                    .save(m_q, {row(u1, "100000"), row(u3, "110000"), row(u5, "110000")}, shown)
+                    .ok());
+        QVERIFY(FolderMembers(db(), admin())
+                    .save(m_q, {row(u1, "111000"), row(u2, "100000"), row(u4, "100100"), row(u5, "101000")}, shown)
+                    .ok());
+        QCOMPARE(zx(QStringLiteral("u1")), e(m_q, "1,111000"));
+        QCOMPARE(zx(QStringLiteral("u2")), e(m_g, "1,111111"));
+        QCOMPARE(zx(QStringLiteral("u3")), e(m_q, "1,110000"));
+        QCOMPARE(zx(QStringLiteral("u4")), e(m_q, "1,100100"));
+        QCOMPARE(zx(QStringLiteral("u5")), e(m_q, "1,101000"));
+        // A save that changed nothing writes no string, even one another desk changed meanwhile.
+        setZx(QStringLiteral("u3"), e(m_q, "1,100001"));
+        const QList<FolderMembers::Row> now{row(u1, "111000"), row(u4, "100100")};
+        QVERIFY(FolderMembers(db(), admin()).save(m_q, now, now).ok());
+        QCOMPARE(zx(QStringLiteral("u3")), e(m_q, "1,100001"));
+    }
+
     // Two administrators save the members of Q and G at the same time, over and over, each rewriting every user's
     // string: at the end every user holds both entries, each as its last save left it.
     void concurrentSavesOfTwoFoldersKeepBoth()

@@ -168,8 +168,12 @@ private Q_SLOTS:
             QVERIFY(m_t.db().run(
                 QStringLiteral("INSERT INTO T_MessageBox(UserCode,Is_View,Is_Show,MessageType) VALUES('Admin',?,1,1)"),
                 {viewed}));
+        // Handed to a desk still signed in, waiting there for its popup.
+        QVERIFY(m_t.db().run(
+            QStringLiteral("INSERT INTO T_MessageBox(UserCode,Is_View,Is_Show,MessageType) VALUES('Admin',0,2,1)")));
         QVERIFY(SignIn::resetUnviewedMessages(m_t.db(), QStringLiteral("Admin")));
         QCOMPARE(m_t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_MessageBox WHERE Is_Show=1")).toInt(), 1);
+        QCOMPARE(m_t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_MessageBox WHERE Is_Show=2")).toInt(), 1);
         QVERIFY(SignIn::logSignIn(m_t.db(), QStringLiteral("Admin")));
         QCOMPARE(logCount(QStringLiteral("[Admin]登录系统")), 1);
     }

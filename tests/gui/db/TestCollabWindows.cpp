@@ -431,8 +431,7 @@ private Q_SLOTS:
         QVERIFY(polling.pollNow());
         QVERIFY(finished.wait(10000));
         QCOMPARE(failed.size(), 1);
-        QTest::qWait(200);
-        QCOMPARE(flags(id), (QVariantList{0, 0}));
+        QTRY_COMPARE(flags(id), (QVariantList{0, 0}));
 
         polling.setNotifier(new PopupNotifier(nullptr));
         QVERIFY(polling.pollNow());
@@ -448,6 +447,37 @@ private Q_SLOTS:
         QCOMPARE(child<QPlainTextEdit>(windows.first(), "Text1")->toPlainText(),
                  QStringLiteral("消息内容：\n【共享提醒】\n共享给你"));
         QCOMPARE(child<QPushButton>(windows.first(), "Command1")->text(), QStringLiteral("取消(&C)"));
+    }
+
+    // One account signed in at two desks: each message pops up at one of them. What waits behind the first desk's
+    // popups is claimed for it, and given back when it ends, for the other desk to show.
+    void twoDesksOfOneAccountPopEachMessageOnce()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < PopupNotifier::kMaxPopups + 2; ++i)
+            ids << message(1, 0, 0, QStringLiteral("消息%1").arg(i));
+        auto* first = new MessagePolling(nullptr, m_t.url(), QStringLiteral("u1"), 1);
+        MessagePolling second(nullptr, m_t.url(), QStringLiteral("u1"), 1);
+        for (MessagePolling* desk : {first, &second}) {
+            QSignalSpy finished(desk, &MessagePolling::pollFinished);
+            QVERIFY(desk->pollNow());
+            QVERIFY(finished.wait(10000));
+        }
+        QCOMPARE(first->notifier()->popups().size(), PopupNotifier::kMaxPopups);
+        QCOMPARE(first->notifier()->waitingCount(), int(ids.size()));
+        QCOMPARE(second.notifier()->waitingCount(), 0);
+        for (int i = 0; i < PopupNotifier::kMaxPopups; ++i)
+            QTRY_COMPARE(flags(ids.at(i)), (QVariantList{1, 0}));
+
+        delete first;
+        for (int i = PopupNotifier::kMaxPopups; i < ids.size(); ++i)
+            QTRY_COMPARE(flags(ids.at(i)), (QVariantList{0, 0}));
+        QSignalSpy finished(&second, &MessagePolling::pollFinished);
+        QVERIFY(second.pollNow());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(second.notifier()->popups().size(), 2);
+        for (int i = PopupNotifier::kMaxPopups; i < ids.size(); ++i)
+            QTRY_COMPARE(flags(ids.at(i)), (QVariantList{1, 0}));
     }
 
     void linkWindowOpensOnlyWebAddresses()

@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"
+#include "folders/FolderMembers.h"
 #include "gui/docstore/frmOpenFile.h"
 #include "gui/folders/TreeNodeItems.h"
 #include "gui/folders/frmClass.h"
@@ -367,6 +368,33 @@ private Q_SLOTS:
         QCOMPARE(zx("lin"), entry("通知", "0,110001") + ';' + entry("空", "1,100000"));
         QCOMPARE(zx("wang"), entry("公文", "1,111111"));
         QCOMPARE(zx("zhao"), entry("空", "1,100000") + ';' + entry("公文", "1,110000"));
+    }
+
+    // Another desk adds zhao to the folder while this one has the grid open; this one removes lin and saves: zhao
+    // stays a member, and a save that changed nothing more leaves him too.
+    void memberGridKeepsWhatAnotherDeskSaved()
+    {
+        signIn("wang");
+        ScriptedPrompt prompt;
+        auto w = openPublic("公文");
+        w->findChild<QTabBar*>("TabStrip1")->setCurrentIndex(1);
+        QTableWidget* grid = w->memberGrid();
+        QCOMPARE(gridColumn(grid, 2), (QStringList{"lin(林)", "wang(王)"}));
+
+        FolderMembers::Row zhao;
+        zhao.userId = m_ids.value("zhao");
+        zhao.ticks.read = true;
+        QVERIFY(FolderMembers(db(), Session::instance().user).save(m_ids.value("公文"), {zhao}, {}).ok());
+
+        grid->setCurrentCell(0, 2);
+        command(w.get(), "Toolbar2", "yccy");
+        command(w.get(), "Toolbar2", "bclb");
+        QCOMPARE(prompt.lastText(), QStringLiteral("保存成功。"));
+        QVERIFY(!zx("lin").contains(entry("公文", "")));
+        QCOMPARE(zx("wang"), entry("公文", "1,111111"));
+        QCOMPARE(zx("zhao"), entry("公文", "1,100000"));
+        command(w.get(), "Toolbar2", "bclb");
+        QCOMPARE(zx("zhao"), entry("公文", "1,100000"));
     }
 
     void personalEditorKeepsTheParentForTheNextFolder()

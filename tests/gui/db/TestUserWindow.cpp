@@ -4,6 +4,8 @@
 #include "app/PasswordHash.h"
 #include "app/Session.h"
 #include "data/Db.h"
+#include "data/RightsStrings.h"
+#include "folders/FolderMembers.h"
 #include "gui/admin/frmDeptSelect.h"
 #include "gui/admin/frmUser.h"
 #include "gui/folders/TreeNodeItems.h"
@@ -457,6 +459,56 @@ private Q_SLOTS:
         QCOMPARE(prompt.lastText(), QStringLiteral("执行成功。"));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Dept WHERE ID=?"), {below}), 0);
         QVERIFY(!TreeNodeItems::find(child<QTreeWidget>(w, "TreeView1"), QString::number(below) + "Child"));
+    }
+
+    // While the window shows an account, another desk locks it, saves it into a folder's member list and changes
+    // its rights: a save of the position and of one folder row writes those and keeps everything else as stored.
+    void whatOthersSavedMeanwhileStays()
+    {
+        const qint64 user = db().insertReturningId(
+            QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID,UserQX,ZxFwQX,Zw) VALUES('wang','王五',1,',1,',?,'职员')"),
+            {RightsStrings::EntryText(m_folderA, QStringLiteral("1"), QStringLiteral("110000"))});
+        QVERIFY(user > 0);
+        ScriptedPrompt prompt;
+        frmUser w;
+        clickNode(w, QStringLiteral("王五(wang)"));
+        auto* grid = child<QTableWidget>(w, "VS2");
+        QCOMPARE(grid->rowCount(), 1);
+
+        CurrentUser admin;
+        admin.usercode = QStringLiteral("Admin");
+        admin.ismanager = true;
+        QVERIFY(UserEditing(db(), admin).setLeft(QStringLiteral("wang"), true).ok());
+        FolderMembers::Row member;
+        member.userId = user;
+        member.ticks.read = member.ticks.browse = true;
+        QVERIFY(FolderMembers(db(), admin).save(m_folderB, {member}, {}).ok());
+        QVERIFY(db().run(QStringLiteral("UPDATE T_User SET UserQX=',1,2,' WHERE ID=?"), {user}));
+
+        child<QLineEdit>(w, "Text8")->setText(QStringLiteral("经理"));
+        grid->item(0, 3 + 5)->setCheckState(Qt::Checked); // unlock on 公文
+        trigger(w, "Toolbar1", "save");
+        QCOMPARE(prompt.lastText(), QStringLiteral("执行成功。"));
+        UserEditing::Fields f;
+        QVERIFY(UserEditing(db(), admin).load(user, &f).ok());
+        QCOMPARE(f.zw, QStringLiteral("经理"));
+        QVERIFY(f.isUse);
+        QCOMPARE(*f.tickedRights, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+        QCOMPARE(f.folders->size(), 2);
+        QCOMPARE(f.folders->at(0).folderId, m_folderA);
+        QCOMPARE(f.folders->at(0).rights, QStringLiteral("110001"));
+        QCOMPARE(f.folders->at(1).folderId, m_folderB);
+        QCOMPARE(f.folders->at(1).rights, QStringLiteral("101000"));
+
+        // A second save compares with what the first stored: the unlock made meanwhile stays.
+        QVERIFY(UserEditing(db(), admin).setLeft(QStringLiteral("wang"), false).ok());
+        child<QLineEdit>(w, "Text7")->setText(QStringLiteral("王五一"));
+        trigger(w, "Toolbar1", "save");
+        QCOMPARE(prompt.lastText(), QStringLiteral("执行成功。"));
+        QVERIFY(UserEditing(db(), admin).load(user, &f).ok());
+        QCOMPARE(f.xm, QStringLiteral("王五一"));
+        QVERIFY(!f.isUse);
+        QCOMPARE(f.folders->size(), 2);
     }
 
     void userDeletedMeanwhileAndAdminKept()

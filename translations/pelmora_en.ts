@@ -1215,6 +1215,21 @@ Note: a locked, original or default version cannot be deleted.</translation>
     </message>
 </context>
 <context>
+    <name>ListKeys</name>
+    <message>
+        <source>打开</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>重命名</source>
+        <translation>Rename</translation>
+    </message>
+    <message>
+        <source>属性</source>
+        <translation>Properties</translation>
+    </message>
+</context>
+<context>
     <name>ListPage</name>
     <message>
         <source>当前第%1/%2页，共有%3条记录。</source>

@@ -311,6 +311,18 @@ void DocumentDetailPanel::setRestrictions(bool hideShareTabs, bool disableToolba
     }
 }
 
+void DocumentDetailPanel::beginRename()
+{
+    showProperties();
+    m_fileName->setFocus(Qt::OtherFocusReason);
+    m_fileName->selectAll();
+}
+
+void DocumentDetailPanel::showProperties()
+{
+    selectTab(PropertiesTab);
+}
+
 void DocumentDetailPanel::showDocument(qint64 id)
 {
     if (id <= 0) {

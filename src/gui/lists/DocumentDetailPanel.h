@@ -52,6 +52,11 @@ public:
     // The restrictions of special lists: the shared-with-me lists hide the tabs of access log, public folders,
     // shares and reminders; the recycle bin disables every pane toolbar.
     void setRestrictions(bool hideShareTabs, bool disableToolbars);
+    // Brings the properties to the front with the name box focused and selected: a rename is typed and saved
+    // there.
+    void beginRename();
+    // Brings the properties to the front.
+    void showProperties();
 
 public Q_SLOTS:
     // The version download: the selected rows of the versions grid go to the open/download window.

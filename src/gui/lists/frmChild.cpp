@@ -4,6 +4,7 @@
 #include "gui/lists/ChildCommands.h"
 #include "gui/lists/DocumentDetailPanel.h"
 #include "gui/lists/ListItem.h"
+#include "gui/lists/ListKeys.h"
 
 #include "app/Session.h"
 #include "gui/app/Prompt.h"
@@ -121,6 +122,18 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
     m_splitter->addWidget(m_detail);
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 2);
+
+    ListKeys::Hooks keys;
+    keys.run = [this](const QString& key) { runCommand(key); };
+    keys.open = [this] { runCommand(QStringLiteral("xzwd")); };
+    keys.rename = [this] { m_detail->beginRename(); };
+    // The recycle bin's properties cannot be saved.
+    keys.canRename = [this] { return !m_disableToolbars; };
+    keys.properties = [this] { m_detail->showProperties(); };
+    keys.deleteKeys = {QStringLiteral("scwd"), QStringLiteral("cdsc")};
+    keys.rowlessKeys = {QStringLiteral("drwd"), QStringLiteral("sxlb"), QStringLiteral("exitwin")};
+    keys.searchBox = m_searchBox;
+    ListKeys::attach(m_list, m_commands, keys);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -13,6 +13,7 @@
 #include "gui/docstore/frmOpenFile.h"
 #include "gui/folders/frmClassSelUser.h"
 #include "gui/lists/ListItem.h"
+#include "gui/lists/ListKeys.h"
 #include "lists/ListLoader.h"
 #include "lists/ListRow.h"
 
@@ -138,6 +139,12 @@ QWidget* frmCooperation::buildDocumentPane()
     m_list->header()->setSectionsClickable(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &frmCooperation::sortByColumn);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openRow(item); });
+    ListKeys::Hooks keys;
+    keys.run = [this](const QString& key) { runCommand(key); };
+    keys.open = [this] { openRow(m_list->currentItem()); };
+    keys.deleteKeys = {QStringLiteral("ycwd")};
+    keys.rowlessKeys = {QStringLiteral("sxlb")};
+    ListKeys::attach(m_list, m_commands, keys);
 
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -839,6 +840,99 @@ private Q_SLOTS:
         m_list->findChild<QAction*>("scwd")->trigger();
         QCOMPARE(prompt.lastText(), QStringLiteral("已成功移至回收站。"));
         QVERIFY(!rows().contains(QStringLiteral("plain.doc")));
+    }
+
+    // A right click offers what the toolbar shows, enabled by what was clicked, and selects an unselected row
+    // alone; F2 in the menu leads to the name box of the properties.
+    void rightClickOffersTheShownCommandsForTheRowsClicked()
+    {
+        openFolder("合同");
+        m_list->ShowButton(QStringLiteral("drwd,xzwd,scwd,fzwd,sxlb,exitwin"));
+        QTreeWidget* view = listView();
+        row("shared.doc")->setSelected(true);
+        const auto menuAt = [view](const QPoint& at) -> QMenu* {
+            Q_EMIT view->customContextMenuRequested(at);
+            QMenu* found = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
+                    found = menu;
+            }
+            return found;
+        };
+        const auto entries = [](QMenu* menu) {
+            QStringList keys;
+            for (QAction* a : menu->actions()) {
+                if (!a->isSeparator())
+                    keys << a->objectName() + (a->isEnabled() ? QString() : QStringLiteral("(off)"));
+            }
+            return keys;
+        };
+
+        QMenu* onRow = menuAt(view->visualItemRect(row("plain.doc")).center());
+        QVERIFY(onRow);
+        QCOMPARE(entries(onRow),
+                 (QStringList{"open", "drwd", "xzwd", "scwd", "fzwd", "sxlb", "exitwin", "rename", "properties"}));
+        QCOMPARE(onRow->actions().at(2)->text(), QStringLiteral("导入"));
+        QCOMPARE(m_list->GetListViewSelectID(), QString::number(doc("plain")));
+        onRow->findChild<QAction*>("rename")->trigger();
+        onRow->close();
+        auto* name = m_list->detailPanel()->findChild<QLineEdit*>("txtFileName");
+        QCOMPARE(name->text(), QStringLiteral("plain"));
+        QVERIFY(name->hasFocus());
+        QCOMPARE(name->selectedText(), QStringLiteral("plain"));
+
+        QMenu* below = menuAt(QPoint(10, view->viewport()->height() - 5));
+        QVERIFY(below);
+        QCOMPARE(entries(below), (QStringList{"open(off)", "drwd", "xzwd(off)", "scwd(off)", "fzwd(off)", "sxlb",
+                                              "exitwin", "rename(off)", "properties(off)"}));
+        below->close();
+    }
+
+    // The keys of the list: Enter opens, Delete runs the list's delete with its question, F2 renames (not in the
+    // recycle bin, whose properties cannot be saved), Ctrl+F goes to the search box.
+    void keysActOnTheList_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("recycleBin");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << false << "download window";
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << 0 << false << "moved to the bin";
+        QTest::newRow("F2") << int(Qt::Key_F2) << 0 << false << "name box";
+        QTest::newRow("F2 in the recycle bin") << int(Qt::Key_F2) << 0 << true << "nothing";
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier) << false << "search box";
+    }
+    void keysActOnTheList()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, recycleBin);
+        QFETCH(QString, outcome);
+        ScriptedPrompt prompt;
+        openFolder("合同");
+        m_list->setDetailRestrictions(false, recycleBin);
+        m_list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_list.get()));
+        QTreeWidget* view = listView();
+        view->setFocus();
+        view->setCurrentItem(row("plain.doc"));
+        prompt.answers << Prompt::Answer::No; // the delete question: to the recycle bin
+        QTest::keyClick(view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        auto* name = m_list->detailPanel()->findChild<QLineEdit*>("txtFileName");
+        if (outcome == QLatin1String("download window")) {
+            QCOMPARE(downloadWindows().size(), 1);
+            QCOMPARE(downloadWindows().first()->tag(), QString::number(doc("plain")));
+        } else if (outcome == QLatin1String("moved to the bin")) {
+            QCOMPARE(prompt.lastText(), QStringLiteral("已成功移至回收站。"));
+            QVERIFY(!rows().contains(QStringLiteral("plain.doc")));
+        } else if (outcome == QLatin1String("name box")) {
+            QVERIFY(name->hasFocus());
+        } else if (outcome == QLatin1String("search box")) {
+            QVERIFY(m_list->findChild<QLineEdit*>("txtSearch")->hasFocus());
+        } else {
+            QVERIFY(!name->hasFocus());
+            QVERIFY(downloadWindows().isEmpty());
+        }
     }
 
     void folderClickInTheMainWindowListsItsDocuments()

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSet>
 #include <QToolBar>
@@ -24,6 +25,7 @@ FolderTreePane::FolderTreePane(Kind kind, QWidget* parent) : QWidget(parent), m_
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tree, &QTreeWidget::itemClicked, this, &FolderTreePane::nodeClicked);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &FolderTreePane::showFolderMenu);
+    m_tree->installEventFilter(this);
 
     buildToolbar();
     buildMenu();
@@ -136,6 +138,21 @@ void FolderTreePane::toggleExpandAll()
         m_tree->setCurrentItem(root);
         root->setExpanded(true);
     }
+}
+
+bool FolderTreePane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & ~Qt::KeypadModifier);
+        if (plain && (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Delete)) {
+            // Like the menu: folders only, never the root or the special nodes.
+            if (currentFolderId() > 0)
+                Q_EMIT(key->key() == Qt::Key_F2 ? editFolderRequested() : deleteFolderRequested());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FolderTreePane::showFolderMenu()

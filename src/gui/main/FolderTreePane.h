@@ -47,10 +47,14 @@ Q_SIGNALS:
     void reloadRequested();
     // `addHX`/`addZX` or "新建文件夹".
     void newFolderRequested();
-    // `del` or "删除文件夹".
+    // `del`, "删除文件夹" or Delete on a folder.
     void deleteFolderRequested();
-    // `sx` or "文件夹属性".
+    // `sx`, "文件夹属性" or F2 on a folder.
     void editFolderRequested();
+
+protected:
+    // F2 edits the current folder (its name is changed there), Delete deletes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar();

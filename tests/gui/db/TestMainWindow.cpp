@@ -13,6 +13,7 @@
 #include "gui/folders/TreeNodeItems.h"
 #include "gui/lists/frmChild.h"
 #include "gui/lists/frmCooperation.h"
+#include "gui/main/FolderTreePane.h"
 #include "gui/main/frmAbout.h"
 #include "gui/main/frmMain.h"
 #include "gui/web/frmWelcome.h"
@@ -812,6 +813,18 @@ private Q_SLOTS:
             entries << (a->isSeparator() ? QStringLiteral("—") : a->text());
         QCOMPARE(entries, (QStringList{"刷新文件夹", "新建文件夹", "—", "删除文件夹", "文件夹属性"}));
         menu->hide();
+
+        // The keys act where the menu would: F2 edits the folder, Delete deletes it (what the main window then
+        // does is not this test's: its handlers are cut off).
+        auto* pane = qobject_cast<FolderTreePane*>(view->parentWidget());
+        QVERIFY(pane);
+        pane->disconnect(m_main.get());
+        QSignalSpy edits(pane, &FolderTreePane::editFolderRequested);
+        QSignalSpy deletes(pane, &FolderTreePane::deleteFolderRequested);
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClick(view, Qt::Key_Delete);
+        QCOMPARE(edits.count(), shown ? 1 : 0);
+        QCOMPARE(deletes.count(), shown ? 1 : 0);
     }
 
     void refreshReloadsTree()

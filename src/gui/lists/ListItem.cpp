@@ -1,8 +1,10 @@
 #include "gui/lists/ListItem.h"
 
+#include "gui/app/ColumnWidths.h"
 #include "lists/ListRow.h"
 
 #include <QDateTime>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 namespace {
@@ -61,6 +63,8 @@ void ListItem::sort(QTreeWidget* list, int column, Qt::SortOrder order)
 void ListItem::fitColumns(QTreeWidget* list)
 {
     for (int column : {1, 2, 4, 5, 6, 7, 8, 9}) {
+        if (ColumnWidths::isUserSized(list->header(), column))
+            continue;
         const int before = list->columnWidth(column);
         list->resizeColumnToContents(column);
         if (list->columnWidth(column) < before)

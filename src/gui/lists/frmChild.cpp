@@ -5,8 +5,10 @@
 #include "gui/lists/DocumentDetailPanel.h"
 #include "gui/lists/ListItem.h"
 #include "gui/lists/ListKeys.h"
+#include "gui/lists/ListPlace.h"
 
 #include "app/Session.h"
+#include "gui/app/ColumnWidths.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
 #include "gui/app/Workspace.h"
@@ -166,6 +168,7 @@ void frmChild::buildList()
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(false);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &frmChild::sortByColumn);
+    ColumnWidths::remember(m_list->header(), QStringLiteral("frmChild"));
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (m_list->topLevelItemCount() > 0)
             runCommand(QStringLiteral("xzwd"));
@@ -302,6 +305,8 @@ void frmChild::CreateTmpFileList()
     // The document the detail panel works on stays current when the new page still shows it.
     const qint64 kept = m_detail->selectedDocument();
     QTreeWidgetItem* keptItem = nullptr;
+    const ListPlace place = ListPlace::take(m_list, KeyRole, m_shownTag);
+    m_shownTag = m_tag.text();
     m_reloading = true;
     m_list->clear();
     m_keys.clear();
@@ -315,8 +320,9 @@ void frmChild::CreateTmpFileList()
     }
     if (keptItem)
         m_list->setCurrentItem(keptItem);
-    m_reloading = false;
     ListItem::fitColumns(m_list);
+    place.restore(m_list, m_shownTag);
+    m_reloading = false;
     m_pageInfo->setText(tr("当前第%1/%2页，共有%3条记录。").arg(page.page).arg(page.pages).arg(page.count));
     Workspace::showWorkStatus(tr("完成"));
     // Otherwise the panel lets go of it: nothing may act on a document the list no longer shows.

@@ -5,6 +5,7 @@
 #include "data/RightsStrings.h"
 #include "folders/FolderMembers.h"
 #include "folders/PublicFolderCommands.h"
+#include "gui/app/ColumnWidths.h"
 #include "gui/app/GridCells.h"
 #include "gui/app/OutcomePrompt.h"
 #include "gui/app/Prompt.h"
@@ -14,6 +15,7 @@
 #include "gui/folders/frmClassSelUser.h"
 #include "gui/lists/ListItem.h"
 #include "gui/lists/ListKeys.h"
+#include "gui/lists/ListPlace.h"
 #include "lists/ListLoader.h"
 #include "lists/ListRow.h"
 
@@ -138,6 +140,7 @@ QWidget* frmCooperation::buildDocumentPane()
     m_list->setSortingEnabled(false);
     m_list->header()->setSectionsClickable(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &frmCooperation::sortByColumn);
+    ColumnWidths::remember(m_list->header(), QStringLiteral("frmCooperation"));
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { openRow(item); });
     ListKeys::Hooks keys;
     keys.run = [this](const QString& key) { runCommand(key); };
@@ -230,6 +233,8 @@ void frmCooperation::CreateTmpFileList()
     Workspace::showWorkStatus(tr("正在加载文档信息....."));
     Session& session = Session::instance();
     const qint64 folder = folderId();
+    const ListPlace place = ListPlace::take(m_list, KeyRole, m_shownFolder);
+    m_shownFolder = m_tag.text();
     m_list->clear();
     m_keys.clear();
     m_list->header()->setSortIndicatorShown(false);
@@ -260,6 +265,7 @@ void frmCooperation::CreateTmpFileList()
     for (const ListRow& row : std::as_const(rows))
         AddFileShow(row);
     ListItem::fitColumns(m_list);
+    place.restore(m_list, m_shownFolder);
     m_count->setText(tr("共有%n份文档 ", nullptr, int(m_keys.size())));
     Workspace::showWorkStatus(tr("完成"));
 }

@@ -1,6 +1,7 @@
 #include "ScriptedPrompt.h"
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "app/IniFile.h"
 #include "app/ProfileDirs.h"
 #include "app/Session.h"
 #include "data/TextRoutines.h"
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -933,6 +935,57 @@ private Q_SLOTS:
             QVERIFY(!name->hasFocus());
             QVERIFY(downloadWindows().isEmpty());
         }
+    }
+
+    // A command that reloads the list leaves the selected rows selected and the list where it was scrolled;
+    // another page starts at the top with nothing selected.
+    void reloadKeepsTheSelectionAndTheScroll()
+    {
+        openFolder("批量");
+        m_list->resize(1200, 500);
+        QTreeWidget* view = listView();
+        QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
+        row("p40.doc")->setSelected(true);
+        row("p27.doc")->setSelected(true);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        const int scrolled = view->verticalScrollBar()->value();
+        QVERIFY(scrolled > 0);
+
+        m_list->runCommand(QStringLiteral("sxlb"));
+        QCOMPARE(m_list->SelectedNames().isEmpty(), true); // not read yet
+        m_list->GetListViewSelectID();
+        QCOMPARE(m_list->SelectedNames(), QStringLiteral("p40.doc,p27.doc"));
+        QCOMPARE(view->verticalScrollBar()->value(), scrolled);
+
+        click("cmdNext");
+        m_list->GetListViewSelectID();
+        QVERIFY(m_list->SelectedNames().isEmpty());
+        QCOMPARE(view->verticalScrollBar()->value(), 0);
+    }
+
+    // A column width dragged by the user is kept by the list's own widening and given to the next list made.
+    void draggedColumnWidthsAreRemembered()
+    {
+        openFolder("合同");
+        QHeaderView* header = listView()->header();
+        const int column = 2; // size
+        const int before = header->sectionSize(column);
+        const int edge = header->sectionViewportPosition(column) + before - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge + 60, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 60, y));
+        const int dragged = header->sectionSize(column);
+        QVERIFY2(dragged > before + 30, qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(dragged)));
+        m_list->runCommand(QStringLiteral("sxlb"));
+        QCOMPARE(header->sectionSize(column), dragged);
+
+        m_list.reset(); // written when the list closes at the latest
+        QVERIFY(GetFromINI(QStringLiteral("columns"), QStringLiteral("frmChild"), ProfileDirs::iniPath())
+                    .contains(QStringLiteral("2:%1").arg(dragged)));
+        openFolder("合同");
+        QCOMPARE(listView()->header()->sectionSize(column), dragged);
+        WriteToINI(QStringLiteral("columns"), QStringLiteral("frmChild"), QString(), ProfileDirs::iniPath());
     }
 
     void folderClickInTheMainWindowListsItsDocuments()

@@ -1,6 +1,7 @@
 #include "gui/collab/CollabDialog.h"
 
 #include "data/Outcome.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/GridCells.h"
 #include "gui/app/OutcomePrompt.h"
 #include "gui/app/Twips.h"
@@ -105,6 +106,8 @@ void CollabDialog::confirm()
 {
     const Outcome outcome = write();
     OutcomePrompt::show(this, outcome);
-    if (outcome.ok())
+    if (outcome.ok()) {
+        DocumentChanges::announce();
         accept();
+    }
 }

@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "data/FolderTrees.h"
 #include "data/Outcome.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/OutcomePrompt.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
@@ -115,6 +116,8 @@ void FolderTargetDialog::confirm()
     m_tree->hide();
     const Outcome outcome = write(folderId());
     OutcomePrompt::show(this, outcome);
-    if (outcome.ok())
+    if (outcome.ok()) {
+        DocumentChanges::announce();
         accept();
+    }
 }

@@ -7,6 +7,7 @@
 #include "docstore/OfficeHostFactory.h"
 #include "docstore/OpenedDocument.h"
 #include "docstore/UserLock.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
 #include "gui/docstore/DocumentHandOver.h"
@@ -523,6 +524,7 @@ frmDocument::SaveResult frmDocument::saveDoc(const QString& copy, const QString&
         return SaveResult::Failed;
     }
     adoptRow(row);
+    DocumentChanges::announce();
     return isVer == 0 ? SaveResult::Saved : SaveResult::SavedAsVersion;
 }
 

@@ -7,6 +7,7 @@
 #include "data/TreeNode.h"
 #include "docstore/DocumentFromTemplate.h"
 #include "docstore/TemplateLibrary.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/FileTypeIcons.h"
 #include "gui/app/NamedButton.h"
 #include "gui/app/OutcomePrompt.h"
@@ -207,6 +208,7 @@ void frmNewDoc::save()
         m_save->setEnabled(true);
         return;
     }
+    DocumentChanges::announce();
     m_created = frmDocument::showDocument(opened, true);
     if (!m_created) {
         // The host said why; the new row stays and the user may try again.

@@ -6,6 +6,7 @@
 #include "data/TreeNode.h"
 #include "docstore/DocumentImport.h"
 #include "docstore/DocumentRow.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/NamedButton.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
@@ -332,6 +333,7 @@ void frmWddy::startImport()
     m_progress->hide();
     if (anyStored)
         Q_EMIT documentsImported();
+    DocumentChanges::announce();
     if (!m_commitFile)
         Prompt::plain(this, tr("文档导入完成。"));
     finish();

@@ -4,6 +4,7 @@
 #include "data/FolderTrees.h"
 #include "data/TextRoutines.h"
 #include "docstore/DocumentVersions.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/OutcomePrompt.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
@@ -611,7 +612,10 @@ void DocumentDetailPanel::saveProperties()
     input.fileKey = m_fileKey->toPlainText();
     input.fileMemo = m_fileMemo->toPlainText();
     Session& session = Session::instance();
-    OutcomePrompt::show(this, DocumentProperties(session.db(), session.user).save(m_propertiesId, input));
+    const Outcome saved = DocumentProperties(session.db(), session.user).save(m_propertiesId, input);
+    OutcomePrompt::show(this, saved);
+    if (saved.ok())
+        DocumentChanges::announce();
 }
 
 void DocumentDetailPanel::refreshCurrentGrid()

@@ -9,6 +9,7 @@
 
 #include "app/Session.h"
 #include "gui/app/ColumnWidths.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/Prompt.h"
 #include "gui/app/Twips.h"
 #include "gui/app/Workspace.h"
@@ -28,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -136,6 +138,16 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
     keys.rowlessKeys = {QStringLiteral("drwd"), QStringLiteral("sxlb"), QStringLiteral("exitwin")};
     keys.searchBox = m_searchBox;
     ListKeys::attach(m_list, m_commands, keys);
+    // Commands of any window that change documents: one reload once they are done.
+    connect(DocumentChanges::hub(), &DocumentChanges::changed, this, [this] {
+        if (!m_reloadQueued) {
+            m_reloadQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_reloadQueued = false;
+                CreateTmpFileList();
+            });
+        }
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -6,6 +6,7 @@
 #include "folders/FolderMembers.h"
 #include "folders/PublicFolderCommands.h"
 #include "gui/app/ColumnWidths.h"
+#include "gui/app/DocumentChanges.h"
 #include "gui/app/GridCells.h"
 #include "gui/app/OutcomePrompt.h"
 #include "gui/app/Prompt.h"
@@ -28,6 +29,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -148,6 +150,16 @@ QWidget* frmCooperation::buildDocumentPane()
     keys.deleteKeys = {QStringLiteral("ycwd")};
     keys.rowlessKeys = {QStringLiteral("sxlb")};
     ListKeys::attach(m_list, m_commands, keys);
+    // Commands of any window that change documents: one reload once they are done.
+    connect(DocumentChanges::hub(), &DocumentChanges::changed, this, [this] {
+        if (!m_reloadQueued) {
+            m_reloadQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_reloadQueued = false;
+                CreateTmpFileList();
+            });
+        }
+    });
 
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -988,6 +988,27 @@ private Q_SLOTS:
         WriteToINI(QStringLiteral("columns"), QStringLiteral("frmChild"), QString(), ProfileDirs::iniPath());
     }
 
+    // A command that changes documents refreshes every open list, whichever window ran it: a rename saved in
+    // one list's properties shows in another list of the same folder at once.
+    void listsRefreshAfterACommandOfAnyWindow()
+    {
+        ScriptedPrompt prompt;
+        openFolder("合同");
+        frmChild other;
+        other.setTag(ListTag::personalFolder(m_ids.value("合同")).text());
+        other.CreateTmpFileList();
+        QVERIFY(other.findChild<QTreeWidget*>("ListView1")->findItems("plain.doc", Qt::MatchExactly, 0).size() == 1);
+
+        listView()->setCurrentItem(row("plain.doc"));
+        m_list->detailPanel()->findChild<QLineEdit*>("txtFileName")->setText(QStringLiteral("renamed"));
+        m_list->detailPanel()->findChild<QPlainTextEdit*>("txtFileKey")->setPlainText(QStringLiteral("合同"));
+        m_list->detailPanel()->findChild<QAction*>("save")->trigger();
+        QCOMPARE(prompt.lastText(), QStringLiteral("执行成功。"));
+        QTRY_COMPARE(other.findChild<QTreeWidget*>("ListView1")->findItems("renamed.doc", Qt::MatchExactly, 0).size(),
+                     1);
+        QTRY_VERIFY(rows().contains(QStringLiteral("renamed.doc")));
+    }
+
     void folderClickInTheMainWindowListsItsDocuments()
     {
         frmMain main;

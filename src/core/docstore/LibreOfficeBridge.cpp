@@ -525,7 +525,7 @@ LibreOfficeBridge::Wait LibreOfficeBridge::waitFor(qint64 id, const QString& com
             const bool busy = ticks - ticksAtCheck >= BusyTicks;
             if (servingLong && busy && elapsed < m_settings.maxBusyMs) {
                 ticksAtCheck = ticks;
-                deadline = elapsed + BusyWindowMs;
+                deadline = qMin(elapsed + BusyWindowMs, qint64(m_settings.maxBusyMs));
                 continue;
             }
             result = busy ? Wait::Overran : Wait::Hung;

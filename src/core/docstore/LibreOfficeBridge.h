@@ -94,6 +94,8 @@ public:
     // Increases each time the bridge process starts: document ids of an earlier generation are gone.
     int generation() const { return m_generation; }
     bool isRunning() const;
+    // A request is waiting for its reply (this one may be asked from inside that wait, by a timer).
+    bool isWaiting() const { return m_callDepth > 0; }
     const Settings& currentSettings() const { return m_settings; }
     int openTimeoutMs() const { return m_settings.openTimeoutMs; }
     // How long soffice stays after the last document was released; takes effect at once.

@@ -337,6 +337,10 @@ bool LibreOfficeHost::bringToFront()
 
 QRect LibreOfficeHost::windowRect()
 {
+    // Placing a window is not worth a request queued behind another one (a timer fires while an open waits): the
+    // waiting request keeps the wait indicator, which the user may need to cancel it.
+    if (m_bridge && m_bridge->isWaiting())
+        return QRect();
     QJsonObject reply;
     if (m_external || !requireDocument() ||
         !request(QStringLiteral("windowRect"), {{QStringLiteral("doc"), m_document}}, &reply))

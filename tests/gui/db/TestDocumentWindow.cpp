@@ -649,11 +649,11 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(office(w)->setDocumentText(QStringLiteral("kept edit")));
 
-        // Bounds far shorter than the load: a call judged by its own bound would be taken for a hang.
+        // A short call's bound far shorter than the load: judged by its own bound, the window's first call after the
+        // cancel would be taken for a hang.
         const LibreOfficeBridge::Settings saved = LibreOfficeBridge::settings();
         LibreOfficeBridge::Settings quick = saved;
         quick.timeoutMs = 1000;
-        quick.openTimeoutMs = 1000;
         LibreOfficeBridge::setSettings(quick);
         // The wait dialogs as they show; the open's own has a cancel button, which the user clicks.
         QStringList waits;

@@ -681,10 +681,11 @@ private Q_SLOTS:
         user.stop();
         LibreOfficeBridge::setSettings(saved);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
-        QCOMPARE(waits, (QStringList{QStringLiteral("正在用 LibreOffice 打开文档，请稍候..."),
-                                     QStringLiteral("LibreOffice 仍在打开一个已取消的文档，完成后即继续，请稍候...")}));
         QCOMPARE(prompt().texts(), (QStringList{QStringLiteral("保存文档的更改吗?"), QStringLiteral("保存成功!")}));
         QCOMPARE(storedText(mine), QStringLiteral("kept edit"));
+        // The window's call did wait behind the cancelled load.
+        QCOMPARE(waits, (QStringList{QStringLiteral("正在用 LibreOffice 打开文档，请稍候..."),
+                                     QStringLiteral("LibreOffice 仍在打开一个已取消的文档，完成后即继续，请稍候...")}));
     }
 
     // LibreOffice (or its bridge) ends under an edited document, before or while the user saves: the window says

@@ -846,7 +846,7 @@ private Q_SLOTS:
         LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
         QVERIFY(bridge->officeProcessId() > 0);
         const qint64 office = bridge->reportedOfficePid();
-        const Bounds quick(1500, 300, 1200);
+        const Bounds quick(1500, 600, 1500);
         LibreOfficeHost host;
         QElapsedTimer clock;
         clock.start();

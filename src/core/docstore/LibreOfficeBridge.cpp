@@ -495,7 +495,6 @@ LibreOfficeBridge::Wait LibreOfficeBridge::waitFor(qint64 id, const QString& com
     clock.start();
     // The request the bridge is serving (this one, or one sent before it) and its bound.
     qint64 serving = -1;
-    bool servingLong = false;
     qint64 deadline = 0;
     qint64 ticksAtCheck = 0;
     Wait result = Wait::Hung;
@@ -515,15 +514,17 @@ LibreOfficeBridge::Wait LibreOfficeBridge::waitFor(qint64 id, const QString& com
         const Sent& head = m_sent.first();
         if (head.id != serving) {
             serving = head.id;
-            servingLong = isLongRequest(head.command);
-            deadline = head.id == id ? timeoutMs : servingLong ? m_settings.openTimeoutMs : m_settings.timeoutMs;
+            deadline = head.id == id                 ? timeoutMs
+                       : isLongRequest(head.command) ? m_settings.openTimeoutMs
+                                                     : m_settings.timeoutMs;
             ticksAtCheck = officeCpuTicks();
         }
         const qint64 elapsed = m_servingSince.elapsed();
         if (elapsed >= deadline) {
             const qint64 ticks = officeCpuTicks();
             const bool busy = ticks - ticksAtCheck >= BusyTicks;
-            if (servingLong && busy && elapsed < m_settings.maxBusyMs) {
+            // Busy is not hung, whatever the request: ending LibreOffice would cost every window its edits.
+            if (busy && elapsed < m_settings.maxBusyMs) {
                 ticksAtCheck = ticks;
                 deadline = qMin(elapsed + BusyWindowMs, qint64(m_settings.maxBusyMs));
                 continue;

@@ -30,7 +30,7 @@ class QProcess;
 // judged by its own bound. A request that outlives its bound while soffice uses no processor means LibreOffice
 // hangs: the bridge and soffice are ended by their process ids (the documents they held are reported closed) and
 // the next request starts them afresh; a request that holds no document (opening, creating) is then sent once
-// more. Work that keeps soffice busy is not a hang: a long request's bound is stretched while soffice uses the
+// more. Work that keeps soffice busy is not a hang: a request's bound is stretched while soffice uses the
 // processor, up to maxBusyMs; past that LibreOffice is ended too, and nothing is sent again.
 class LibreOfficeBridge : public QObject
 {
@@ -53,7 +53,7 @@ public:
         int timeoutMs = 30000;
         // Opening may have to start LibreOffice first, twice on a fresh profile.
         int openTimeoutMs = 120000;
-        // A long request (opening, saving, creating) whose soffice keeps working runs at most this long.
+        // A request whose soffice keeps working runs at most this long.
         int maxBusyMs = 600000;
         // LibreOffice command names (without ".uno:") switched off in the profile before soffice starts.
         QStringList disabledCommands;

@@ -1099,6 +1099,14 @@ Note: a locked, original or default version cannot be deleted.</translation>
 <context>
     <name>LibreOfficeBridge</name>
     <message>
+        <source>LibreOffice 处理“%1”用了 %2 秒仍未完成，已将其结束并重新启动。</source>
+        <translation>LibreOffice was still working on “%1” after %2 seconds; it was ended and restarted.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 仍在打开一个已取消的文档，完成后即继续，请稍候...</source>
+        <translation>LibreOffice is still opening a cancelled document and will go on when it is done, please wait...</translation>
+    </message>
+    <message>
         <source>正在用 LibreOffice 打开文档，请稍候...</source>
         <translation>Opening the document in LibreOffice, please wait...</translation>
     </message>
@@ -1157,6 +1165,22 @@ Note: a locked, original or default version cannot be deleted.</translation>
 </context>
 <context>
     <name>LibreOfficeHost</name>
+    <message>
+        <source>LibreOffice 已意外结束，文档中未保存的修改已丢失。</source>
+        <translation>LibreOffice ended unexpectedly; the unsaved changes to the document are lost.</translation>
+    </message>
+    <message>
+        <source>文档本身设置为以只读方式打开（建议只读或写保护），所做的修改不能保存。</source>
+        <translation>The document itself asks to be opened read-only (read-only recommended or write-protected); changes cannot be saved.</translation>
+    </message>
+    <message>
+        <source>文档的文件不可写入，文档以只读方式打开，所做的修改不能保存。</source>
+        <translation>The document's file cannot be written, so it was opened read-only; changes cannot be saved.</translation>
+    </message>
+    <message>
+        <source>LibreOffice 以只读方式打开了文档，所做的修改不能保存。</source>
+        <translation>LibreOffice opened the document read-only; changes cannot be saved.</translation>
+    </message>
     <message>
         <source>LibreOffice 桥接进程已不存在。</source>
         <translation>The LibreOffice bridge process is gone.</translation>
@@ -2690,6 +2714,10 @@ Every command has --help.
 </context>
 <context>
     <name>frmDocument</name>
+    <message>
+        <source>LibreOffice 已意外结束，文档“%1”中未保存的修改已丢失，没有保存任何内容。</source>
+        <translation>LibreOffice ended unexpectedly; the unsaved changes to “%1” are lost and nothing was saved.</translation>
+    </message>
     <message>
         <source>显示属性</source>
         <translation>Show Properties</translation>

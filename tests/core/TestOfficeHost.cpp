@@ -63,11 +63,13 @@ class TestOfficeHost : public QObject
     struct Bounds
     {
         LibreOfficeBridge::Settings saved = LibreOfficeBridge::settings();
-        Bounds(int timeoutMs, int openTimeoutMs)
+        Bounds(int timeoutMs, int openTimeoutMs, int maxBusyMs = 0)
         {
             LibreOfficeBridge::Settings quick = saved;
             quick.timeoutMs = timeoutMs;
             quick.openTimeoutMs = openTimeoutMs;
+            if (maxBusyMs > 0)
+                quick.maxBusyMs = maxBusyMs;
             LibreOfficeBridge::setSettings(quick);
         }
         ~Bounds() { LibreOfficeBridge::setSettings(saved); }
@@ -702,8 +704,23 @@ private Q_SLOTS:
         QVERIFY2(host.open(file(QStringLiteral("shared.docx")), QStringLiteral("Word.Document")),
                  qPrintable(host.lastError()));
         QVERIFY(host.isReadOnly());
+        QCOMPARE(host.readOnlyNote(),
+                 QStringLiteral("文档正被其他用户或程序使用，以只读方式打开，所做的修改不能保存。"));
         host.release();
         QVERIFY(QFileInfo::exists(lock));
+    }
+
+    // A workbook that asks to be opened read-only is not said to be in someone else's hands.
+    void aWorkbookThatAsksForReadOnlySaysSo()
+    {
+        REQUIRE_OFFICE();
+        const QString path = file(QStringLiteral("readonly.xlsx"));
+        QVERIFY(writeAll(path, readAll(dataFile(QStringLiteral("readonly.xlsx")))));
+        LibreOfficeHost host;
+        QVERIFY2(host.open(path, QStringLiteral("Excel.Sheet")), qPrintable(host.lastError()));
+        QVERIFY(host.isReadOnly());
+        QCOMPARE(host.readOnlyNote(),
+                 QStringLiteral("文档本身设置为以只读方式打开（建议只读或写保护），所做的修改不能保存。"));
     }
 
     void aCrashIsReportedAndItsStaleLockCleared()
@@ -720,7 +737,8 @@ private Q_SLOTS:
         QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
         QVERIFY(closed.wait(20000));
         QVERIFY(!host.isOpen());
-        QVERIFY(!host.lastError().isEmpty());
+        QVERIFY(host.editsLost());
+        QCOMPARE(host.lastError(), QStringLiteral("LibreOffice 已意外结束，文档中未保存的修改已丢失。"));
         QVERIFY(!host.isModified());
         QVERIFY(!host.saveInPlace());
         host.release();
@@ -809,6 +827,34 @@ private Q_SLOTS:
         QString text;
         QVERIFY(host.documentText(&text));
         QCOMPARE(text, QStringLiteral("retried"));
+    }
+
+    // A file that keeps LibreOffice working past the longest bound: LibreOffice is ended once, the open is not
+    // tried again, and the message names the time actually waited.
+    void aLoadThatOverrunsItsBoundIsNotTriedAgain()
+    {
+        REQUIRE_OFFICE();
+        const QString path = file(QStringLiteral("overrun.docx"));
+        QVERIFY(writeAll(path, readAll(dataFile(QStringLiteral("slow.docx")))));
+        LibreOfficeBridge* bridge = LibreOfficeBridge::instance();
+        QVERIFY(bridge->officeProcessId() > 0);
+        const qint64 office = bridge->reportedOfficePid();
+        const Bounds quick(1500, 600, 1500);
+        LibreOfficeHost host;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!host.open(path, QStringLiteral("Word.Document")));
+        const qint64 waited = clock.elapsed();
+        // Ended, and not started again for a second try.
+        QVERIFY(!bridge->isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(office), 5000);
+        const QRegularExpressionMatch said =
+            QRegularExpression(QStringLiteral("^LibreOffice 处理“open”用了 (\\d+) 秒仍未完成，已将其结束并重新启动。$"))
+                .match(host.lastError());
+        QVERIFY2(said.hasMatch(), qPrintable(host.lastError()));
+        QVERIFY2(qAbs(said.captured(1).toInt() * 1000 - waited) <= 1000,
+                 qPrintable(QStringLiteral("%1 ms, said %2 s").arg(waited).arg(said.captured(1))));
+        QVERIFY2(waited < 5000, qPrintable(QString::number(waited)));
     }
 
     // The user gives up waiting on an open: the call returns at once, and the document LibreOffice opens later
@@ -912,11 +958,13 @@ private Q_SLOTS:
         QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
         QVERIFY(closed.wait(20000));
         QVERIFY(!host.isOpen());
-        // Nobody can say any more what LibreOffice held: the window must not drop edits silently.
-        QVERIFY(host.isModified());
-        QVERIFY(!host.lastError().isEmpty());
+        // What LibreOffice held is gone: the file holds the stored content, which must not pass for the edits.
+        QVERIFY(host.editsLost());
+        QVERIFY(!host.isModified());
+        QCOMPARE(host.lastError(), QStringLiteral("LibreOffice 已意外结束，文档中未保存的修改已丢失。"));
         QVERIFY(!host.saveInPlace());
         host.release();
+        QVERIFY(!host.editsLost());
 
         LibreOfficeHost again;
         QVERIFY2(again.open(path, QStringLiteral("Word.Document")), qPrintable(again.lastError()));

@@ -239,9 +239,32 @@ void LibreOfficeBridge::startInBackground()
         return;
     }
     // Nobody waits for the reply: readOutput() drops it.
-    const QJsonObject message{{QStringLiteral("id"), ++m_nextId},
-                              {QStringLiteral("cmd"), QStringLiteral("startOffice")}};
+    send(QStringLiteral("startOffice"), {});
+}
+
+qint64 LibreOfficeBridge::send(const QString& command, QJsonObject message)
+{
+    const qint64 id = ++m_nextId;
+    message.insert(QStringLiteral("id"), id);
+    message.insert(QStringLiteral("cmd"), command);
+    if (m_sent.isEmpty())
+        m_servingSince.start();
+    m_sent.append({id, command, false});
     m_process->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+    return id;
+}
+
+void LibreOfficeBridge::answered(qint64 id)
+{
+    for (int i = 0; i < m_sent.size(); ++i) {
+        if (m_sent.at(i).id != id)
+            continue;
+        m_sent.removeAt(i);
+        // The bridge begins the next request once it has answered the one before.
+        if (i == 0)
+            m_servingSince.start();
+        return;
+    }
 }
 
 qint64 LibreOfficeBridge::officeProcessId()
@@ -349,6 +372,7 @@ bool LibreOfficeBridge::start(QString* error)
     });
     m_stderr.clear();
     m_pending.clear();
+    m_sent.clear();
     process->start();
     if (!process->waitForStarted(10000)) {
         *error = QCoreApplication::translate("LibreOfficeBridge", "无法启动 LibreOffice 桥接进程（%1）：%2")
@@ -368,25 +392,28 @@ bool LibreOfficeBridge::call(const QString& command, QJsonObject request, QJsonO
     if (timeoutMs <= 0)
         timeoutMs = m_settings.timeoutMs;
     m_lastReason.clear();
+    QElapsedTimer since;
+    since.start();
     Wait how = Wait::Replied;
-    if (callOnce(command, request, reply, error, timeoutMs, &how))
+    if (callOnce(command, request, reply, error, timeoutMs, since, &how))
         return true;
-    if (how == Wait::TimedOut)
+    if (how == Wait::Hung || how == Wait::Overran)
         kill();
-    // A hang or a crash leaves nothing behind that this request held: it gets one fresh LibreOffice.
-    if ((how == Wait::TimedOut || how == Wait::Ended) && isRetryable(command)) {
+    // A hang or a crash leaves nothing behind that this request held: it gets one fresh LibreOffice. Work that
+    // overran its bound would only overrun it again.
+    if ((how == Wait::Hung || how == Wait::Ended) && isRetryable(command)) {
         qWarning("LibreOfficeBridge: %s failed (%s); trying once more with a fresh LibreOffice", qPrintable(command),
                  qPrintable(*error));
-        if (callOnce(command, request, reply, error, timeoutMs, &how))
+        if (callOnce(command, request, reply, error, timeoutMs, since, &how))
             return true;
-        if (how == Wait::TimedOut)
+        if (how == Wait::Hung || how == Wait::Overran)
             kill();
     }
     return false;
 }
 
 bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& request, QJsonObject* reply, QString* error,
-                                 int timeoutMs, Wait* how)
+                                 int timeoutMs, const QElapsedTimer& since, Wait* how)
 {
     *how = Wait::Ended;
     QString startError;
@@ -394,11 +421,7 @@ bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& requ
         *error = startError;
         return false;
     }
-    const qint64 id = ++m_nextId;
-    QJsonObject message = request;
-    message.insert(QStringLiteral("id"), id);
-    message.insert(QStringLiteral("cmd"), command);
-    m_process->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+    const qint64 id = send(command, request);
     m_waiting.insert(id);
 
     ++m_callDepth;
@@ -406,6 +429,8 @@ bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& requ
     --m_callDepth;
     m_waiting.remove(id);
 
+    // The time the caller actually waited, both attempts included.
+    const qint64 waited = qMax<qint64>(1, qRound64(since.elapsed() / 1000.0));
     bool ok = false;
     switch (*how) {
     case Wait::Replied: {
@@ -429,14 +454,25 @@ bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& requ
             *error += QStringLiteral(": ") + tail;
         break;
     }
-    case Wait::TimedOut:
+    case Wait::Hung:
         *error = QCoreApplication::translate("LibreOfficeBridge",
                                              "LibreOffice 没有响应（“%1”超过 %2 秒），已将其结束并重新启动。")
                      .arg(command)
-                     .arg(timeoutMs / 1000.0);
+                     .arg(waited);
+        break;
+    case Wait::Overran:
+        *error = QCoreApplication::translate("LibreOfficeBridge",
+                                             "LibreOffice 处理“%1”用了 %2 秒仍未完成，已将其结束并重新启动。")
+                     .arg(command)
+                     .arg(waited);
         break;
     case Wait::Cancelled:
-        // The bridge closes whatever this request opens, once it gets there.
+        // LibreOffice cannot abort a load: the bridge closes whatever this request opens once it gets there, and
+        // the requests behind it wait for that without being taken for a hang.
+        for (Sent& sent : m_sent) {
+            if (sent.id == id)
+                sent.cancelled = true;
+        }
         if (isRunning())
             m_process->write(QJsonDocument(QJsonObject{{QStringLiteral("cancel"), id}}).toJson(QJsonDocument::Compact) +
                              '\n');
@@ -453,20 +489,21 @@ bool LibreOfficeBridge::callOnce(const QString& command, const QJsonObject& requ
 LibreOfficeBridge::Wait LibreOfficeBridge::waitFor(qint64 id, const QString& command, int timeoutMs)
 {
     const int generation = m_generation;
-    const bool longRequest = isLongRequest(command);
     OfficeWaitIndicator* indicator = g_indicator;
     bool shown = false;
     QElapsedTimer clock;
     clock.start();
-    qint64 deadline = timeoutMs;
-    qint64 ticksAtCheck = officeCpuTicks();
-    Wait result = Wait::TimedOut;
+    // The request the bridge is serving (this one, or one sent before it) and its bound.
+    qint64 serving = -1;
+    qint64 deadline = 0;
+    qint64 ticksAtCheck = 0;
+    Wait result = Wait::Hung;
     for (;;) {
         if (m_replies.contains(id)) {
             result = Wait::Replied;
             break;
         }
-        if (!isRunning() || m_generation != generation) {
+        if (!isRunning() || m_generation != generation || m_sent.isEmpty()) {
             result = Wait::Ended;
             break;
         }
@@ -474,20 +511,35 @@ LibreOfficeBridge::Wait LibreOfficeBridge::waitFor(qint64 id, const QString& com
             result = Wait::Cancelled;
             break;
         }
-        const qint64 elapsed = clock.elapsed();
+        const Sent& head = m_sent.first();
+        if (head.id != serving) {
+            serving = head.id;
+            deadline = head.id == id                 ? timeoutMs
+                       : isLongRequest(head.command) ? m_settings.openTimeoutMs
+                                                     : m_settings.timeoutMs;
+            ticksAtCheck = officeCpuTicks();
+        }
+        const qint64 elapsed = m_servingSince.elapsed();
         if (elapsed >= deadline) {
             const qint64 ticks = officeCpuTicks();
-            if (longRequest && ticks - ticksAtCheck >= BusyTicks && elapsed < m_settings.maxBusyMs) {
+            const bool busy = ticks - ticksAtCheck >= BusyTicks;
+            // Busy is not hung, whatever the request: ending LibreOffice would cost every window its edits.
+            if (busy && elapsed < m_settings.maxBusyMs) {
                 ticksAtCheck = ticks;
-                deadline = elapsed + BusyWindowMs;
+                deadline = qMin(elapsed + BusyWindowMs, qint64(m_settings.maxBusyMs));
                 continue;
             }
-            result = Wait::TimedOut;
+            result = busy ? Wait::Overran : Wait::Hung;
             break;
         }
-        if (!shown && indicator && !g_indicatorShown && elapsed >= IndicatorDelayMs) {
+        if (!shown && indicator && !g_indicatorShown && clock.elapsed() >= IndicatorDelayMs) {
             // From here on the indicator takes the user's input; before, input waits in the queue.
-            indicator->begin(waitText(command), longRequest && command != QLatin1String("save"));
+            const bool behindCancelled = head.id != id && head.cancelled;
+            indicator->begin(behindCancelled ? QCoreApplication::translate(
+                                                   "LibreOfficeBridge",
+                                                   "LibreOffice 仍在打开一个已取消的文档，完成后即继续，请稍候...")
+                                             : waitText(command),
+                             isLongRequest(command) && command != QLatin1String("save"));
             shown = true;
             g_indicatorShown = true;
         }
@@ -495,10 +547,7 @@ LibreOfficeBridge::Wait LibreOfficeBridge::waitFor(qint64 id, const QString& com
         QTimer tick;
         tick.setSingleShot(true);
         connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(this, &LibreOfficeBridge::replyArrived, &loop, [&loop, id](qint64 got) {
-            if (got == id)
-                loop.quit();
-        });
+        connect(this, &LibreOfficeBridge::replyArrived, &loop, [&loop](qint64) { loop.quit(); });
         connect(this, &LibreOfficeBridge::processGone, &loop, &QEventLoop::quit);
         tick.start(int(qBound(qint64(1), deadline - elapsed, qint64(100))));
         loop.exec(shown ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
@@ -531,11 +580,11 @@ void LibreOfficeBridge::readOutput()
             continue;
         }
         const qint64 id = message.value(QStringLiteral("id")).toInteger(-1);
-        // A reply whose request already timed out has nobody left to read it.
-        if (m_waiting.contains(id)) {
+        answered(id);
+        // A reply whose request was cancelled has nobody left to read it.
+        if (m_waiting.contains(id))
             m_replies.insert(id, message);
-            Q_EMIT replyArrived(id);
-        }
+        Q_EMIT replyArrived(id);
     }
 }
 
@@ -577,6 +626,7 @@ void LibreOfficeBridge::processFinished()
         m_process = nullptr;
     }
     m_officePid = 0;
+    m_sent.clear();
     queueEvent({{QStringLiteral("event"), QStringLiteral("bridgeEnded")}});
     Q_EMIT processGone();
 }

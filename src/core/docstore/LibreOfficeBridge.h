@@ -3,6 +3,7 @@
 #include "docstore/OfficeProgram.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -23,10 +24,14 @@ class QProcess;
 // Notifications from LibreOffice are delivered only once no request is waiting, so that no window reacts to
 // them in the middle of another request.
 //
-// A request that outlives its bound means LibreOffice hangs: the bridge and soffice are ended by their process
-// ids (the documents they held are reported closed) and the next request starts them afresh; a request that
-// holds no document (opening, creating) is then sent once more. Work that keeps soffice busy is not a hang: a
-// long request's bound is stretched while soffice uses the processor, up to maxBusyMs.
+// The bridge serves requests one after another, and LibreOffice cannot abort a load: a cancelled open goes on
+// until LibreOffice is done with it. So the bound that decides a hang is that of the request the bridge is
+// working on, counted from when it began it: a request queued behind a cancelled open waits for it and is never
+// judged by its own bound. A request that outlives its bound while soffice uses no processor means LibreOffice
+// hangs: the bridge and soffice are ended by their process ids (the documents they held are reported closed) and
+// the next request starts them afresh; a request that holds no document (opening, creating) is then sent once
+// more. Work that keeps soffice busy is not a hang: a request's bound is stretched while soffice uses the
+// processor, up to maxBusyMs; past that LibreOffice is ended too, and nothing is sent again.
 class LibreOfficeBridge : public QObject
 {
     Q_OBJECT
@@ -48,7 +53,7 @@ public:
         int timeoutMs = 30000;
         // Opening may have to start LibreOffice first, twice on a fresh profile.
         int openTimeoutMs = 120000;
-        // A long request (opening, saving, creating) whose soffice keeps working waits at most this long.
+        // A request whose soffice keeps working runs at most this long.
         int maxBusyMs = 600000;
         // LibreOffice command names (without ".uno:") switched off in the profile before soffice starts.
         QStringList disabledCommands;
@@ -89,6 +94,8 @@ public:
     // Increases each time the bridge process starts: document ids of an earlier generation are gone.
     int generation() const { return m_generation; }
     bool isRunning() const;
+    // A request is waiting for its reply (this one may be asked from inside that wait, by a timer).
+    bool isWaiting() const { return m_callDepth > 0; }
     const Settings& currentSettings() const { return m_settings; }
     int openTimeoutMs() const { return m_settings.openTimeoutMs; }
     // How long soffice stays after the last document was released; takes effect at once.
@@ -114,11 +121,22 @@ Q_SIGNALS:
     void processGone();
 
 private:
-    enum class Wait { Replied, Ended, TimedOut, Cancelled };
+    // How a wait ended. Hung: the request being served outlived its bound while soffice did nothing; Overran:
+    // soffice kept working on it past maxBusyMs.
+    enum class Wait { Replied, Ended, Hung, Overran, Cancelled };
+    // A request sent to the bridge and not answered yet, in the order the bridge serves them.
+    struct Sent
+    {
+        qint64 id = 0;
+        QString command;
+        bool cancelled = false;
+    };
 
     bool start(QString* error);
+    qint64 send(const QString& command, QJsonObject message);
+    void answered(qint64 id);
     bool callOnce(const QString& command, const QJsonObject& request, QJsonObject* reply, QString* error, int timeoutMs,
-                  Wait* how);
+                  const QElapsedTimer& since, Wait* how);
     Wait waitFor(qint64 id, const QString& command, int timeoutMs);
     // CPU time soffice has used so far, in clock ticks (0 when unknown).
     qint64 officeCpuTicks() const;
@@ -134,6 +152,9 @@ private:
     QByteArray m_stderr;
     QHash<qint64, QJsonObject> m_replies;
     QSet<qint64> m_waiting;
+    QList<Sent> m_sent;
+    // Since the bridge began the first of m_sent.
+    QElapsedTimer m_servingSince;
     QList<QJsonObject> m_events;
     QString m_lastReason;
     qint64 m_nextId = 0;

@@ -120,9 +120,26 @@ bool LibreOfficeHost::requireDocument()
 {
     if (m_document == 0)
         return fail(QCoreApplication::translate("LibreOfficeHost", "没有打开的文档。"));
-    if (!m_bridge || m_bridge->generation() != m_generation || !m_bridge->isRunning())
-        return fail(QCoreApplication::translate("LibreOfficeHost", "LibreOffice 已结束，文档已不在其中打开。"));
+    if (!m_bridge || m_bridge->generation() != m_generation || !m_bridge->isRunning()) {
+        markLost();
+        return false;
+    }
+    if (m_editsLost)
+        return fail(lostText());
     return true;
+}
+
+QString LibreOfficeHost::lostText()
+{
+    return QCoreApplication::translate("LibreOfficeHost", "LibreOffice 已意外结束，文档中未保存的修改已丢失。");
+}
+
+void LibreOfficeHost::markLost()
+{
+    // m_open stays until the closing is reported (onDocumentClosed, onBridgeEnded).
+    if (m_document != 0)
+        m_editsLost = true;
+    m_lastError = lostText();
 }
 
 bool LibreOfficeHost::forwardResult(bool ok)
@@ -139,6 +156,7 @@ bool LibreOfficeHost::open(const QString& path, const QString& progId, bool read
     clearError();
     m_openFailure = OpenFailure::None;
     m_readOnlyNote.clear();
+    m_editsLost = false;
     // Used for this attempt only: the window asks again when it is wrong.
     const QString password = std::exchange(m_password, QString());
     if (m_document != 0 || m_external)
@@ -197,9 +215,18 @@ bool LibreOfficeHost::open(const QString& path, const QString& progId, bool read
                                  "LibreOfficeHost",
                                  "LibreOffice 不能按原格式（%1）保存此文档，文档以只读方式打开，所做的修改不能保存。")
                                  .arg(m_filter);
-        else
+        else if (why == QLatin1String("locked"))
             m_readOnlyNote = QCoreApplication::translate(
                 "LibreOfficeHost", "文档正被其他用户或程序使用，以只读方式打开，所做的修改不能保存。");
+        else if (why == QLatin1String("recommended"))
+            m_readOnlyNote = QCoreApplication::translate(
+                "LibreOfficeHost", "文档本身设置为以只读方式打开（建议只读或写保护），所做的修改不能保存。");
+        else if (why == QLatin1String("unwritable"))
+            m_readOnlyNote = QCoreApplication::translate(
+                "LibreOfficeHost", "文档的文件不可写入，文档以只读方式打开，所做的修改不能保存。");
+        else
+            m_readOnlyNote = QCoreApplication::translate("LibreOfficeHost",
+                                                         "LibreOffice 以只读方式打开了文档，所做的修改不能保存。");
     }
     m_open = true;
     m_path = path;
@@ -209,7 +236,7 @@ bool LibreOfficeHost::open(const QString& path, const QString& progId, bool read
 
 bool LibreOfficeHost::isOpen() const
 {
-    return m_external ? m_external->isOpen() : m_open;
+    return m_external ? m_external->isOpen() : m_open && !m_editsLost;
 }
 
 bool LibreOfficeHost::isReadOnly() const
@@ -272,11 +299,18 @@ bool LibreOfficeHost::isModified()
         return modified;
     }
     clearError();
-    if (m_document == 0)
+    if (m_document == 0 || !requireDocument())
         return false;
     QJsonObject reply;
-    if (!requireDocument() || !request(QStringLiteral("modified"), {{QStringLiteral("doc"), m_document}}, &reply))
-        return true;
+    if (!request(QStringLiteral("modified"), {{QStringLiteral("doc"), m_document}}, &reply)) {
+        // A request that ended LibreOffice took the document with it.
+        if (m_bridge && m_bridge->generation() == m_generation && m_bridge->isRunning())
+            return true; // still there: a save writes whatever it holds, or fails and stores nothing
+        const QString why = m_lastError;
+        markLost();
+        m_lastError = why + QLatin1Char('\n') + lostText();
+        return false;
+    }
     return reply.value(QStringLiteral("modified")).toBool();
 }
 
@@ -303,6 +337,10 @@ bool LibreOfficeHost::bringToFront()
 
 QRect LibreOfficeHost::windowRect()
 {
+    // Placing a window is not worth a request queued behind another one (a timer fires while an open waits): the
+    // waiting request keeps the wait indicator, which the user may need to cancel it.
+    if (m_bridge && m_bridge->isWaiting())
+        return QRect();
     QJsonObject reply;
     if (m_external || !requireDocument() ||
         !request(QStringLiteral("windowRect"), {{QStringLiteral("doc"), m_document}}, &reply))
@@ -326,6 +364,7 @@ void LibreOfficeHost::release()
     m_filter.clear();
     m_protected = false;
     m_readOnlyNote.clear();
+    m_editsLost = false;
     m_open = false;
     m_readOnly = false;
     m_path.clear();
@@ -338,7 +377,7 @@ void LibreOfficeHost::onDocumentClosed(int generation, qint64 document, const QS
         return;
     m_open = false;
     if (reason == QLatin1String("ended"))
-        m_lastError = QCoreApplication::translate("LibreOfficeHost", "LibreOffice 意外结束。");
+        markLost();
     Q_EMIT documentClosed();
 }
 
@@ -347,7 +386,7 @@ void LibreOfficeHost::onBridgeEnded(int generation)
     if (generation != m_generation || m_document == 0 || !m_open)
         return;
     m_open = false;
-    m_lastError = QCoreApplication::translate("LibreOfficeHost", "LibreOffice 桥接进程意外结束。");
+    markLost();
     Q_EMIT documentClosed();
 }
 

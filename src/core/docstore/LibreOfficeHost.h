@@ -73,7 +73,11 @@ public:
 
 private:
     bool request(const QString& command, QJsonObject args, QJsonObject* reply = nullptr, int timeoutMs = 0);
+    // False when no document is open or it was lost with LibreOffice (then marked lost).
     bool requireDocument();
+    static QString lostText();
+    // LibreOffice ended under the document: its unsaved edits are gone.
+    void markLost();
     bool forwardResult(bool ok);
     LibreOfficeBridge* bridge() const;
     void onDocumentClosed(int generation, qint64 document, const QString& reason);

@@ -54,9 +54,13 @@ public:
     virtual bool setCaption(const QString& caption) = 0;
     // Writes the edited document into the file it was opened from.
     virtual bool saveInPlace() = 0;
-    // True while the document has edits not written by saveInPlace(). When the host cannot tell, it answers
-    // true (so that no edit is dropped silently) and says why in lastError().
+    // True while the document has edits not written by saveInPlace(). False once the document was lost with its
+    // application (editsLost()): its file holds what was stored before, and storing it would pass that off as the
+    // user's work.
     virtual bool isModified() = 0;
+    // The application ended under the open document: edits not written by saveInPlace() are gone, and nothing of
+    // this document may be stored any more. lastError() says so.
+    bool editsLost() const { return m_editsLost; }
     virtual bool showTrackedChanges(bool show) = 0;
     // Raises the application's window above others.
     virtual bool bringToFront() = 0;
@@ -85,6 +89,7 @@ protected:
     QString m_lastError;
     OpenFailure m_openFailure = OpenFailure::None;
     QString m_readOnlyNote;
+    bool m_editsLost = false;
     QString m_path;
     QString m_progId;
 };

@@ -139,7 +139,10 @@ class Doc:
         self.module = ""
         self.filter = ""
         self.read_only = False
-        self.read_only_reason = ""  # "format": its filter cannot store it back; "locked": another user has it
+        # Why it opened read-only when asked for writing: "format" (its filter cannot store it back), "locked"
+        # (another user's lock), "recommended" (the file asks to be opened read-only), "unwritable" (the file
+        # cannot be written), "other".
+        self.read_only_reason = ""
         self.protected = False  # opened with a password: saved back with the same one
         self.closed = False
         self.closed_reason = ""  # "user": closed in LibreOffice; "ended": LibreOffice ended
@@ -150,6 +153,7 @@ class Doc:
         self.listener = None
         self.tracked = None  # StatusListener of .uno:ShowTrackedChanges (Writer)
         self.edited = False  # an undo step was seen, or the client changed the document itself
+        self.handler = None  # the LoadHandler of the last load
 
 
 class DocListener(unohelper.Base, XCloseListener, XDocumentEventListener):
@@ -223,6 +227,7 @@ class LoadHandler(unohelper.Base, XInteractionHandler):
         self.password_asked = False
         self.wrong_password = False
         self.broken = False
+        self.locked = False
         self.other = []
 
     def handle(self, request):
@@ -246,6 +251,7 @@ class LoadHandler(unohelper.Base, XInteractionHandler):
             wanted = ["Approve", "Abort", "Disapprove"]
         elif "Lock" in kind:
             # Another user's lock file: approving opens the document read-only.
+            self.locked = True
             wanted = ["Approve", "Abort", "Disapprove"]
         elif kind.endswith("ErrorCodeRequest"):
             if getattr(question, "ErrCode", 0) == ERRCODE_WRONG_PASSWORD:
@@ -274,6 +280,21 @@ def filter_can_store(ctx, name):
         return False
     flags = int(props.get("Flags", 0))
     return bool(flags & FILTER_IMPORT) and bool(flags & FILTER_EXPORT)
+
+
+def read_only_reason(model, doc):
+    """Why LibreOffice opened a document read-only that was asked for writing."""
+    if doc.handler is not None and doc.handler.locked:
+        return "locked"
+    try:
+        # Set by the file itself: Excel's "read-only recommended" or write reservation, Word's write protection.
+        if model.createInstance("com.sun.star.document.Settings").getPropertyValue("LoadReadonly"):
+            return "recommended"
+    except Exception:
+        pass
+    if not os.access(doc.path, os.W_OK):
+        return "unwritable"
+    return "other"
 
 
 def module_of(model):
@@ -614,6 +635,7 @@ class Bridge:
 
     def load(self, doc, read_only, password):
         handler = LoadHandler()
+        doc.handler = handler
         props = [pv("Hidden", self.headless), pv("ReadOnly", read_only), pv("InteractionHandler", handler),
                  pv("MacroExecutionMode", 0)]  # documents come from the store: never run their macros
         if password:
@@ -659,6 +681,11 @@ class Bridge:
         password = req.get("password") or ""
         asked_read_only = bool(req.get("readOnly"))
         model = self.load(doc, asked_read_only, password)
+        if self.is_cancelled(req.get("id")):
+            # Nobody waits for it: no second load, nothing more for LibreOffice to do.
+            close_model(model, None)
+            self.cleanup_needed = True
+            raise BridgeError("已取消。")
         # The type LibreOffice detected decides the module: a workbook named .docx opens in Calc.
         actual = module_of(model)
         if not actual:
@@ -681,7 +708,7 @@ class Bridge:
         doc.module = module_of(model) or actual
         doc.read_only = bool(model.isReadonly())
         if doc.read_only and not doc.read_only_reason and not asked_read_only:
-            doc.read_only_reason = "locked"  # another user's lock file: LibreOffice opened it read-only
+            doc.read_only_reason = read_only_reason(model, doc)
         # Read-only ones too: a document that reports changes asks to be saved when it is closed.
         settle_modified(model)
         doc.stamp = file_stamp(doc.path)
@@ -941,6 +968,10 @@ class Bridge:
     def cancel(self, rid):
         with self.state_lock:
             self.cancelled.add(rid)
+
+    def is_cancelled(self, rid):
+        with self.state_lock:
+            return rid in self.cancelled
 
     def take_cancelled(self, rid):
         with self.state_lock:

@@ -475,11 +475,27 @@ void frmDocument::runCommand(const QString& key)
     command(this);
 }
 
+void frmDocument::tellEditsLost()
+{
+    if (m_lossTold)
+        return;
+    m_lossTold = true;
+    Prompt::error(this, tr("LibreOffice 已意外结束，文档“%1”中未保存的修改已丢失，没有保存任何内容。").arg(caption()));
+}
+
 bool frmDocument::prepareCopy(QString* copy)
 {
+    // The file still holds what was stored before: storing it would pass that off as the user's work.
+    if (m_host && m_host->editsLost()) {
+        tellEditsLost();
+        return false;
+    }
     // After the user closed the document in its application its file already holds what was kept.
     if (m_host && m_host->isOpen() && !m_host->saveInPlace()) {
-        Prompt::error(this, m_host->lastError());
+        if (m_host->editsLost())
+            tellEditsLost();
+        else
+            Prompt::error(this, m_host->lastError());
         return false;
     }
     QString error;
@@ -693,13 +709,16 @@ frmDocument::Busy::~Busy()
 
 bool frmDocument::runClosingSequence()
 {
-    // A read-only window offers no way to store, so there is nothing to ask.
+    // A read-only window offers no way to store, so there is nothing to ask. A document lost with LibreOffice
+    // has nothing left to store (isModified() says false): the user learns that his edits are gone.
     if (canStore() && m_host->isModified()) {
         if (Prompt::ask(this, tr("保存文档的更改吗?"), Prompt::Buttons::YesNo, Prompt::Answer::Yes) ==
                 Prompt::Answer::Yes &&
             !storeEdits())
             return false;
     }
+    if (m_host && m_host->editsLost())
+        tellEditsLost();
     releaseUserLock(m_fileId);
     if (m_host)
         m_host->release();

@@ -139,6 +139,8 @@ private:
     void runCommand(const QString& key);
     // Steps 1 and 2 of a save: the host writes the document into its file, which is copied for storing.
     bool prepareCopy(QString* copy);
+    // LibreOffice ended under the document: says once that its unsaved edits are lost.
+    void tellEditsLost();
     // "保存文档" itself: store, then show the outcome; true when something was stored.
     bool storeEdits();
     SaveResult saveDoc(const QString& copy, const QString& name, const QString& ext, int isVer);
@@ -164,6 +166,7 @@ private:
     bool m_closed = false;
     bool m_closePending = false;
     bool m_waitingForSave = false;
+    bool m_lossTold = false;
 
     QToolBar* m_toolbar = nullptr;
     QHash<QString, QAction*> m_actions;

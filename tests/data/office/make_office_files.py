@@ -16,6 +16,9 @@
 #   old.xls         an Excel 4.0 (BIFF4) worksheet, a format LibreOffice reads but cannot write (written here
 #                   record by record, since LibreOffice has no filter to write it)
 #   notes.doc       plain text named .doc: LibreOffice reads it through its text filter
+#   readonly.xlsx   a workbook that asks to be opened read-only (Excel's "read-only recommended")
+#   slow.docx       a Word document with a table of 3,000 rows, which LibreOffice takes seconds to load
+# The last two are written part by part (ooxml_package), without LibreOffice.
 import os
 import re
 import shutil
@@ -24,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 import uno
 from com.sun.star.awt import Rectangle
@@ -152,6 +156,62 @@ def biff4_worksheet():
             + number(0, 42.5) + number(1, 7.0) + record(0x000A))  # EOF
 
 
+def ooxml_package(path, main_type, main_part, main_xml, parts=()):
+    """An Office Open XML package: its content types, its relationship to the main part, the main part and further
+    parts given as (name, content type or None, text)."""
+    overrides = [(main_part, main_type)] + [(name, kind) for name, kind, _ in parts if kind]
+    types = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+             '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="xml" ContentType="application/xml"/>'
+             + "".join('<Override PartName="/%s" ContentType="%s"/>' % o for o in overrides) + '</Types>')
+    rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+            '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/'
+            'officeDocument" Target="%s"/></Relationships>' % main_part)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", types)
+        z.writestr("_rels/.rels", rels)
+        z.writestr(main_part, main_xml)
+        for name, _, text in parts:
+            z.writestr(name, text)
+
+
+SPREADSHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+RELATIONSHIP_NS = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+
+
+def readonly_workbook(path):
+    workbook = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+                '<workbook xmlns="%s" xmlns:r="%s"><fileSharing readOnlyRecommended="1"/>'
+                '<sheets><sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>'
+                % (SPREADSHEET_NS, RELATIONSHIP_NS))
+    workbook_rels = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+                     '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                     '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>'
+                     % RELATIONSHIP_NS)
+    sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><worksheet xmlns="%s"><sheetData>'
+             '<row r="1"><c r="A1" t="inlineStr"><is><t>只读建议 read-only recommended</t></is></c></row>'
+             '</sheetData></worksheet>' % SPREADSHEET_NS)
+    ooxml_package(path, "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml",
+                  "xl/workbook.xml", workbook,
+                  [("xl/_rels/workbook.xml.rels", None, workbook_rels),
+                   ("xl/worksheets/sheet1.xml",
+                    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml", sheet)])
+
+
+def slow_document(path, rows=3000):
+    def cell(text):
+        return "<w:tc><w:p><w:r><w:t>%s</w:t></w:r></w:p></w:tc>" % text
+    body = "".join("<w:tr>%s%s</w:tr>" % (cell("第 %d 行 row %d" % (i, i)), cell(str(i * 3))) for i in range(rows))
+    document = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
+                '<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>'
+                '<w:tbl><w:tblGrid><w:gridCol w:w="4000"/><w:gridCol w:w="3000"/></w:tblGrid>%s</w:tbl><w:p/>'
+                '</w:body></w:document>' % body)
+    ooxml_package(path, "application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml",
+                  "word/document.xml", document)
+
+
 def main():
     work = tempfile.mkdtemp(prefix="pelmora-make-office-")
     os.environ["HOME"] = work
@@ -198,6 +258,8 @@ def main():
             f.write(biff4_worksheet())
         with open(out("notes.doc"), "w", encoding="utf-8") as f:
             f.write("Plain text notes\nsecond line\n")
+        readonly_workbook(out("readonly.xlsx"))
+        slow_document(out("slow.docx"))
 
         with open(out("PASSWORDS"), "w", encoding="utf-8") as f:
             for name in sorted(PASSWORDS):

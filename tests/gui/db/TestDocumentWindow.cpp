@@ -20,12 +20,15 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+
 #include <QtTest>
+#include <csignal>
 
 // The document window of the signed-in user u1, opened through the open window, with LibreOffice running for real
 // (headless): one soffice serves the whole program.
@@ -353,6 +356,11 @@ private Q_SLOTS:
                                        << "refused"
                                        << QStringList{
                                               QStringLiteral("文档已损坏或格式无法识别，LibreOffice 无法打开。")};
+        QTest::newRow("workbook asking to be opened read-only")
+            << "readonly.xlsx"
+            << "xlsx"
+            << "read-only"
+            << QStringList{QStringLiteral("文档本身设置为以只读方式打开（建议只读或写保护），所做的修改不能保存。")};
         QTest::newRow("PowerPoint 97 encryption")
             << "protected.ppt"
             << "ppt"
@@ -615,6 +623,107 @@ private Q_SLOTS:
         QCOMPARE(prompt().texts(), expected);
         QCOMPARE(storedText(id), yes ? QStringLiteral("unsaved edit") : QStringLiteral("stored"));
         QVERIFY(!row(id).isKey);
+    }
+
+    // LibreOffice cannot abort a load: after the user cancelled a slow open in one window, another window's calls
+    // wait for that load instead of being taken for a hang (which would end LibreOffice and its edits with it).
+    void cancellingASlowOpenKeepsAnotherWindowsEdits()
+    {
+        REQUIRE_OFFICE();
+        const qint64 mine = addDocument(QStringLiteral("编辑中"), QStringLiteral("docx"), QStringLiteral("stored"));
+        const qint64 slow = addKeptFile(QStringLiteral("slow.docx"), QStringLiteral("大表格"), QStringLiteral("docx"));
+        QPointer<frmDocument> w = open(mine);
+        QVERIFY(w);
+        QVERIFY(office(w)->setDocumentText(QStringLiteral("kept edit")));
+
+        // A short call's bound far shorter than the load: judged by its own bound, the window's first call after the
+        // cancel would be taken for a hang.
+        const LibreOfficeBridge::Settings saved = LibreOfficeBridge::settings();
+        LibreOfficeBridge::Settings quick = saved;
+        quick.timeoutMs = 1000;
+        LibreOfficeBridge::setSettings(quick);
+        // The wait dialogs as they show; the open's own has a cancel button, which the user clicks.
+        QStringList waits;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&waits] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(top);
+                if (!dialog || !dialog->isVisible() || dialog->objectName() != QLatin1String("OfficeProgress"))
+                    continue;
+                if (waits.isEmpty() || waits.last() != dialog->labelText())
+                    waits << dialog->labelText();
+                if (auto* cancel = dialog->findChild<QPushButton*>())
+                    cancel->click();
+            }
+        });
+        user.start(20);
+        QVERIFY2(!open(slow), qPrintable(waits.join(QLatin1Char('|')) + QStringLiteral(" / ") +
+                                         prompt().texts().join(QLatin1Char('|'))));
+        QCOMPARE(prompt().texts(), QStringList{QStringLiteral("已取消。")});
+        QVERIFY(!row(slow).isKey);
+
+        prompt().clear();
+        prompt().answers.enqueue(Prompt::Answer::Yes);
+        w->close();
+        user.stop();
+        LibreOfficeBridge::setSettings(saved);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        QCOMPARE(prompt().texts(), (QStringList{QStringLiteral("保存文档的更改吗?"), QStringLiteral("保存成功!")}));
+        QCOMPARE(storedText(mine), QStringLiteral("kept edit"));
+        // The window's call did wait behind the cancelled load.
+        QCOMPARE(waits, (QStringList{QStringLiteral("正在用 LibreOffice 打开文档，请稍候..."),
+                                     QStringLiteral("LibreOffice 仍在打开一个已取消的文档，完成后即继续，请稍候...")}));
+    }
+
+    // LibreOffice (or its bridge) ends under an edited document, before or while the user saves: the window says
+    // that the edits are lost, stores nothing and reports no success.
+    void editsLostWithLibreOfficeAreNotStored_data()
+    {
+        QTest::addColumn<bool>("bridge");
+        QTest::addColumn<bool>("saveAfterwards");
+        QTest::newRow("soffice killed") << false << false;
+        QTest::newRow("bridge killed") << true << false;
+        QTest::newRow("soffice killed, then saved") << false << true;
+        QTest::newRow("bridge killed, then saved") << true << true;
+    }
+    void editsLostWithLibreOfficeAreNotStored()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(bool, bridge);
+        QFETCH(bool, saveAfterwards);
+        const qint64 id = addDocument(QStringLiteral("丢失"), QStringLiteral("docx"), QStringLiteral("stored"));
+        QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET IsKey=1, KeyUser='u1' WHERE ID=?"), {id}));
+        const DocumentRow before = row(id);
+        const QByteArray content = storedBytes(id);
+        QPointer<frmDocument> w = open(id);
+        QVERIFY(w);
+        QVERIFY(office(w)->setDocumentText(QStringLiteral("unsaved edit")));
+        LibreOfficeBridge* office = LibreOfficeBridge::instance();
+        const qint64 pid = bridge ? office->processId() : office->officeProcessId();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+        // Before the window has heard of it.
+        if (saveAfterwards)
+            trigger(w, "bcwd");
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 20000);
+        const QStringList texts = prompt().texts();
+        QVERIFY2(!texts.contains(QStringLiteral("保存成功!")), qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY2(!texts.contains(QStringLiteral("保存文档的更改吗?")), qPrintable(texts.join(QLatin1Char('|'))));
+        const QString lost =
+            QStringLiteral("LibreOffice 已意外结束，文档“丢失.docx”中未保存的修改已丢失，没有保存任何内容。");
+        QVERIFY2(texts.count(lost) == 1, qPrintable(texts.join(QLatin1Char('|'))));
+        if (saveAfterwards)
+            QVERIFY2(texts.contains(QStringLiteral("对不起，保存失败!")), qPrintable(texts.join(QLatin1Char('|'))));
+        else
+            QCOMPARE(texts, QStringList{lost});
+        const DocumentRow after = row(id);
+        QCOMPARE(after.updateTime, before.updateTime);
+        QCOMPARE(after.fileSize, before.fileSize);
+        QCOMPARE(storedBytes(id), content);
+        QVERIFY(!after.isKey);
+        // A fresh LibreOffice serves the tests after this one.
+        QCOMPARE(storedText(id), QStringLiteral("stored"));
+        m_officePid = office->officeProcessId();
     }
 
     void aConcurrentSaveIsNotOverwritten()

@@ -1175,7 +1175,7 @@ Note: a locked, original or default version cannot be deleted.</translation>
     </message>
     <message>
         <source>文档的文件不可写入，文档以只读方式打开，所做的修改不能保存。</source>
-        <translation>The document's file cannot be written, so it was opened read-only; changes cannot be saved.</translation>
+        <translation>The document&apos;s file cannot be written, so it was opened read-only; changes cannot be saved.</translation>
     </message>
     <message>
         <source>LibreOffice 以只读方式打开了文档，所做的修改不能保存。</source>
@@ -1188,10 +1188,6 @@ Note: a locked, original or default version cannot be deleted.</translation>
     <message>
         <source>没有打开的文档。</source>
         <translation>No document is open.</translation>
-    </message>
-    <message>
-        <source>LibreOffice 已结束，文档已不在其中打开。</source>
-        <translation>LibreOffice has ended; the document is no longer open in it.</translation>
     </message>
     <message>
         <source>此窗口已经打开了一个文档。</source>
@@ -1228,14 +1224,6 @@ Note: a locked, original or default version cannot be deleted.</translation>
     <message>
         <source>只有文字文档可以显示或隐藏修订留痕。</source>
         <translation>Only text documents can show or hide tracked changes.</translation>
-    </message>
-    <message>
-        <source>LibreOffice 意外结束。</source>
-        <translation>LibreOffice ended unexpectedly.</translation>
-    </message>
-    <message>
-        <source>LibreOffice 桥接进程意外结束。</source>
-        <translation>The LibreOffice bridge process ended unexpectedly.</translation>
     </message>
 </context>
 <context>
@@ -2324,6 +2312,49 @@ Every command has --help.
     </message>
 </context>
 <context>
+    <name>frmAccess</name>
+    <message>
+        <source>帐号(姓名)</source>
+        <translation>Account (name)</translation>
+    </message>
+    <message>
+        <source>所在部门</source>
+        <translation>Department</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>关闭(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>直接授予</source>
+        <translation>Granted directly</translation>
+    </message>
+    <message>
+        <source>继承自 %1</source>
+        <translation>Inherited from %1</translation>
+    </message>
+    <message>
+        <source>共享（可写）</source>
+        <translation>Shared (writable)</translation>
+    </message>
+    <message>
+        <source>共享（只读）</source>
+        <translation>Shared (read only)</translation>
+    </message>
+    <message>
+        <source>访问权限 - %1</source>
+        <translation>Access - %1</translation>
+    </message>
+    <message>
+        <source>访问权限 - %1\%2</source>
+        <translation>Access - %1\%2</translation>
+    </message>
+</context>
+<context>
     <name>frmBrowser</name>
     <message>
         <source>加载中</source>
@@ -2664,6 +2695,10 @@ Every command has --help.
     <message>
         <source>人员选择</source>
         <translation>Choose People</translation>
+    </message>
+    <message>
+        <source>访问权限</source>
+        <translation>Access</translation>
     </message>
 </context>
 <context>

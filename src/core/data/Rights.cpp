@@ -99,14 +99,9 @@ bool HasFolderRight(Db& db, qint64 folderId, const QString& rightName, const QSt
         return false;
     const QList<FolderRightEntry> entries = ParseFolderRights(zxfwqx);
 
-    // The folder's own entry: the last one wins.
-    const FolderRightEntry* decisive = nullptr;
-    for (const FolderRightEntry& e : entries) {
-        if (e.folderId == folderId)
-            decisive = &e;
-    }
+    const FolderRightEntry* decisive = DecisiveFolderEntry(entries, folderId, {}, {});
     if (!decisive) {
-        // Inherited: the last entry in string order that names a visible ancestor.
+        // No entry of its own: an ancestor's entry decides, as far as the account sees the ancestors.
         FolderTable ancestors;
         if (!ancestors.loadAncestors(db, 2, folderId))
             return false;
@@ -122,17 +117,33 @@ bool HasFolderRight(Db& db, qint64 folderId, const QString& rightName, const QSt
                 return false;
             visible = idSet(lists.visibleIds);
         }
-        QSet<qint64> kept;
-        for (qint64 id : chain) {
-            if (visible.contains(id))
-                kept.insert(id);
-        }
-        for (const FolderRightEntry& e : entries) {
-            if (kept.contains(e.folderId))
-                decisive = &e;
-        }
+        decisive = DecisiveFolderEntry(entries, folderId, chain, visible);
     }
     return decisive && decisive->has(index);
+}
+
+const FolderRightEntry* DecisiveFolderEntry(const QList<FolderRightEntry>& entries, qint64 folderId,
+                                            const QList<qint64>& chain, const QSet<qint64>& visible)
+{
+    // The folder's own entry: the last one wins.
+    const FolderRightEntry* decisive = nullptr;
+    for (const FolderRightEntry& e : entries) {
+        if (e.folderId == folderId)
+            decisive = &e;
+    }
+    if (decisive)
+        return decisive;
+    // Inherited: the last entry in string order that names a visible ancestor.
+    QSet<qint64> kept;
+    for (qint64 id : chain) {
+        if (id != folderId && visible.contains(id))
+            kept.insert(id);
+    }
+    for (const FolderRightEntry& e : entries) {
+        if (kept.contains(e.folderId))
+            decisive = &e;
+    }
+    return decisive;
 }
 
 FolderTrees::PublicLists ExpandFolderRights(const QString& zxfwqx, const FolderTable& publicFolders)

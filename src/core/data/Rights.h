@@ -2,7 +2,10 @@
 
 #include "data/FolderTrees.h"
 #include "data/Outcome.h"
+#include "data/RightsStrings.h"
 
+#include <QList>
+#include <QSet>
 #include <QString>
 
 class Db;
@@ -35,6 +38,12 @@ Outcome RequireManager(Db& db, const QString& account);
 bool HasFolderRight(Db& db, qint64 folderId, const QString& rightName, const QString& account,
                     const QString* visibleIds = nullptr);
 
+// The entry that decides an account's rights on folderId among the entries of its ZxFwQX: its own entry for the
+// folder (the last one); without one, the last entry in string order naming a folder of chain (the folder's
+// ancestors, top down) that is in visible. nullptr when none decides (no right at all).
+const RightsStrings::FolderRightEntry* DecisiveFolderEntry(const QList<RightsStrings::FolderRightEntry>& entries,
+                                                           qint64 folderId, const QList<qint64>& chain,
+                                                           const QSet<qint64>& visible);
 // The account's visible and root public folders from its ZxFwQX: rootIds "0" and the root entries' ids;
 // visibleIds "0", the root ids, "0", the other entries' ids, then every folder below a listed folder on which the
 // account holds "子文件夹继承". A missing account gives "0,0" and "0". False with an error on a database error.

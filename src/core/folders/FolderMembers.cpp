@@ -2,6 +2,7 @@
 
 #include "data/Db.h"
 #include "data/FolderTable.h"
+#include "data/FolderTrees.h"
 #include "data/OperationLog.h"
 #include "data/Rights.h"
 
@@ -111,7 +112,7 @@ Outcome FolderMembers::save(qint64 folderId, const QList<Row>& rows, const QList
     return write(folderId, rows, &shown);
 }
 
-Outcome FolderMembers::write(qint64 folderId, const QList<Row>& rows, const QList<Row>* shown)
+Outcome FolderMembers::mayManage(qint64 folderId)
 {
     bool ok = false;
     const bool creator = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_Zx_Class WHERE ID=? AND Creator=?"),
@@ -123,6 +124,88 @@ Outcome FolderMembers::write(qint64 folderId, const QList<Row>& rows, const QLis
     const bool manager = Rights::RequireManager(m_db, m_user.usercode).ok();
     if (!manager && !creator && !Rights::HasFolderRight(m_db, folderId, QStringLiteral("成员管理"), m_user.usercode))
         return Outcome::refused(QCoreApplication::translate("FolderMembers", "您无权进行成员管理。"));
+    return Outcome::done();
+}
+
+Outcome FolderMembers::access(qint64 folderId, qint64 fileId, QList<Access>* lines)
+{
+    lines->clear();
+    const Outcome allowed = mayManage(folderId);
+    if (!allowed.ok())
+        return allowed;
+    QString error;
+    FolderTable depts, folders;
+    if (!depts.loadAll(m_db, 3, &error) || !folders.loadAll(m_db, 2, &error))
+        return Outcome::failed(error);
+    if (!folders.contains(folderId))
+        return Outcome::refused(QCoreApplication::translate("FolderMembers", "记录不存在。"));
+    const QList<qint64> chain = folders.chain(folderId);
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID, ZH, XM, Dept_ID, ZxFwQX FROM T_User ORDER BY ID"));
+    if (!q.isActive())
+        return Outcome::failed(m_db.lastError());
+    QHash<QString, qint64> idByCode;
+    QHash<qint64, QPair<QString, QString>> shown; // id -> display, department
+    QHash<int, qint64> inheritedFrom;             // line -> the folder whose entry decides
+    while (q.next()) {
+        Access a;
+        a.userId = q.value(0).toLongLong();
+        a.display = q.value(1).toString() + QLatin1Char('(') + q.value(2).toString() + QLatin1Char(')');
+        a.department = departmentPath(depts, q.value(3).toLongLong());
+        idByCode.insert(q.value(1).toString().toLower(), a.userId);
+        shown.insert(a.userId, {a.display, a.department});
+        const QString zxfwqx = q.value(4).toString();
+        const QList<FolderRightEntry> entries = RightsStrings::ParseFolderRights(zxfwqx);
+        if (entries.isEmpty())
+            continue;
+        // Reached when the folder is in his public tree: his own entry, or below an entry he inherits through.
+        QSet<qint64> visible;
+        for (const QString& id : Rights::ExpandFolderRights(zxfwqx, folders).visibleIds.split(QLatin1Char(',')))
+            visible.insert(id.toLongLong());
+        if (!visible.contains(folderId))
+            continue;
+        const FolderRightEntry* decisive = Rights::DecisiveFolderEntry(entries, folderId, chain, visible);
+        if (!decisive)
+            continue;
+        a.source = decisive->folderId == folderId ? Access::Source::Own : Access::Source::Inherited;
+        if (a.source == Access::Source::Inherited)
+            inheritedFrom.insert(lines->size(), decisive->folderId);
+        a.rights = {decisive->has(0), decisive->has(1), decisive->has(2),
+                    decisive->has(3), decisive->has(4), decisive->has(5)};
+        *lines << a;
+    }
+    q.finish();
+    // Read once the user rows are done: the path queries share the connection.
+    for (auto it = inheritedFrom.cbegin(); it != inheritedFrom.cend(); ++it)
+        (*lines)[it.key()].fromPath = FolderTrees::FolderPath(m_db, it.value(), 2);
+    if (fileId <= 0)
+        return Outcome::done();
+    QSqlQuery shares =
+        m_db.exec(QStringLiteral("SELECT UserCode, IsReadOnly FROM T_FileShare WHERE FileID=?"), {fileId});
+    if (!shares.isActive())
+        return Outcome::failed(m_db.lastError());
+    QList<Access> shared;
+    while (shares.next()) {
+        const qint64 id = idByCode.value(shares.value(0).toString().toLower());
+        if (id <= 0)
+            continue;
+        Access a;
+        a.userId = id;
+        a.display = shown.value(id).first;
+        a.department = shown.value(id).second;
+        a.source = Access::Source::Shared;
+        a.writable = shares.value(1).toInt() != 0;
+        shared << a;
+    }
+    std::sort(shared.begin(), shared.end(), [](const Access& x, const Access& y) { return x.userId < y.userId; });
+    *lines << shared;
+    return Outcome::done();
+}
+
+Outcome FolderMembers::write(qint64 folderId, const QList<Row>& rows, const QList<Row>* shown)
+{
+    const Outcome allowed = mayManage(folderId);
+    if (!allowed.ok())
+        return allowed;
 
     // The grid's rows by user; a user listed twice keeps his last row.
     QHash<qint64, RightsStrings::MemberTicks> grid;

@@ -30,6 +30,19 @@ public:
         RightsStrings::MemberTicks ticks;
     };
 
+    // One line of the access view: a user who reaches the folder, and how.
+    struct Access
+    {
+        enum class Source { Own, Inherited, Shared };
+        qint64 userId = 0;
+        QString display;    // ZH + "(" + XM + ")"
+        QString department; // path text of the main department
+        Source source = Source::Own;
+        QString fromPath;                  // Inherited: the folder whose entry decides
+        RightsStrings::MemberTicks rights; // Own and Inherited: the deciding entry's rights
+        bool writable = false;             // Shared: the share lets him write
+    };
+
     FolderMembers(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
 
     // The folder's members in user id order, with a fixed number of statements.
@@ -48,7 +61,14 @@ public:
     // changes to different users (for the same user the later save wins).
     Outcome save(qint64 folderId, const QList<Row>& rows, const QList<Row>& shown);
 
+    // Everyone who reaches the folder: each user who sees it in his public tree with the entry that decides his
+    // rights there (his own, or an ancestor's he inherits), in user id order; with fileId, then the users the
+    // document is shared with. Only for those who may manage the folder's members (as the save).
+    Outcome access(qint64 folderId, qint64 fileId, QList<Access>* lines);
+
 private:
+    // Whether the signed-in user may manage the folder's members: a manager, its creator or 成员管理 on it.
+    Outcome mayManage(qint64 folderId);
     // rows, and for a merge the grid as shown (nullptr: the rows are the whole list).
     Outcome write(qint64 folderId, const QList<Row>& rows, const QList<Row>* shown);
 

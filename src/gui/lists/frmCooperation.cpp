@@ -13,6 +13,7 @@
 #include "gui/app/Twips.h"
 #include "gui/app/Workspace.h"
 #include "gui/docstore/frmOpenFile.h"
+#include "gui/folders/frmAccess.h"
 #include "gui/folders/frmClassSelUser.h"
 #include "gui/lists/ListItem.h"
 #include "gui/lists/ListKeys.h"
@@ -175,9 +176,12 @@ QWidget* frmCooperation::buildMemberPane()
 {
     auto* pane = new QWidget(this);
     pane->setObjectName(QStringLiteral("MemberPane"));
-    m_memberCommands = keyedToolbar(
-        pane, "Toolbar2",
-        {{"tjcy", tr("添加成员")}, {"yccy", tr("移除成员")}, {"bclb", tr("保存列表")}, {"sxlb", tr("刷新列表")}});
+    m_memberCommands = keyedToolbar(pane, "Toolbar2",
+                                    {{"tjcy", tr("添加成员")},
+                                     {"yccy", tr("移除成员")},
+                                     {"bclb", tr("保存列表")},
+                                     {"sxlb", tr("刷新列表")},
+                                     {"fwqx", tr("访问权限")}});
     connect(m_memberCommands, &QToolBar::actionTriggered, this,
             [this](QAction* action) { runMemberCommand(action->objectName()); });
 
@@ -474,6 +478,29 @@ void frmCooperation::runMemberCommand(const QString& key)
         saveMembers();
     else if (key == QLatin1String("sxlb"))
         GetHxZxFw();
+    else if (key == QLatin1String("fwqx"))
+        showAccess();
+}
+
+void frmCooperation::showAccess()
+{
+    // With a document row current, its shares are listed too.
+    qint64 fileId = 0;
+    QString name;
+    if (QTreeWidgetItem* item = m_list->currentItem()) {
+        const QString key = item->data(0, KeyRole).toString();
+        if (key.startsWith(kFile)) {
+            fileId = key.mid(kFile.size()).toLongLong();
+            name = item->text(0);
+        }
+    }
+    auto* view = new frmAccess(this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    if (!view->load(folderId(), fileId, name)) {
+        view->close();
+        return;
+    }
+    view->show();
 }
 
 void frmCooperation::addMembers()

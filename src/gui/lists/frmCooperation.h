@@ -55,6 +55,8 @@ public:
 
     // Loads the member grid of the folder.
     void GetHxZxFw();
+    // "访问权限": who reaches the folder (and the current document) and how.
+    void showAccess();
     QTableWidget* memberGrid() const { return m_members; }
     // The member-selection window "添加成员" opened, while it is open.
     frmClassSelUser* memberSelection() const;

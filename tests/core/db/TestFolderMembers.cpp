@@ -3,6 +3,7 @@
 #include "TestEnv.h"
 #include "data/CurrentUser.h"
 #include "data/Db.h"
+#include "data/FolderTrees.h"
 #include "folders/FolderMembers.h"
 
 #include <QApplication>
@@ -108,6 +109,60 @@ private Q_SLOTS:
             QVERIFY(db().run(QStringLiteral("INSERT INTO T_User(ZH,XM,Dept_ID) VALUES(?,?,1)"),
                              {QStringLiteral("u%1").arg(i), QStringLiteral("用户u%1").arg(i)}));
         readIds();
+    }
+
+    // The access view of folder R below P > Q: own entries, entries inherited from an ancestor the user sees
+    // (the last one in his string decides), nothing for an entry without inheritance or elsewhere, then the
+    // document's shares; only for those who may manage the members.
+    void accessListsOwnInheritedAndShared()
+    {
+        const qint64 r = addFolder(QStringLiteral("R"), m_q);
+        const auto id = [](qint64 v) { return QString::number(v); };
+        setZx("u1", id(m_q) + ",1,110000");
+        setZx("u2", id(m_p) + ",1,100100");
+        setZx("u3", id(m_p) + ",1,100100;" + id(r) + ",0,010000");
+        setZx("u4", id(m_g) + ",1,111111");
+        setZx("u5", id(m_q) + ",1,000100;" + id(m_p) + ",1,110100");
+        const qint64 document = 4242;
+        QVERIFY(db().run(QStringLiteral("INSERT INTO T_FileShare(FileID,FileZXClass,UserCode,IsReadOnly) "
+                                        "VALUES(?,0,'u6',1),(?,0,'U7',0)"),
+                         {document, document}));
+
+        QList<FolderMembers::Access> lines;
+        const Outcome o = FolderMembers(db(), admin()).access(r, document, &lines);
+        QVERIFY2(o.ok(), qPrintable(o.message));
+        QStringList got;
+        for (const FolderMembers::Access& a : lines) {
+            const QString ticks = QStringLiteral("%1%2%3%4%5%6")
+                                      .arg(int(a.rights.read))
+                                      .arg(int(a.rights.write))
+                                      .arg(int(a.rights.browse))
+                                      .arg(int(a.rights.inherit))
+                                      .arg(int(a.rights.manage))
+                                      .arg(int(a.rights.unlock));
+            const QString user = a.display.section(QLatin1Char('('), 0, 0);
+            switch (a.source) {
+            case FolderMembers::Access::Source::Own:
+                got << user + QStringLiteral(" own ") + ticks;
+                break;
+            case FolderMembers::Access::Source::Inherited:
+                got << user + QStringLiteral(" from ") + a.fromPath + QLatin1Char(' ') + ticks;
+                break;
+            case FolderMembers::Access::Source::Shared:
+                got << user + (a.writable ? QStringLiteral(" shared writable") : QStringLiteral(" shared read"));
+                break;
+            }
+        }
+        const QString p = FolderTrees::FolderPath(db(), m_p, 2);
+        QCOMPARE(got, (QStringList{"u2 from " + p + " 100100", "u3 own 010000", "u5 from " + p + " 110100",
+                                   "u6 shared writable", "u7 shared read"}));
+
+        CurrentUser plain;
+        plain.usercode = QStringLiteral("u4");
+        const Outcome refused = FolderMembers(db(), plain).access(r, 0, &lines);
+        QCOMPARE(refused.kind, Outcome::Kind::Refused);
+        QCOMPARE(refused.message, QStringLiteral("您无权进行成员管理。"));
+        QVERIFY(lines.isEmpty());
     }
 
     void savedEntries_data()

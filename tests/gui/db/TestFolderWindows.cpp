@@ -8,6 +8,7 @@
 #include "folders/FolderMembers.h"
 #include "gui/docstore/frmOpenFile.h"
 #include "gui/folders/TreeNodeItems.h"
+#include "gui/folders/frmAccess.h"
 #include "gui/folders/frmClass.h"
 #include "gui/folders/frmClassSelUser.h"
 #include "gui/folders/frmZyml.h"
@@ -395,6 +396,47 @@ private Q_SLOTS:
         QCOMPARE(zx("zhao"), entry("公文", "1,100000"));
         command(w.get(), "Toolbar2", "bclb");
         QCOMPARE(zx("zhao"), entry("公文", "1,100000"));
+    }
+
+    // "访问权限" lists who reaches the folder and how, with the current document's shares; a user who may not
+    // manage the members is refused and sees no list.
+    void accessViewListsWhoReachesTheFolder()
+    {
+        run("INSERT INTO T_FileShare(FileID,FileZXClass,UserCode,IsReadOnly) VALUES(?,0,'zhao',0)",
+            {document(QStringLiteral("通报"), QStringLiteral("wang"))});
+        signIn("wang");
+        ScriptedPrompt prompt;
+        auto w = openPublic("公文");
+        const auto accessViews = [] {
+            QList<frmAccess*> found;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* v = qobject_cast<frmAccess*>(top); v && v->isVisible())
+                    found << v;
+            }
+            return found;
+        };
+        auto* list = w->findChild<QTreeWidget*>("ListView1");
+        const QList<QTreeWidgetItem*> rows = list->findItems("通报.doc", Qt::MatchExactly, 0);
+        QCOMPARE(rows.size(), 1);
+        list->setCurrentItem(rows.first());
+        command(w.get(), "Toolbar2", "fwqx");
+        QCOMPARE(accessViews().size(), 1);
+        frmAccess* view = accessViews().first();
+        QVERIFY(view->windowTitle().endsWith(QStringLiteral("\\通报.doc")));
+        QTableWidget* grid = view->grid();
+        QStringList lines;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            lines << grid->item(r, 0)->text() + QLatin1Char(' ') + grid->item(r, 2)->text();
+        QCOMPARE(lines, (QStringList{"lin(林) 直接授予", "wang(王) 直接授予", "zhao(赵) 共享（只读）"}));
+        QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("√")); // lin reads
+        QCOMPARE(grid->item(0, 5)->text(), QString());           // and does not browse others' documents
+        view->close();
+
+        signIn("lin");
+        auto refused = openPublic("公文");
+        command(refused.get(), "Toolbar2", "fwqx");
+        QCOMPARE(prompt.lastText(), QStringLiteral("您无权进行成员管理。"));
+        QTRY_VERIFY(accessViews().isEmpty());
     }
 
     void personalEditorKeepsTheParentForTheNextFolder()

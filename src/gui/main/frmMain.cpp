@@ -5,6 +5,7 @@
 #include "app/SignIn.h"
 #include "data/FolderTrees.h"
 #include "data/Rights.h"
+#include "data/RightsStrings.h"
 #include "docstore/OfficeHostFactory.h"
 #include "gui/admin/frmDictionary.h"
 #include "gui/admin/frmLockedFiles.h"
@@ -166,6 +167,18 @@ void frmMain::buildNavigation()
     connect(m_publicPane, &FolderTreePane::newFolderRequested, this, &frmMain::newPublicFolder);
     connect(m_publicPane, &FolderTreePane::deleteFolderRequested, this, &frmMain::deletePublicFolder);
     connect(m_publicPane, &FolderTreePane::editFolderRequested, this, &frmMain::editPublicFolder);
+    // The public folder commands the account holds no right for are shown disabled (read afresh at each menu).
+    connect(m_publicPane->folderMenu(), &QMenu::aboutToShow, this, [this] {
+        Session& session = Session::instance();
+        QString userqx;
+        Rights::HasFunctionRight(session.db(), session.user.usercode, 6, &userqx);
+        const std::pair<const char*, int> entries[] = {
+            {"mnuNewFolder", 6}, {"mnuDeleteFolder", 7}, {"mnuFolderProperties", 8}};
+        for (const auto& [name, right] : entries) {
+            if (QAction* action = m_publicPane->folderMenu()->findChild<QAction*>(QLatin1String(name)))
+                action->setEnabled(RightsStrings::HasRightId(userqx, right));
+        }
+    });
 }
 
 void frmMain::buildStatusBar()

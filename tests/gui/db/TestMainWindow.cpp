@@ -812,6 +812,15 @@ private Q_SLOTS:
         for (QAction* a : menu->actions())
             entries << (a->isSeparator() ? QStringLiteral("—") : a->text());
         QCOMPARE(entries, (QStringList{"刷新文件夹", "新建文件夹", "—", "删除文件夹", "文件夹属性"}));
+        // lin holds function right 6 alone: the public menu offers only the new folder of the three.
+        if (shown && menuName == QLatin1String("PublicFolderMenu")) {
+            QVERIFY(menu->findChild<QAction*>("mnuNewFolder")->isEnabled());
+            QVERIFY(!menu->findChild<QAction*>("mnuDeleteFolder")->isEnabled());
+            QVERIFY(!menu->findChild<QAction*>("mnuFolderProperties")->isEnabled());
+        } else if (shown) {
+            for (QAction* a : menu->actions())
+                QVERIFY(a->isEnabled());
+        }
         menu->hide();
 
         // The keys act where the menu would: F2 edits the folder, Delete deletes it (what the main window then

@@ -67,8 +67,9 @@ void MessagePolling::setNotifier(PopupNotifier* notifier)
     connect(m_notifier, &PopupNotifier::released, m_poller, &MessagePoller::release);
     connect(m_notifier, &PopupNotifier::MsgBack, this, &MessagePolling::MsgBack);
     connect(m_notifier, &PopupNotifier::summaryClicked, this, [this] {
+        // The summary counts messages not viewed yet: it leads to them.
         if (Workspace* f = frame())
-            f->openMessageCentre();
+            f->openUnreadMessages();
         Q_EMIT messageCentreRequested();
     });
     connect(m_notifier, &PopupNotifier::waitingCountChanged, this, &MessagePolling::updateTray);
@@ -109,6 +110,12 @@ void MessagePolling::MsgBack(int kind, qint64 id)
     }
     if (detail != MessageBack::Detail::None)
         frmShowMessage::showMessage(message, detail == MessageBack::Detail::Link, m_main);
+}
+
+void MessagePolling::messagesRead(const QList<qint64>& ids)
+{
+    if (m_notifier)
+        m_notifier->forget(ids);
 }
 
 void MessagePolling::updateTray(int count)

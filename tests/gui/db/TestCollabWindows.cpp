@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "collab/ComposeState.h"
 #include "collab/MessageCentre.h"
+#include "collab/MessagePoll.h"
 #include "collab/MessagePoller.h"
 #include "collab/NotificationTexts.h"
 #include "data/Db.h"
@@ -37,6 +38,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -526,6 +528,63 @@ private Q_SLOTS:
             qPrintable(
                 QStringLiteral("%1,%2").arg(w->frameGeometry().center().x()).arg(w->frameGeometry().center().y())));
         w->close();
+    }
+
+    // What pops up and is not viewed waits in the unread view: a popup closed with × and the messages queued behind
+    // the summary popup alike. "全部标为已读" takes them all, and their popups on this desk go with them.
+    void unreadViewHoldsWhatPoppedUpUntilMarkedRead()
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < PopupNotifier::kMaxPopups + 2; ++i)
+            ids << message(1, 0, 0, QStringLiteral("消息%1").arg(i));
+        const qint64 viewed = message(1, 1, 1);
+        const QDateTime now = QDateTime::currentDateTime();
+        qint64 others = 0;
+        MessageCentre::AddMessage(db(), QStringLiteral("u2"), 0, QStringLiteral("text"), 1, QString(), QString(), 0, 1,
+                                  0, QDateTime(), now, now, &others);
+        MessagePolling polling(nullptr, m_t.url(), QStringLiteral("u1"), 1);
+        QSignalSpy finished(&polling, &MessagePolling::pollFinished);
+        QVERIFY(polling.pollNow());
+        QVERIFY(finished.wait(10000));
+        PopupNotifier* notifier = polling.notifier();
+        QCOMPARE(notifier->popups().size(), PopupNotifier::kMaxPopups);
+        QTRY_COMPARE(flags(ids.first()), (QVariantList{1, 0}));
+
+        // Closed with ×: nothing is viewed, the next message takes its place.
+        child<QToolButton>(notifier->popups().first(), "cmdClose")->click();
+        QCOMPARE(notifier->waitingCount(), int(ids.size()) - 1);
+        QTRY_COMPARE(flags(ids.at(PopupNotifier::kMaxPopups)), (QVariantList{1, 0}));
+        QCOMPARE(flags(ids.first()), (QVariantList{1, 0}));
+        QCOMPARE(flags(ids.last()), (QVariantList{int(MessagePoll::kClaimed), 0}));
+
+        frmMessageBox w(nullptr, MessageCentre::View::Unread);
+        connect(&w, &frmMessageBox::messagesRead, &polling, &MessagePolling::messagesRead);
+        QVERIFY(child<QAction>(&w, "unread")->isChecked());
+        auto* grid = child<QTableWidget>(&w, "VS1");
+        const auto listed = [grid] {
+            QList<qint64> rows;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                rows.prepend(grid->item(row, 0)->text().toLongLong());
+            return rows;
+        };
+        QCOMPARE(listed(), ids);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QCOMPARE(grid->item(row, 5)->text(), QStringLiteral("未查看"));
+        triggerKey(&w, "all");
+        QCOMPARE(listed(), QList<qint64>(ids) << viewed);
+        triggerKey(&w, "unread");
+        QCOMPARE(w.view(), MessageCentre::View::Unread);
+        QCOMPARE(listed(), ids);
+
+        triggerKey(&w, "readAll");
+        QCOMPARE(grid->rowCount(), 0);
+        QCOMPARE(w.statusText(), QStringLiteral("当前第0/0页，共有0条记录。"));
+        for (qint64 id : std::as_const(ids))
+            QCOMPARE(flags(id), (QVariantList{1, 1}));
+        QCOMPARE(flags(others), (QVariantList{1, 0}));
+        QCOMPARE(notifier->waitingCount(), 0);
+        QVERIFY(notifier->popups().isEmpty());
+        QVERIFY(!notifier->summaryPopup());
     }
 
     void messageCentrePagesClearsAndDeletes()

@@ -91,9 +91,12 @@ void MessagePolling::onTick(int tickCount)
     m_poller->poll(m_notifier->queuedIds());
 }
 
-void MessagePolling::delivered(const QList<MessageRow>& due, int waiting)
+void MessagePolling::delivered(const QList<MessageRow>& due, int waiting, const QList<qint64>& gone)
 {
     Q_UNUSED(waiting);
+    // Read or deleted at another desk (or shown there) since they were handed here.
+    if (!gone.isEmpty())
+        m_notifier->forget(gone);
     m_notifier->deliver(due);
     Q_EMIT pollFinished(true);
 }

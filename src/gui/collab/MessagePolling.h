@@ -53,7 +53,7 @@ Q_SIGNALS:
     void pollFinished(bool ok);
 
 private:
-    void delivered(const QList<MessageRow>& due, int waiting);
+    void delivered(const QList<MessageRow>& due, int waiting, const QList<qint64>& gone);
     void updateTray(int count);
 
     // The frame while its widget lives.

@@ -655,13 +655,17 @@ private Q_SLOTS:
         QVERIFY(marked.isEmpty());
         QCOMPARE(MessageCentre::markedReadText(0), QStringLiteral("没有未读消息。"));
 
-        // The desk that held the claimed message neither renews it nor gets it again.
+        // The desk that held the claimed message neither renews it nor gets it again: it is told to drop it.
         QList<MessageRow> due;
+        QList<qint64> gone;
         int waiting = -1;
+        const qint64 stillClaimed = message(u1, 1, 0, QDateTime(), claimed, 0);
         QVERIFY(MessagePoll::fetch(db(), u1, QDateTime::currentDateTime(), &due, &waiting, nullptr,
-                                   {ids.value(QStringLiteral("claimed"))}));
+                                   {ids.value(QStringLiteral("claimed")), stillClaimed}, MessagePoll::kClaimSeconds,
+                                   &gone));
         QVERIFY(due.isEmpty());
         QCOMPARE(waiting, 1);
+        QCOMPARE(gone, QList<qint64>{ids.value(QStringLiteral("claimed"))});
     }
 
     void jumpAnswers_data()

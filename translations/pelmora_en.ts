@@ -1323,6 +1323,17 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <translation>Not viewed</translation>
     </message>
     <message numerus="yes">
+        <source>已将%n条消息标为已读。</source>
+        <translation>
+            <numerusform>%n message marked as read.</numerusform>
+            <numerusform>%n messages marked as read.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>没有未读消息。</source>
+        <translation>No unread messages.</translation>
+    </message>
+    <message numerus="yes">
         <source>确定清空查找到的已查看消息（共%n条）吗？</source>
         <translation>
             <numerusform>Clear the %n viewed message found?</numerusform>
@@ -3279,6 +3290,18 @@ Every command has --help.
 </context>
 <context>
     <name>frmMessageBox</name>
+    <message>
+        <source>全部消息</source>
+        <translation>All messages</translation>
+    </message>
+    <message>
+        <source>未读消息</source>
+        <translation>Unread messages</translation>
+    </message>
+    <message>
+        <source>全部标为已读</source>
+        <translation>Mark all as read</translation>
+    </message>
     <message>
         <source>消息盒子</source>
         <translation>Messages</translation>

@@ -1,5 +1,6 @@
 #include "collab/MessageCentre.h"
 
+#include "collab/MessagePoll.h"
 #include "collab/MessageRow.h"
 #include "data/Db.h"
 #include "data/PagedQuery.h"
@@ -45,6 +46,13 @@ QString MessageCentre::jumpQuestion()
     return QCoreApplication::translate("MessageCentre", "请输入您要跳转到的页数");
 }
 
+QString MessageCentre::markedReadText(int count)
+{
+    if (count <= 0)
+        return QCoreApplication::translate("MessageCentre", "没有未读消息。");
+    return QCoreApplication::translate("MessageCentre", "已将%n条消息标为已读。", nullptr, count);
+}
+
 QString MessageCentre::loadingStatus()
 {
     return QCoreApplication::translate("MessageCentre", "正在加载,请稍候...");
@@ -53,6 +61,14 @@ QString MessageCentre::loadingStatus()
 QString MessageCentre::finishedStatus()
 {
     return QCoreApplication::translate("MessageCentre", "完成");
+}
+
+QString MessageCentre::viewCondition(View view)
+{
+    // A claimed message (queued behind a desk's popups) is not on the screen yet, but it has reached the user: the
+    // summary popup counts it, and the unread view is where that popup leads.
+    const QString reached = QStringLiteral("Is_Show IN (1,%1)").arg(MessagePoll::kClaimed);
+    return view == View::Unread ? QStringLiteral("Is_View=0 AND ") + reached : reached;
 }
 
 QString MessageCentre::where(const QString& condition, const QString& search, QVariantList* values) const
@@ -67,11 +83,11 @@ QString MessageCentre::where(const QString& condition, const QString& search, QV
     return text;
 }
 
-bool MessageCentre::load(int page, const QString& search, Page* out, QString* error)
+bool MessageCentre::load(int page, const QString& search, Page* out, QString* error, View view)
 {
     *out = Page();
     QVariantList values;
-    const QString condition = where(QStringLiteral("Is_Show=1"), search, &values);
+    const QString condition = where(viewCondition(view), search, &values);
     PagedQuery query(m_db, QStringLiteral("ID,Is_Run,MessageInfo,AddTime,View_Time,Is_View"),
                      QStringLiteral("T_MessageBox"), condition, values, QStringLiteral("ID DESC"), kPageSize);
     if (!query.load(qMax(1, page))) {
@@ -114,13 +130,54 @@ bool MessageCentre::deleteMessages(const QString& idText, QString* error)
 
 bool MessageCentre::markViewed(qint64 id, QString* error)
 {
-    if (!m_db.run(QStringLiteral("UPDATE T_MessageBox SET Is_View=1,View_Time=? WHERE UserCode=? AND ID=? AND "
-                                 "Is_Show=1 AND Is_View=0"),
+    // Shown as well: a claimed message read here must not wait for its popup any more.
+    if (!m_db.run(QStringLiteral("UPDATE T_MessageBox SET Is_Show=1,Is_View=1,View_Time=? WHERE UserCode=? AND ID=? "
+                                 "AND ") +
+                      viewCondition(View::Unread),
                   {QDateTime::currentDateTime(), m_usercode, id})) {
         if (error)
             *error = m_db.lastError();
         return false;
     }
+    return true;
+}
+
+bool MessageCentre::markAllRead(const QString& search, QList<qint64>* ids, QString* error)
+{
+    if (ids)
+        ids->clear();
+    const auto fail = [&](bool rollback) {
+        if (error)
+            *error = m_db.lastError();
+        if (rollback)
+            m_db.rollback();
+        return false;
+    };
+    // The rows are read under lock and written by id, so exactly what the unread view lists at this moment is
+    // marked; a message a desk is claiming meanwhile is not among them and pops up as usual. A poll skips the
+    // rows locked here (MessagePoll) rather than waiting.
+    if (!m_db.writeTransaction())
+        return fail(false);
+    QVariantList values;
+    const QString condition = where(viewCondition(View::Unread), search, &values);
+    QSqlQuery q = m_db.exec(QStringLiteral("SELECT ID FROM T_MessageBox WHERE ") + condition +
+                                QStringLiteral(" ORDER BY ID") + m_db.forUpdate(),
+                            values);
+    if (!q.isActive())
+        return fail(true);
+    QList<qint64> marked;
+    while (q.next())
+        marked << q.value(0).toLongLong();
+    if (!marked.isEmpty() &&
+        !m_db.run(
+            QStringLiteral("UPDATE T_MessageBox SET Is_Show=1,Is_View=1,View_Time=? WHERE UserCode=? AND ID IN(") +
+                IdList(marked).sql() + QLatin1Char(')'),
+            {QDateTime::currentDateTime(), m_usercode}))
+        return fail(true);
+    if (!m_db.commit())
+        return fail(true);
+    if (ids)
+        *ids = marked;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "data/Db.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace MessagePoll {
 
@@ -84,15 +85,27 @@ bool scan(Db& db, const QString& usercode, const QDateTime& now, const QList<qin
 } // namespace
 
 bool fetch(Db& db, const QString& usercode, const QDateTime& now, QList<MessageRow>* due, int* waiting, QString* error,
-           const QList<qint64>& held, int claimSeconds)
+           const QList<qint64>& held, int claimSeconds, QList<qint64>* gone)
 {
     due->clear();
     if (waiting)
         *waiting = 0;
+    if (gone)
+        gone->clear();
     // A look without locks first: a poll that finds nothing to hand on writes nothing.
     Scan look;
     if (!scan(db, usercode, now, held, claimSeconds, false, &look))
         return failed(db, error);
+    // A held message the look does not find waiting is viewed, deleted or shown elsewhere: for good.
+    if (gone) {
+        for (qint64 id : held) {
+            const bool waitsStill =
+                look.renewed.contains(id) || std::any_of(look.waiting.cbegin(), look.waiting.cend(),
+                                                         [id](const MessageRow& r) { return r.id == id; });
+            if (!waitsStill)
+                *gone << id;
+        }
+    }
     if (look.waiting.isEmpty() && look.renewed.isEmpty())
         return true;
 

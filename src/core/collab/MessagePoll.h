@@ -29,10 +29,12 @@ constexpr int kClaimed = 2;
 // after display it tells when the message was delivered. due: the waiting messages whose time has come, in the
 // order read, now claimed for the caller; waiting: how many wait in all (due or not). held: the messages this desk
 // claimed earlier and still holds (queued behind its popups): their claims are renewed. The claim is taken in one
-// write transaction with the rows locked, so two desks never both receive a message. False with the database's
-// error; nothing is changed then.
+// write transaction with the rows locked, so two desks never both receive a message. gone: the held messages that
+// wait no more (read or deleted in a message centre, or shown by another desk): their popups must not show. False
+// with the database's error; nothing is changed then.
 bool fetch(Db& db, const QString& usercode, const QDateTime& now, QList<MessageRow>* due, int* waiting = nullptr,
-           QString* error = nullptr, const QList<qint64>& held = {}, int claimSeconds = kClaimSeconds);
+           QString* error = nullptr, const QList<qint64>& held = {}, int claimSeconds = kClaimSeconds,
+           QList<qint64>* gone = nullptr);
 
 // Records that the messages were handed to the notifier: shown; kind 0 also viewed, at now. Messages of another
 // user are left alone.

@@ -23,10 +23,11 @@ MessagePoller::MessagePoller(QObject* parent) : QObject(parent)
     connect(this, &MessagePoller::markRequested, m_worker, &PollWorker::markShown);
     connect(this, &MessagePoller::releaseRequested, m_worker, &PollWorker::release);
     connect(this, &MessagePoller::closeRequested, m_worker, &PollWorker::closeConnection);
-    connect(m_worker, &PollWorker::polled, this, [this](const QList<MessageRow>& due, int waiting) {
-        m_busy = false;
-        Q_EMIT polled(due, waiting);
-    });
+    connect(m_worker, &PollWorker::polled, this,
+            [this](const QList<MessageRow>& due, int waiting, const QList<qint64>& gone) {
+                m_busy = false;
+                Q_EMIT polled(due, waiting, gone);
+            });
     connect(m_worker, &PollWorker::pollFailed, this, [this](const QString& error) {
         m_busy = false;
         Q_EMIT pollFailed(error);

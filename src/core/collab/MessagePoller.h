@@ -46,8 +46,9 @@ public:
     static int periodSeconds(int splitTime);
 
 Q_SIGNALS:
-    // due: the messages whose time has come, oldest first; waiting: how many wait in all.
-    void polled(const QList<MessageRow>& due, int waiting);
+    // due: the messages whose time has come, oldest first; waiting: how many wait in all; gone: the held messages
+    // that wait no more (MessagePoll::fetch).
+    void polled(const QList<MessageRow>& due, int waiting, const QList<qint64>& gone);
     void pollFailed(const QString& error);
     void markFailed(const QString& error);
 

@@ -30,10 +30,11 @@ void PollWorker::poll(const DbUrl& url, const QString& usercode, const QList<qin
     QString error;
     QList<MessageRow> due;
     int waiting = 0;
+    QList<qint64> gone;
     Db* db = connection(url, &error);
-    if (db &&
-        MessagePoll::fetch(*db, usercode, QDateTime::currentDateTime(), &due, &waiting, &error, held, claimSeconds)) {
-        Q_EMIT polled(due, waiting);
+    if (db && MessagePoll::fetch(*db, usercode, QDateTime::currentDateTime(), &due, &waiting, &error, held,
+                                 claimSeconds, &gone)) {
+        Q_EMIT polled(due, waiting, gone);
         return;
     }
     // After a failure the connection may be broken for good: the next poll opens a new one.

@@ -26,7 +26,7 @@ public Q_SLOTS:
     void closeConnection();
 
 Q_SIGNALS:
-    void polled(const QList<MessageRow>& due, int waiting);
+    void polled(const QList<MessageRow>& due, int waiting, const QList<qint64>& gone);
     void pollFailed(const QString& error);
     void markFailed(const QString& error);
 

@@ -37,6 +37,8 @@ public:
     virtual void exitSystem() = 0;
     virtual void restoreFromTray() = 0;
     virtual void openMessageCentre() = 0;
+    // The message centre showing the messages not viewed yet.
+    virtual void openUnreadMessages() = 0;
     // The frame's one-second tick: the slot gets the ticks since the last reset.
     virtual QMetaObject::Connection connectTick(QObject* context, std::function<void(int)> slot) = 0;
     virtual void resetTickCount() = 0;

@@ -67,8 +67,9 @@ void MessagePolling::setNotifier(PopupNotifier* notifier)
     connect(m_notifier, &PopupNotifier::released, m_poller, &MessagePoller::release);
     connect(m_notifier, &PopupNotifier::MsgBack, this, &MessagePolling::MsgBack);
     connect(m_notifier, &PopupNotifier::summaryClicked, this, [this] {
+        // The summary counts messages not viewed yet: it leads to them.
         if (Workspace* f = frame())
-            f->openMessageCentre();
+            f->openUnreadMessages();
         Q_EMIT messageCentreRequested();
     });
     connect(m_notifier, &PopupNotifier::waitingCountChanged, this, &MessagePolling::updateTray);
@@ -90,9 +91,12 @@ void MessagePolling::onTick(int tickCount)
     m_poller->poll(m_notifier->queuedIds());
 }
 
-void MessagePolling::delivered(const QList<MessageRow>& due, int waiting)
+void MessagePolling::delivered(const QList<MessageRow>& due, int waiting, const QList<qint64>& gone)
 {
     Q_UNUSED(waiting);
+    // Read or deleted at another desk (or shown there) since they were handed here.
+    if (!gone.isEmpty())
+        m_notifier->forget(gone);
     m_notifier->deliver(due);
     Q_EMIT pollFinished(true);
 }
@@ -109,6 +113,12 @@ void MessagePolling::MsgBack(int kind, qint64 id)
     }
     if (detail != MessageBack::Detail::None)
         frmShowMessage::showMessage(message, detail == MessageBack::Detail::Link, m_main);
+}
+
+void MessagePolling::messagesRead(const QList<qint64>& ids)
+{
+    if (m_notifier)
+        m_notifier->forget(ids);
 }
 
 void MessagePolling::updateTray(int count)

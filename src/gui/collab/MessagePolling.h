@@ -43,6 +43,8 @@ public Q_SLOTS:
     void onTick(int tickCount);
     // A click on a popup: the message's flags, then its detail window.
     void MsgBack(int kind, qint64 id);
+    // Messages read in the message centre: their popups here close, and those queued never show.
+    void messagesRead(const QList<qint64>& ids);
 
 Q_SIGNALS:
     // The summary popup was clicked.
@@ -51,7 +53,7 @@ Q_SIGNALS:
     void pollFinished(bool ok);
 
 private:
-    void delivered(const QList<MessageRow>& due, int waiting);
+    void delivered(const QList<MessageRow>& due, int waiting, const QList<qint64>& gone);
     void updateTray(int count);
 
     // The frame while its widget lives.

@@ -52,6 +52,25 @@ void PopupNotifier::clear()
         Q_EMIT released(queued);
 }
 
+void PopupNotifier::forget(const QList<qint64>& ids)
+{
+    const int before = int(m_visible.size() + m_queue.size());
+    m_queue.removeIf([&](const MessageRow& message) { return ids.contains(message.id); });
+    for (int i = int(m_visible.size()) - 1; i >= 0; --i) {
+        if (!ids.contains(m_visible.at(i).message.id))
+            continue;
+        const QPointer<NotificationPopup> popup = m_visible.takeAt(i).popup;
+        if (popup) {
+            popup->disconnect(this);
+            popup->close();
+        }
+    }
+    for (qint64 id : ids)
+        m_known.remove(id);
+    if (int(m_visible.size() + m_queue.size()) != before)
+        fill();
+}
+
 QList<qint64> PopupNotifier::queuedIds() const
 {
     QList<qint64> ids;

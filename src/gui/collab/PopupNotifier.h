@@ -44,6 +44,9 @@ public:
     static QString summaryText(int count);
     // Closes every popup and forgets the waiting messages (sign-out, exit); those are released.
     void clear();
+    // Messages read elsewhere (the message centre): their popups close and those queued never show. Nothing is
+    // written: they are recorded as viewed already.
+    void forget(const QList<qint64>& ids);
 
 Q_SIGNALS:
     void MsgBack(int kind, qint64 id);

@@ -26,11 +26,14 @@ QIcon withCount(const QIcon& base, int count)
             painter.drawPixmap(QRect(QPoint((side - size.width()) / 2, (side - size.height()) / 2), size), picture);
         }
         painter.setRenderHint(QPainter::Antialiasing);
+        // The badge takes most of a small icon's height: at 16 pixels a digit needs 8 to be read on a panel.
+        const int height = qMax(10, side * 5 / 8);
         QFont font = painter.font();
         font.setBold(true);
-        font.setPixelSize(qMax(7, side * (text.size() > 2 ? 5 : 6) / 16));
+        font.setPixelSize(text.size() > 2 ? qMax(7, height * 3 / 5) : qMax(8, height * 4 / 5));
+        if (text.size() > 2 && side < 20)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
         painter.setFont(font);
-        const int height = qMax(8, side * 9 / 16);
         const int width = qMin(side, qMax(height, painter.fontMetrics().horizontalAdvance(text) + height / 3));
         const QRectF badge(side - width, side - height, width, height);
         painter.setPen(Qt::NoPen);

@@ -13,6 +13,7 @@
 #include "gui/collab/frmShowMessage.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -29,7 +30,7 @@ enum Column { MessageId, IdText, Type, Summary, Received, Viewed, ColumnCount };
 
 } // namespace
 
-frmMessageBox::frmMessageBox(QWidget* parent) : QWidget(parent)
+frmMessageBox::frmMessageBox(QWidget* parent, MessageCentre::View view) : QWidget(parent), m_view(view)
 {
     setObjectName(QStringLiteral("frmMessageBox"));
     setWindowTitle(tr("消息盒子"));
@@ -42,6 +43,20 @@ frmMessageBox::frmMessageBox(QWidget* parent) : QWidget(parent)
         a->setObjectName(QLatin1String(key));
         connect(a, &QAction::triggered, this, slot);
     };
+    auto* views = new QActionGroup(this);
+    m_allView = m_toolbar->addAction(tr("全部消息"));
+    m_allView->setObjectName(QStringLiteral("all"));
+    m_unreadView = m_toolbar->addAction(tr("未读消息"));
+    m_unreadView->setObjectName(QStringLiteral("unread"));
+    for (QAction* a : {m_allView, m_unreadView}) {
+        a->setCheckable(true);
+        views->addAction(a);
+    }
+    (m_view == MessageCentre::View::Unread ? m_unreadView : m_allView)->setChecked(true);
+    connect(m_allView, &QAction::triggered, this, [this] { showView(MessageCentre::View::All); });
+    connect(m_unreadView, &QAction::triggered, this, [this] { showView(MessageCentre::View::Unread); });
+    m_toolbar->addSeparator();
+    addKey("readAll", tr("全部标为已读"), &frmMessageBox::markAllRead);
     addKey("clear", tr("清空"), &frmMessageBox::clearAll);
     addKey("del", tr("删除"), &frmMessageBox::deleteSelected);
     QAction* exit = m_toolbar->addAction(tr("退出"));
@@ -123,7 +138,7 @@ void frmMessageBox::GetLogList()
     MessageCentre::Page page;
     QString error;
     setWorkStatus(MessageCentre::loadingStatus());
-    if (!MessageCentre(session.db(), session.user.usercode).load(m_page, m_strSearch1, &page, &error)) {
+    if (!MessageCentre(session.db(), session.user.usercode).load(m_page, m_strSearch1, &page, &error, m_view)) {
         setWorkStatus(MessageCentre::finishedStatus());
         Prompt::error(this, error);
         return;
@@ -147,6 +162,29 @@ void frmMessageBox::search()
 {
     m_strSearch1 = m_search->text().trimmed();
     GetLogList();
+}
+
+void frmMessageBox::showView(MessageCentre::View view)
+{
+    m_view = view;
+    (view == MessageCentre::View::Unread ? m_unreadView : m_allView)->setChecked(true);
+    m_page = 1;
+    GetLogList();
+}
+
+void frmMessageBox::markAllRead()
+{
+    Session& session = Session::instance();
+    QList<qint64> ids;
+    QString error;
+    if (!MessageCentre(session.db(), session.user.usercode).markAllRead(m_strSearch1, &ids, &error)) {
+        Prompt::error(this, error);
+        return;
+    }
+    if (!ids.isEmpty())
+        Q_EMIT messagesRead(ids);
+    GetLogList();
+    setWorkStatus(MessageCentre::markedReadText(int(ids.size())));
 }
 
 void frmMessageBox::firstPage()
@@ -198,8 +236,11 @@ void frmMessageBox::deleteSelected()
         rows << 0;
     std::sort(rows.begin(), rows.end());
     QStringList ids;
-    for (int row : rows)
+    QList<qint64> numbers;
+    for (int row : rows) {
         ids << m_grid->item(row, MessageId)->text();
+        numbers << ids.last().toLongLong();
+    }
     if (Prompt::ask(this, MessageCentre::deleteQuestion(), Prompt::Buttons::YesNo, Prompt::Answer::No) !=
         Prompt::Answer::Yes)
         return;
@@ -207,6 +248,8 @@ void frmMessageBox::deleteSelected()
     QString error;
     if (!MessageCentre(session.db(), session.user.usercode).deleteMessages(ids.join(QLatin1Char(',')), &error))
         Prompt::error(this, error);
+    else
+        Q_EMIT messagesRead(numbers);
     GetLogList();
 }
 
@@ -245,6 +288,7 @@ void frmMessageBox::openRow(int row)
             Prompt::error(this, error);
             return;
         }
+        Q_EMIT messagesRead({message.id});
         GetLogList();
     }
     const MessageBack::Detail detail = MessageBack::detailForCentre(message.type);

@@ -585,6 +585,11 @@ void frmMain::openMessageCentre()
     showMessageCentre();
 }
 
+void frmMain::openUnreadMessages()
+{
+    showMessageCentre(MessageCentre::View::Unread);
+}
+
 void frmMain::changePassword()
 {
     frmPassword dialog(this);
@@ -717,14 +722,16 @@ void frmMain::showImportWindow()
     window.exec();
 }
 
-void frmMain::showMessageCentre()
+void frmMain::showMessageCentre(MessageCentre::View view)
 {
     closeChildWindows(QStringLiteral("frmMessageBox"));
-    auto* centre = new frmMessageBox;
+    auto* centre = new frmMessageBox(nullptr, view);
     // Closed after its own command has returned.
     QPointer<frmMessageBox> guard(centre);
     connect(
         centre, &frmMessageBox::closeRequested, this, [this, guard] { closeChildWindow(guard); }, Qt::QueuedConnection);
+    if (MessagePolling* polling = MessagePolling::of(this))
+        connect(centre, &frmMessageBox::messagesRead, polling, &MessagePolling::messagesRead);
     addChildWindow(centre, tr("消息盒子"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collab/MessageCentre.h"
 #include "gui/app/Workspace.h"
 #include "gui/lists/frmChild.h"
 #include "gui/lists/frmCooperation.h"
@@ -95,6 +96,7 @@ public Q_SLOTS:
     void newDocument();
     void importDocuments();
     void openMessageCentre() override;
+    void openUnreadMessages() override;
     void changePassword();
     void openFeedback();
 
@@ -148,7 +150,7 @@ private:
     // Windows that are built later: each of these is where its window opens.
     void showNewDocumentWindow();
     void showImportWindow();
-    void showMessageCentre();
+    void showMessageCentre(MessageCentre::View view = MessageCentre::View::All);
     void showUsersWindow();
     void showDictionaryWindow();
     void showLogWindow();

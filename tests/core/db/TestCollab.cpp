@@ -574,15 +574,98 @@ private Q_SLOTS:
     void openingAnUnreadMessageInTheCentreMarksItViewed()
     {
         const qint64 unread = message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 0);
+        const qint64 claimed = message(QStringLiteral("u1"), 1, 0, QDateTime(), MessagePoll::kClaimed, 0);
         const qint64 viewed = message(QStringLiteral("u1"), 1, 0, QDateTime(), 1, 1);
         const qint64 others = message(QStringLiteral("u2"), 1, 0, QDateTime(), 1, 0);
         const QDateTime viewedAt = timeOf(QStringLiteral("View_Time"), viewed);
         MessageCentre centre(db(), QStringLiteral("u1"));
-        for (qint64 id : {unread, viewed, others})
+        for (qint64 id : {unread, claimed, viewed, others})
             QVERIFY(centre.markViewed(id));
         QCOMPARE(flags(unread), (QVariantList{1, 1}));
+        // Read before its popup came: shown as well, so that no desk shows it any more.
+        QCOMPARE(flags(claimed), (QVariantList{1, 1}));
         QCOMPARE(flags(others), (QVariantList{1, 0}));
         QCOMPARE(timeOf(QStringLiteral("View_Time"), viewed), viewedAt);
+    }
+
+    // The unread view lists what reached a desk and was not viewed: on the screen (a popup closed with ×) and
+    // claimed by a desk (queued behind its popups) alike. "全部标为已读" marks exactly those (within the search), all
+    // with one view time, and leaves viewed, waiting and other accounts' messages as they were.
+    void markAllReadMarksExactlyTheUnreadView_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("every message") << QString() << QStringList{"other", "claimed", "shown"};
+        QTest::newRow("searched") << QStringLiteral(" 预算 ") << QStringList{"claimed", "shown"};
+    }
+    void markAllReadMarksExactlyTheUnreadView()
+    {
+        QFETCH(QString, search);
+        QFETCH(QStringList, listed);
+        const QString u1 = QStringLiteral("u1"), u2 = QStringLiteral("u2");
+        const int claimed = MessagePoll::kClaimed;
+        const QDateTime tomorrow = QDateTime::currentDateTime().addDays(1);
+        QMap<QString, qint64> ids;
+        ids[QStringLiteral("viewed")] = message(u1, 1, 0, QDateTime(), 1, 1, QStringLiteral("预算 a"));
+        ids[QStringLiteral("shown")] = message(u1, 1, 0, QDateTime(), 1, 0, QStringLiteral("预算 b"));
+        ids[QStringLiteral("claimed")] = message(u1, 3, 0, QDateTime(), claimed, 0, QStringLiteral("预算 c"));
+        ids[QStringLiteral("waiting")] = message(u1, 3, 1, tomorrow, 0, 0, QStringLiteral("预算 d"));
+        ids[QStringLiteral("other")] = message(u1, 1, 0, QDateTime(), 1, 0, QStringLiteral("其他"));
+        ids[QStringLiteral("u2 shown")] = message(u2, 1, 0, QDateTime(), 1, 0, QStringLiteral("预算 e"));
+        ids[QStringLiteral("u2 claimed")] = message(u2, 1, 0, QDateTime(), claimed, 0, QStringLiteral("预算 f"));
+        QList<qint64> expected;
+        for (const QString& name : listed)
+            expected << ids.value(name);
+
+        MessageCentre centre(db(), u1);
+        MessageCentre::Page page;
+        QVERIFY(centre.load(1, search, &page, nullptr, MessageCentre::View::Unread));
+        QList<qint64> shown;
+        for (const MessageCentre::Row& row : std::as_const(page.rows)) {
+            shown << row.id;
+            QCOMPARE(row.viewTimeText(), QStringLiteral("未查看"));
+        }
+        QCOMPARE(shown, expected);
+        // The whole list holds the claimed message too, beside the viewed one.
+        QVERIFY(centre.load(1, search, &page, nullptr, MessageCentre::View::All));
+        QCOMPARE(page.recordCount, qint64(expected.size() + 1));
+
+        QMap<qint64, QVariantList> before;
+        for (qint64 id : std::as_const(ids))
+            before[id] = flags(id) << timeOf(QStringLiteral("View_Time"), id);
+        QList<qint64> marked;
+        QVERIFY(centre.markAllRead(search, &marked));
+        std::sort(marked.begin(), marked.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(marked, expected);
+        const QDateTime viewedAt = timeOf(QStringLiteral("View_Time"), expected.first());
+        QVERIFY(qAbs(viewedAt.secsTo(QDateTime::currentDateTime())) < 60);
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+            const QVariantList now = flags(it.value()) << timeOf(QStringLiteral("View_Time"), it.value());
+            if (expected.contains(it.value()))
+                QCOMPARE(now, (QVariantList{1, 1, viewedAt}));
+            else
+                QVERIFY2(now == before.value(it.value()), qPrintable(it.key()));
+        }
+        QVERIFY(centre.load(1, search, &page, nullptr, MessageCentre::View::Unread));
+        QCOMPARE(page.recordCount, qint64(0));
+        QCOMPARE(MessageCentre::markedReadText(int(marked.size())),
+                 QStringLiteral("已将%1条消息标为已读。").arg(marked.size()));
+        QVERIFY(centre.markAllRead(search, &marked));
+        QVERIFY(marked.isEmpty());
+        QCOMPARE(MessageCentre::markedReadText(0), QStringLiteral("没有未读消息。"));
+
+        // The desk that held the claimed message neither renews it nor gets it again: it is told to drop it.
+        QList<MessageRow> due;
+        QList<qint64> gone;
+        int waiting = -1;
+        const qint64 stillClaimed = message(u1, 1, 0, QDateTime(), claimed, 0);
+        QVERIFY(MessagePoll::fetch(db(), u1, QDateTime::currentDateTime(), &due, &waiting, nullptr,
+                                   {ids.value(QStringLiteral("claimed")), stillClaimed}, MessagePoll::kClaimSeconds,
+                                   &gone));
+        QVERIFY(due.isEmpty());
+        QCOMPARE(waiting, 1);
+        QCOMPARE(gone, QList<qint64>{ids.value(QStringLiteral("claimed"))});
     }
 
     void jumpAnswers_data()

@@ -5,6 +5,7 @@
 #include "app/Session.h"
 #include "collab/ComposeState.h"
 #include "collab/MessageCentre.h"
+#include "collab/MessagePoll.h"
 #include "collab/MessagePoller.h"
 #include "collab/NotificationTexts.h"
 #include "data/Db.h"
@@ -13,6 +14,7 @@
 #include "gui/collab/MessagePolling.h"
 #include "gui/collab/NotificationPopup.h"
 #include "gui/collab/PopupNotifier.h"
+#include "gui/collab/TrayBadge.h"
 #include "gui/collab/frmMessageBox.h"
 #include "gui/collab/frmShowMessage.h"
 #include "gui/collab/frmWriteMessage.h"
@@ -37,6 +39,7 @@
 #include <QSqlQuery>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -526,6 +529,116 @@ private Q_SLOTS:
             qPrintable(
                 QStringLiteral("%1,%2").arg(w->frameGeometry().center().x()).arg(w->frameGeometry().center().y())));
         w->close();
+    }
+
+    // What pops up and is not viewed waits in the unread view: a popup closed with × and the messages queued behind
+    // the summary popup alike. "全部标为已读" takes them all, and their popups go with them: at once on the desk that
+    // read them, at the next poll for the messages queued on another desk of the account.
+    void unreadViewHoldsWhatPoppedUpUntilMarkedRead_data()
+    {
+        QTest::addColumn<bool>("sameDesk");
+        QTest::newRow("read on this desk") << true;
+        QTest::newRow("read on another desk") << false;
+    }
+    void unreadViewHoldsWhatPoppedUpUntilMarkedRead()
+    {
+        QFETCH(bool, sameDesk);
+        QList<qint64> ids;
+        for (int i = 0; i < PopupNotifier::kMaxPopups + 2; ++i)
+            ids << message(1, 0, 0, QStringLiteral("消息%1").arg(i));
+        const qint64 viewed = message(1, 1, 1);
+        const QDateTime now = QDateTime::currentDateTime();
+        qint64 others = 0;
+        MessageCentre::AddMessage(db(), QStringLiteral("u2"), 0, QStringLiteral("text"), 1, QString(), QString(), 0, 1,
+                                  0, QDateTime(), now, now, &others);
+        MessagePolling polling(nullptr, m_t.url(), QStringLiteral("u1"), 1);
+        QSignalSpy finished(&polling, &MessagePolling::pollFinished);
+        QVERIFY(polling.pollNow());
+        QVERIFY(finished.wait(10000));
+        PopupNotifier* notifier = polling.notifier();
+        QCOMPARE(notifier->popups().size(), PopupNotifier::kMaxPopups);
+        QTRY_COMPARE(flags(ids.first()), (QVariantList{1, 0}));
+
+        // Closed with ×: nothing is viewed, the next message takes its place.
+        child<QToolButton>(notifier->popups().first(), "cmdClose")->click();
+        QCOMPARE(notifier->waitingCount(), int(ids.size()) - 1);
+        QTRY_COMPARE(flags(ids.at(PopupNotifier::kMaxPopups)), (QVariantList{1, 0}));
+        QCOMPARE(flags(ids.first()), (QVariantList{1, 0}));
+        QCOMPARE(flags(ids.last()), (QVariantList{int(MessagePoll::kClaimed), 0}));
+
+        frmMessageBox w(nullptr, MessageCentre::View::Unread);
+        if (sameDesk)
+            connect(&w, &frmMessageBox::messagesRead, &polling, &MessagePolling::messagesRead);
+        QVERIFY(child<QAction>(&w, "unread")->isChecked());
+        auto* grid = child<QTableWidget>(&w, "VS1");
+        const auto listed = [grid] {
+            QList<qint64> rows;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                rows.prepend(grid->item(row, 0)->text().toLongLong());
+            return rows;
+        };
+        QCOMPARE(listed(), ids);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QCOMPARE(grid->item(row, 5)->text(), QStringLiteral("未查看"));
+        triggerKey(&w, "all");
+        QCOMPARE(listed(), QList<qint64>(ids) << viewed);
+        triggerKey(&w, "unread");
+        QCOMPARE(w.view(), MessageCentre::View::Unread);
+        QCOMPARE(listed(), ids);
+
+        triggerKey(&w, "readAll");
+        QCOMPARE(grid->rowCount(), 0);
+        QCOMPARE(w.statusText(), QStringLiteral("当前第0/0页，共有0条记录。"));
+        for (qint64 id : std::as_const(ids))
+            QCOMPARE(flags(id), (QVariantList{1, 1}));
+        QCOMPARE(flags(others), (QVariantList{1, 0}));
+        if (sameDesk) {
+            QCOMPARE(notifier->waitingCount(), 0);
+            QVERIFY(notifier->popups().isEmpty());
+        } else {
+            QVERIFY(notifier->summaryPopup());
+            QVERIFY(polling.pollNow());
+            QVERIFY(finished.wait(10000));
+            // The popups on the screen stay until closed; the one queued never comes.
+            QCOMPARE(notifier->waitingCount(), PopupNotifier::kMaxPopups);
+            child<QToolButton>(notifier->popups().first(), "cmdClose")->click();
+            QCOMPARE(notifier->popups().size(), PopupNotifier::kMaxPopups - 1);
+        }
+        QVERIFY(!notifier->summaryPopup());
+    }
+
+    // The count on the tray stays legible where panels are smallest: its digits stand at least 3/8 of the icon
+    // high, and "99+" fits whole.
+    void trayBadgeReadsAtSmallSizes_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("minHeight");
+        for (int side : {16, 22, 24}) {
+            for (int count : {7, 12})
+                QTest::addRow("%d at %d px", count, side) << side << count << side * 3 / 8;
+            QTest::addRow("150 at %d px", side) << side << 150 << 5;
+        }
+    }
+    void trayBadgeReadsAtSmallSizes()
+    {
+        QFETCH(int, side);
+        QFETCH(int, count);
+        QFETCH(int, minHeight);
+        const QImage image = TrayBadge::withCount(QIcon(), count).pixmap(side, side).toImage();
+        QCOMPARE(image.width(), side);
+        // The white of the digits on the red badge.
+        QRect text;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && c.red() > 200 && c.green() > 160 && c.blue() > 160)
+                    text |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY2(text.height() >= minHeight, qPrintable(QStringLiteral("%1 px high").arg(text.height())));
+        QVERIFY(text.left() > 0 && text.right() < side - 1);
+        QVERIFY(text.width() >= (count > 9 ? 2 : 1) * minHeight / 2);
     }
 
     void messageCentrePagesClearsAndDeletes()

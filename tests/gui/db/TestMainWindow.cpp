@@ -8,7 +8,9 @@
 #include "collab/MessageCentre.h"
 #include "data/FolderTrees.h"
 #include "gui/collab/MessagePolling.h"
+#include "gui/collab/NotificationPopup.h"
 #include "gui/collab/PopupNotifier.h"
+#include "gui/collab/frmMessageBox.h"
 #include "gui/docstore/frmNewDoc.h"
 #include "gui/folders/TreeNodeItems.h"
 #include "gui/lists/frmChild.h"
@@ -35,6 +37,7 @@
 #include <QSqlQuery>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -347,6 +350,44 @@ private Q_SLOTS:
         polling->notifier()->clear();
         QCOMPARE(tray->toolTip(), plainTip);
         QCOMPARE(tray->icon().pixmap(32, 32).toImage(), plain);
+    }
+
+    // The summary popup counts messages not viewed yet and leads to them: the message centre's unread view. Read
+    // there all at once, their popups go and the tray's count with them.
+    void summaryPopupOpensTheUnreadMessages()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int i = 0; i < PopupNotifier::kMaxPopups + 1; ++i)
+            QVERIFY(MessageCentre::AddMessage(m_t.db(), QStringLiteral("lin"), 0, QStringLiteral("通知 %1").arg(i), 1,
+                                              QString(), QString(), 0, 0, 0, QDateTime(), now, now));
+        auto* tray = m_main->findChild<QSystemTrayIcon*>("SysTray");
+        const QString plainTip = tray->toolTip();
+        MessagePolling* polling = MessagePolling::of(m_main.get());
+        QSignalSpy finished(polling, &MessagePolling::pollFinished);
+        QVERIFY(polling->pollNow());
+        QVERIFY(finished.wait(10000));
+        const int waiting = polling->notifier()->waitingCount();
+        QVERIFY(waiting > PopupNotifier::kMaxPopups);
+        QVERIFY(polling->notifier()->summaryPopup());
+        QTRY_COMPARE(m_t.db()
+                         .scalar(QStringLiteral("SELECT COUNT(*) FROM T_MessageBox WHERE UserCode='lin' AND Is_Show=1"))
+                         .toInt(),
+                     PopupNotifier::kMaxPopups);
+
+        polling->notifier()->summaryPopup()->click();
+        frmMessageBox* centre = nullptr;
+        for (QWidget* w : m_main->childWindows())
+            centre = centre ? centre : qobject_cast<frmMessageBox*>(w);
+        QVERIFY(centre);
+        QCOMPARE(centre->view(), MessageCentre::View::Unread);
+        QVERIFY(centre->findChild<QAction*>("unread")->isChecked());
+        QCOMPARE(centre->findChild<QTableWidget*>("VS1")->rowCount(), waiting);
+
+        centre->findChild<QAction*>("readAll")->trigger();
+        QCOMPARE(centre->findChild<QTableWidget*>("VS1")->rowCount(), 0);
+        QCOMPARE(polling->notifier()->waitingCount(), 0);
+        QVERIFY(!polling->notifier()->summaryPopup());
+        QCOMPARE(tray->toolTip(), plainTip);
     }
 
     void systemMenuOnlyWhenTypedAsSystem_data()

@@ -1,6 +1,7 @@
 #include "Ctl.h"
 #include "CtlOptions.h"
 
+#include "data/DatabaseBackup.h"
 #include "data/Db.h"
 #include "data/Schema.h"
 #include "docstore/ContentCheck.h"
@@ -12,7 +13,7 @@ namespace Ctl {
 int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     CtlOptions opts;
-    if (!opts.parse(args, {QStringLiteral("db")}, {})) {
+    if (!opts.parse(args, {QStringLiteral("db")}, {QStringLiteral("deep")})) {
         err << "pelmoractl fsck: " << opts.error() << "\n";
         return 2;
     }
@@ -32,6 +33,10 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         err << "pelmoractl fsck: " << error << "\n";
         return 2;
     }
+    if (DatabaseBackup::isUnfinishedRestore(db)) {
+        err << "pelmoractl fsck: " << DatabaseBackup::unfinishedText(url) << "\n";
+        return 2;
+    }
     if (!Schema::hasTables(db, &error)) {
         err << "pelmoractl fsck: "
             << (error.isEmpty() ? Pelmoractl::tr("%1 中没有 Pelmora 的表").arg(url.displayText()) : error) << "\n";
@@ -39,9 +44,17 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
     }
     QList<ContentCheck::Finding> findings;
     ContentCheck::Totals totals;
-    if (!ContentCheck::checkDatabase(db, &findings, &totals, &error)) {
+    const bool deep = opts.flag(QStringLiteral("deep"));
+    if (!ContentCheck::checkDatabase(db, &findings, &totals, &error,
+                                     deep ? ContentCheck::Depth::Content : ContentCheck::Depth::Layout)) {
         err << "pelmoractl fsck: " << error << "\n";
         return 2;
+    }
+    if (deep) {
+        out << Pelmoractl::tr("已读出 %1 个文档的内容并与校验和核对").arg(QString::number(totals.verified)) << "\n";
+        if (totals.withoutSum > 0)
+            out << Pelmoractl::tr("%n 个文档是在有校验和之前写入的，没有核对内容", nullptr, int(totals.withoutSum))
+                << "\n";
     }
     if (findings.isEmpty()) {
         out << Pelmoractl::tr("没有问题：已检查 %1（文档 %2 个，存储块 %3 个）")

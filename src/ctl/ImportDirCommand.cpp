@@ -2,6 +2,7 @@
 #include "CtlOptions.h"
 
 #include "data/Db.h"
+#include "data/Schema.h"
 #include "docstore/DirectoryImport.h"
 
 #include <QElapsedTimer>
@@ -41,7 +42,9 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
     DbUrl url;
     QString error;
     Db db;
-    if (!DbUrl::parse(opts.value(QStringLiteral("db")), &url, &error) || !db.open(url, &error)) {
+    // Documents imported into a database of an earlier version get their content checksum too.
+    if (!DbUrl::parse(opts.value(QStringLiteral("db")), &url, &error) || !db.open(url, &error) ||
+        !Schema::upgrade(db, &error)) {
         err << "pelmoractl import-dir: " << error << "\n";
         return 2;
     }

@@ -20,7 +20,7 @@ const char* const kTables[] = {
     " IsCSBB INTEGER NOT NULL DEFAULT 0, IsDel INTEGER NOT NULL DEFAULT 0, IsMB INTEGER NOT NULL DEFAULT 0,"
     " IsMBGK INTEGER NOT NULL DEFAULT 0, IsKey INTEGER NOT NULL DEFAULT 0, KeyUser %T% NOT NULL DEFAULT '0',"
     " KeyPublicFolder INTEGER NOT NULL DEFAULT 0, AddTime %DT% DEFAULT %NOW%, UpdateTime %DT% DEFAULT %NOW%,"
-    " FileZXClass INTEGER NOT NULL DEFAULT 0)",
+    " FileZXClass INTEGER NOT NULL DEFAULT 0, ContentSum %T%)",
     "CREATE TABLE T_FileData (FileID INTEGER NOT NULL, FileName %T% NOT NULL, FileData %B%)",
     "CREATE TABLE T_FileShare (ID %ID%, FileID INTEGER NOT NULL, FileZXClass INTEGER NOT NULL DEFAULT 0,"
     " UserCode %T% NOT NULL, IsReadOnly INTEGER NOT NULL DEFAULT 0, AddTime %DT% DEFAULT %NOW%)",
@@ -170,6 +170,35 @@ bool hasTables(Db& db, QString* error)
             return true;
     }
     return false;
+}
+
+bool hasColumn(Db& db, const QString& table, const QString& column)
+{
+    const QString sql = db.kind() == DbKind::Postgres
+                            ? QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE attrelid ="
+                                             " to_regclass(lower(?)) AND attname = lower(?) AND NOT attisdropped")
+                            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
+    bool ok = false;
+    const QVariant n = db.scalar(sql, {table, column}, &ok);
+    return ok && n.toLongLong() > 0;
+}
+
+bool upgrade(Db& db, QString* error)
+{
+    QString reason;
+    if (!hasTables(db, &reason)) {
+        if (error)
+            *error = reason;
+        return reason.isEmpty();
+    }
+    if (hasColumn(db, QStringLiteral("T_FileInfo"), QStringLiteral("ContentSum")))
+        return true;
+    // Adding a column without a default rewrites no row on either database. Two upgrades at once: the loser's
+    // statement fails, and the column is there all the same.
+    const QString ddl = expand(db.dialect(), "ALTER TABLE T_FileInfo ADD COLUMN ContentSum %T%");
+    if (db.run(ddl) || hasColumn(db, QStringLiteral("T_FileInfo"), QStringLiteral("ContentSum")))
+        return true;
+    return fail(db, error, QStringLiteral("cannot add the content checksum column"));
 }
 
 bool install(Db& db, const SeedOptions& seed, QString* error)

@@ -1,6 +1,7 @@
 #include "search/SearchIndexer.h"
 
 #include "data/Db.h"
+#include "data/Schema.h"
 #include "docstore/ContentStore.h"
 #include "search/SearchIndex.h"
 #include "search/SearchSchema.h"
@@ -54,7 +55,8 @@ qint64 SearchIndexer::pendingCount(Db& db, QString* error)
 
 bool SearchIndexer::runPass(Stats* stats, QString* error, qint64 maxDocuments)
 {
-    if (!SearchSchema::ensure(m_db, error))
+    // The indexer brings older databases up to date: the server runs it, and so does "pelmoractl index".
+    if (!Schema::upgrade(m_db, error) || !SearchSchema::ensure(m_db, error))
         return false;
     // Each commit merges the full-text index's segments; with SQLite's small default page cache every merge reads
     // its pages again from the file, and indexing slows as the index grows.

@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <functional>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 const QStringList kTextKinds{QStringLiteral("txt"),  QStringLiteral("text"), QStringLiteral("csv"),
@@ -56,6 +60,13 @@ QString runChild(const QString& program, const QStringList& args, int timeoutMs,
     QProcess p;
     p.setStandardErrorFile(QProcess::nullDevice());
     p.setStandardInputFile(QProcess::nullDevice());
+    // The child ends with the indexer: a killed "pelmoractl index" leaves no tesseract reading on for minutes.
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted(10000))
         return program + QStringLiteral(" did not start");

@@ -105,7 +105,8 @@ class TestOperatorCommands : public QObject
             pathOf.insert(id, parent.isEmpty() ? table.row(id)->mc : parent + QLatin1Char('/') + table.row(id)->mc);
         }
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT ID, FileName, FileExtName, FileHXClass FROM T_FileInfo WHERE IsMB=0 AND IsDel=0"));
+            QStringLiteral("SELECT ID, FileName, FileExtName, FileHXClass FROM T_FileInfo WHERE IsMB=0 AND IsDel=0"
+                           " ORDER BY ID"));
         while (q.next()) {
             const qint64 folder = q.value(3).toLongLong();
             if (!pathOf.contains(folder))

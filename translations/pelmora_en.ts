@@ -1967,9 +1967,8 @@ Every command has --help.
   file that does not exist yet or holds no table; a PostgreSQL database without tables, which
   must exist, made with UTF-8 and the C.UTF-8 locale). Everything is restored or nothing; the
   stored content is checked as fsck --deep does. FILE must be a regular file. An interrupted restore
-  leaves an SQLite target as it was; a PostgreSQL target is marked unfinished (fsck says so), and
-  running restore again clears it first. Exit status 0 done, 1 refused or content problems found,
-  2 bad usage or a failed restore.
+  leaves an SQLite target as it was; a PostgreSQL target is marked unfinished (fsck says so), and running
+  restore again clears it first. Exit status 0 done, 1 refused or content problems found, 2 bad usage or a failed restore.
 </translation>
     </message>
     <message>

@@ -1,6 +1,7 @@
 #include "data/DatabaseBackup.h"
 
 #include "data/Db.h"
+#include "data/KillPoint.h"
 #include "data/Schema.h"
 
 #include <QCoreApplication>
@@ -227,6 +228,7 @@ Outcome backupSqlite(const DbUrl& url, const QString& outFile)
         return Outcome::failed(error);
     // One read transaction over the whole copy: in WAL mode the clients go on writing meanwhile and the copy
     // shows the database as it was when it began.
+    KillPoint::reach();
     if (!source.run("VACUUM INTO ?", &error, nullptr, partial)) {
         QFile::remove(partial);
         return Outcome::failed(QStringLiteral("the copy of %1 failed: %2").arg(url.displayText(), error));
@@ -243,6 +245,7 @@ Outcome backupSqlite(const DbUrl& url, const QString& outFile)
         documents = countDocuments(copy);
     }
     const qint64 bytes = QFileInfo(partial).size();
+    KillPoint::reach();
     const Outcome published = publish(partial, outFile);
     if (!published.ok())
         return published;
@@ -315,8 +318,10 @@ Outcome restoreSqlite(const DbUrl& url, const QString& inFile, const DatabaseBac
         sqlite3_backup* copy = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
         if (!copy)
             return undo(QStringLiteral("cannot restore into %1: %2").arg(url.displayText(), target.message()));
+        KillPoint::reach();
         const int rc = sqlite3_backup_step(copy, -1);
         sqlite3_backup_finish(copy);
+        KillPoint::reach();
         if (rc != SQLITE_DONE)
             return undo(QStringLiteral("the restore into %1 failed: %2").arg(url.displayText(), target.message()));
         if (!quickCheck(target, &error))
@@ -352,6 +357,7 @@ Outcome restoreSqlite(const DbUrl& url, const QString& inFile, const DatabaseBac
     // taken for its own.
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::remove(url.path + QLatin1String(suffix));
+    KillPoint::reach();
     const Outcome published = publish(partial, url.path, mode);
     if (!published.ok()) {
         removeSqliteFiles(partial);
@@ -396,8 +402,12 @@ class PgTool
 public:
     explicit PgTool(const DbUrl& url) : m_url(url) {}
 
+    // True when the last program run was ended from outside (killed) rather than finishing with a status.
+    bool wasEnded() const { return m_ended; }
+
     bool run(const QString& name, const QStringList& args, QString* output, QString* error)
     {
+        m_ended = false;
         const QString program = DatabaseBackup::pgProgram(name);
         if (program.isEmpty()) {
             *error = QStringLiteral("%1 was not found (install the PostgreSQL client programs, or set PELMORA_PG_BIN "
@@ -437,12 +447,15 @@ public:
             *error = QStringLiteral("cannot start %1: %2").arg(program, p.errorString());
             return false;
         }
+        // A command killed here leaves its child at work.
+        KillPoint::reach();
         p.closeWriteChannel();
         p.waitForFinished(-1);
         if (output)
             *output = QString::fromUtf8(p.readAllStandardOutput());
         const QString messages = QString::fromUtf8(p.readAllStandardError()).trimmed();
         if (p.exitStatus() != QProcess::NormalExit) {
+            m_ended = true;
             *error = QStringLiteral("%1 was ended before it finished%2")
                          .arg(name, messages.isEmpty() ? QString() : QStringLiteral(": ") + messages);
             return false;
@@ -458,6 +471,7 @@ public:
 private:
     DbUrl m_url;
     QTemporaryFile m_passFile;
+    bool m_ended = false;
 };
 
 Outcome backupPostgres(const DbUrl& url, const QString& outFile)
@@ -537,7 +551,9 @@ Outcome restorePostgres(const DbUrl& url, const QString& inFile, const DatabaseB
     PgTool tool(url);
     QString toc;
     if (!tool.run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), inFile}, &toc, &error))
-        return Outcome::refused(QStringLiteral("%1 is not a readable PostgreSQL backup: %2").arg(inFile, error));
+        return tool.wasEnded()
+                   ? Outcome::failed(QStringLiteral("nothing was restored: %1").arg(error))
+                   : Outcome::refused(QStringLiteral("%1 is not a readable PostgreSQL backup: %2").arg(inFile, error));
     bool pelmora = false;
     QStringList kept;
     for (const QString& line : toc.split(QLatin1Char('\n'))) {

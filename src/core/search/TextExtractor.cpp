@@ -1,5 +1,6 @@
 #include "search/TextExtractor.h"
 
+#include "data/KillPoint.h"
 #include "search/CompoundFile.h"
 #include "search/OfficeConverter.h"
 
@@ -70,6 +71,8 @@ QString runChild(const QString& program, const QStringList& args, int timeoutMs,
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted(10000))
         return program + QStringLiteral(" did not start");
+    // An indexer killed here leaves its child at work.
+    KillPoint::reach();
     QElapsedTimer clock;
     clock.start();
     bool stopped = false;

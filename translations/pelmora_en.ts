@@ -2013,6 +2013,10 @@ Every command has --help.
             <numerusform>%n of them were written before there were checksums: their chunk rows were checked, their content was not compared</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1 是被中断的备份或恢复留下的文件：数据库本身没有改动，下次运行 backup 或 restore 时会删除它</source>
+        <translation>%1 was left by an interrupted backup or restore: the database itself was not changed; the next backup or restore removes it</translation>
+    </message>
 </context>
 <context>
     <name>PopupNotifier</name>

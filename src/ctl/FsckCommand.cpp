@@ -27,6 +27,14 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         err << "pelmoractl fsck: " << error << "\n";
         return 2;
     }
+    // What a killed backup or restore of an SQLite file left beside it: the database itself was not changed.
+    if (url.kind == DbKind::Sqlite) {
+        for (const QString& path : DatabaseBackup::leftovers(url.path))
+            out << Pelmoractl::tr("%1 是被中断的备份或恢复留下的文件：数据库本身没有改动，下次运行 backup 或 restore "
+                                  "时会删除它")
+                       .arg(path)
+                << "\n";
+    }
     // A check must leave the database exactly as it found it.
     Db db;
     if (!db.openReadOnly(url, &error)) {

@@ -621,6 +621,10 @@ private Q_SLOTS:
                 const bool untouched = pg ? fsck.output.contains("holds no Pelmora tables")
                                           : !QFileInfo::exists(work.filePath(QStringLiteral("restored.db")));
                 const bool named = fsck.output.contains("did not finish");
+                // What the killed run left beside an SQLite target is named as such.
+                if (!pg && !DatabaseBackup::leftovers(work.filePath(QStringLiteral("restored.db"))).isEmpty())
+                    QVERIFY2(fsck.output.contains("was left by an interrupted backup or restore"),
+                             qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(fsck.output)));
                 QVERIFY2(untouched || named || fsck.code == 0,
                          qPrintable(where + QStringLiteral(": the target is in no state fsck names: ") +
                                     QString::fromUtf8(fsck.output)));

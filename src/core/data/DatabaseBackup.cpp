@@ -53,18 +53,8 @@ QString partialName(const QString& target)
 // password hashes. The writers (VACUUM INTO, pg_dump) take an empty file and keep its mode.
 bool preparePartial(const QString& target, QString* partial, QString* error)
 {
-    const QFileInfo fi(target);
-    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".partial-");
-    const QDir dir(fi.absolutePath());
-    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
-        // The process id, then perhaps SQLite's "-journal", "-wal" or "-shm" of a restore's file.
-        const QString rest = name.mid(prefix.size());
-        const QString digits = rest.section(QLatin1Char('-'), 0, 0);
-        bool ok = false;
-        const qint64 pid = digits.toLongLong(&ok);
-        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            QFile::remove(dir.filePath(name));
-    }
+    for (const QString& path : DatabaseBackup::leftovers(target))
+        QFile::remove(path);
     *partial = partialName(target);
     QFile::remove(*partial);
     const int fd = ::open(QFile::encodeName(*partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -678,6 +668,23 @@ Outcome backup(const DbUrl& url, const QString& outFile)
         return backupSqlite(url, outFile);
     }
     return backupPostgres(url, outFile);
+}
+
+QStringList leftovers(const QString& target)
+{
+    const QFileInfo fi(target);
+    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".partial-");
+    const QDir dir(fi.absolutePath());
+    QStringList found;
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        // The process id, then perhaps SQLite's "-journal", "-wal" or "-shm" of a restore's file.
+        const QString digits = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0);
+        bool ok = false;
+        const qint64 pid = digits.toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            found << dir.filePath(name);
+    }
+    return found;
 }
 
 QString unfinishedMark()

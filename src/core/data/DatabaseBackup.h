@@ -4,6 +4,7 @@
 #include "data/DbUrl.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Db;
@@ -31,6 +32,10 @@ Outcome backup(const DbUrl& url, const QString& outFile);
 // fsck names and the next restore clears before it starts again.
 using Check = std::function<Outcome(const DbUrl& restored)>;
 Outcome restore(const DbUrl& url, const QString& inFile, const Check& check = {});
+
+// Files beside target (".name.partial-PID" and SQLite's files of it) left by backups or restores whose process is
+// gone; the next backup or restore of that name removes them.
+QStringList leftovers(const QString& target);
 
 // The table that marks a PostgreSQL database as holding an unfinished restore.
 QString unfinishedMark();

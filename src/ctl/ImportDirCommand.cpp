@@ -42,12 +42,13 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
     DbUrl url;
     QString error;
     Db db;
-    // Documents imported into a database of an earlier version get their content checksum too.
-    if (!DbUrl::parse(opts.value(QStringLiteral("db")), &url, &error) || !db.open(url, &error) ||
-        !Schema::upgrade(db, &error)) {
+    if (!DbUrl::parse(opts.value(QStringLiteral("db")), &url, &error) || !db.open(url, &error)) {
         err << "pelmoractl import-dir: " << error << "\n";
         return 2;
     }
+    // Documents imported into a database of an earlier version get their content checksum too; where the
+    // upgrade cannot be made now, they are imported without one.
+    Schema::upgrade(db, nullptr);
     CurrentUser user;
     Outcome o = DirectoryImport::loadUser(db, opts.value(QStringLiteral("user")), &user);
     if (!o.ok()) {

@@ -194,11 +194,22 @@ bool upgrade(Db& db, QString* error)
     if (hasColumn(db, QStringLiteral("T_FileInfo"), QStringLiteral("ContentSum")))
         return true;
     // Adding a column without a default rewrites no row on either database. Two upgrades at once: the loser's
-    // statement fails, and the column is there all the same.
+    // statement fails, and the column is there all the same. On PostgreSQL the statement waits for the table's
+    // lock, and every client's statement on the table would queue behind it: it gives up after two seconds
+    // instead (a long import is running) and is tried again next time.
+    const bool pg = db.kind() == DbKind::Postgres;
+    if (pg)
+        db.run(QStringLiteral("SET lock_timeout = 2000"));
     const QString ddl = expand(db.dialect(), "ALTER TABLE T_FileInfo ADD COLUMN ContentSum %T%");
-    if (db.run(ddl) || hasColumn(db, QStringLiteral("T_FileInfo"), QStringLiteral("ContentSum")))
+    const bool added = db.run(ddl);
+    const QString failure = db.lastError();
+    if (pg)
+        db.run(QStringLiteral("RESET lock_timeout"));
+    if (added || hasColumn(db, QStringLiteral("T_FileInfo"), QStringLiteral("ContentSum")))
         return true;
-    return fail(db, error, QStringLiteral("cannot add the content checksum column"));
+    if (error)
+        *error = QStringLiteral("cannot add the content checksum column: ") + failure;
+    return false;
 }
 
 bool install(Db& db, const SeedOptions& seed, QString* error)

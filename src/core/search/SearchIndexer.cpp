@@ -55,8 +55,11 @@ qint64 SearchIndexer::pendingCount(Db& db, QString* error)
 
 bool SearchIndexer::runPass(Stats* stats, QString* error, qint64 maxDocuments)
 {
-    // The indexer brings older databases up to date: the server runs it, and so does "pelmoractl index".
-    if (!Schema::upgrade(m_db, error) || !SearchSchema::ensure(m_db, error))
+    // The indexer brings older databases up to date: the server runs it, and so does "pelmoractl index". An upgrade
+    // that cannot be made now (the table busy, a role without the right) stops no indexing: documents simply go
+    // on without checksums until it can.
+    Schema::upgrade(m_db, nullptr);
+    if (!SearchSchema::ensure(m_db, error))
         return false;
     // Each commit merges the full-text index's segments; with SQLite's small default page cache every merge reads
     // its pages again from the file, and indexing slows as the index grows.

@@ -36,6 +36,8 @@ set -e
 
 # ctest -V prefixes each output line with the test's number ("12: figure: ...").
 figures() { sed -nE 's/^([0-9]+: )?figure: //p' "$1"; }
+# "kills: <test> <what it kills>", one line per kill test and database.
+kills() { sed -nE 's/^([0-9]+: )?kills: //p' "$1"; }
 status_text() { [ "$1" -eq 0 ] && echo "passed" || echo "FAILED (exit $1)"; }
 
 # A table of the figures of one log, or "not run".
@@ -67,6 +69,16 @@ mkdir -p "$(dirname "$OUT")"
   else
     echo "Result: $(status_text "$reliability_status")."
     echo
+    if [ -n "$(kills "$WORK/reliability.log")" ]; then
+      echo "What each kill test kills (\`kill\`: a client operation run by \`pelmora-kill-driver\`, killed before each"
+      echo "of its statements, commits and chunk writes; \`kill-command\`: an operator command of \`pelmoractl\`, its"
+      echo "children included; \`bin-restore\` is the recycle bin's restore, \`restore\` the database restore):"
+      echo
+      echo "| Kill test | What is killed |"
+      echo "|---|---|"
+      kills "$WORK/reliability.log" | awk '{ t=$1; $1=""; sub(/^ /, ""); printf "| %s | %s |\n", t, $0 }'
+      echo
+    fi
     table "$WORK/reliability.log"
   fi
   echo

@@ -39,6 +39,17 @@
     </message>
 </context>
 <context>
+    <name>ContentCheck</name>
+    <message>
+        <source>无法读出内容：%1</source>
+        <translation>the content cannot be read: %1</translation>
+    </message>
+    <message>
+        <source>内容与写入时的校验和不符（应为 %1，读出 %2）</source>
+        <translation>the content does not match the checksum written with it (expected %1, read %2)</translation>
+    </message>
+</context>
+<context>
     <name>ContentStore</name>
     <message>
         <source>无法读取 %1：%2</source>
@@ -55,6 +66,33 @@
     <message>
         <source>无法保存文档内容的分块：%1</source>
         <translation>Cannot save a block of the document content: %1</translation>
+    </message>
+</context>
+<context>
+    <name>DatabaseBackup</name>
+    <message>
+        <source>已清除之前中断的恢复留在 %1 中的内容；</source>
+        <translation>cleared what an interrupted restore had left in %1; </translation>
+    </message>
+    <message>
+        <source>%1 已恢复，但无法更新到本版本：%2；%3</source>
+        <translation>%1 was restored but cannot be brought up to this version: %2; %3</translation>
+    </message>
+    <message>
+        <source>%1 已恢复，但无法检查：%2；%3</source>
+        <translation>%1 was restored but cannot be checked: %2; %3</translation>
+    </message>
+    <message>
+        <source>数据库 %1 的恢复没有完成：其中的内容不完整或没有检查。再运行 pelmoractl restore 即可（会先清除这些内容）</source>
+        <translation>the restore into the database %1 did not finish: what it holds is incomplete or unchecked. Run pelmoractl restore again (it clears this first)</translation>
+    </message>
+    <message>
+        <source>另一个 pelmoractl restore 正在恢复到数据库 %1；等它结束后再运行</source>
+        <translation>another pelmoractl restore is restoring into the database %1; run again when it has ended</translation>
+    </message>
+    <message>
+        <source>%1 不是普通文件；备份只从普通文件恢复</source>
+        <translation>%1 is not a regular file; a backup is restored only from a regular file</translation>
     </message>
 </context>
 <context>
@@ -1505,8 +1543,8 @@ Note: a locked, original or default version cannot be deleted.</translation>
   server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
                 [--tls-cert FILE --tls-key FILE] [--key K]
       写出 pelmora-server 的配置文件（没有 --out 时写到标准输出）
-  fsck --db URL
-      列出存储块不完整的文档和没有文档的存储块
+  fsck --db URL [--deep]
+      列出存储块不完整的文档和没有文档的存储块；--deep 另读出每个文档的内容与校验和核对
   user add|set|lock|list --db URL ...   帐号（pelmoractl user --help）
   dept add|list --db URL ...            部门（pelmoractl dept --help）
   import-users --db URL FILE.csv        从 CSV 文件导入帐号（pelmoractl import-users --help）
@@ -1529,8 +1567,8 @@ Note: a locked, original or default version cannot be deleted.</translation>
   server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
                 [--tls-cert FILE --tls-key FILE] [--key K]
       write a pelmora-server configuration file (to standard output without --out)
-  fsck --db URL
-      list documents whose stored chunks are incomplete and chunk rows without a document
+  fsck --db URL [--deep]
+      list documents whose stored chunks are incomplete and chunk rows without a document; --deep also compares every document&apos;s content with its checksum
   user add|set|lock|list --db URL ...   accounts (pelmoractl user --help)
   dept add|list --db URL ...            departments (pelmoractl dept --help)
   import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)
@@ -1701,10 +1739,10 @@ Every command has --help.
         <translation>the restored content could not be checked: %1</translation>
     </message>
     <message numerus="yes">
-        <source>恢复后的数据库有 %n 个内容问题；运行 pelmoractl fsck 可列出</source>
+        <source>恢复后的数据库有 %n 个内容问题；运行 pelmoractl fsck --deep 可列出</source>
         <translation>
-            <numerusform>%n content problem in the restored database; run pelmoractl fsck for the list</numerusform>
-            <numerusform>%n content problems in the restored database; run pelmoractl fsck for the list</numerusform>
+            <numerusform>%n content problem in the restored database; run pelmoractl fsck --deep for the list</numerusform>
+            <numerusform>%n content problems in the restored database; run pelmoractl fsck --deep for the list</numerusform>
         </translation>
     </message>
     <message>
@@ -1867,15 +1905,21 @@ Every command has --help.
 </translation>
     </message>
     <message>
-        <source>用法：pelmoractl fsck --db URL
+        <source>用法：pelmoractl fsck --db URL [--deep]
   不读内容，检查存储的文档：
   每个存储块不完整的文档和每个没有文档的存储块各列一行。
-  数据库不作任何改动。退出状态：0 没有问题，1 发现问题，2 无法检查。
+  --deep 另读出每个有校验和的文档的全部内容，与写入时的校验和核对，
+  列出不符的文档（编号和名称）。
+  数据库不作任何改动。退出状态：0 没有问题，1 发现问题，2 无法检查
+  （也包括没有完成的恢复）。
 </source>
-        <translation>usage: pelmoractl fsck --db URL
+        <translation>usage: pelmoractl fsck --db URL [--deep]
   checks the stored documents without reading their content: one line for each document whose chunk
   rows are incomplete and for each chunk row without a document.
-  The database is not changed. Exit status 0 no problems, 1 problems found, 2 the check failed.
+  --deep also reads the whole content of every document that has a checksum, compares it with the
+  checksum written with it and lists the documents that differ (id and name).
+  The database is not changed. Exit status 0 no problems, 1 problems found, 2 the check failed
+  (an unfinished restore included).
 </translation>
     </message>
     <message>
@@ -1953,8 +1997,9 @@ Every command has --help.
     <message>
         <source>用法：pelmoractl restore --db URL --in FILE
   把 pelmoractl backup 写出的文件恢复到同类的空数据库中（尚不存在或没有表的 SQLite 文件；已存在、
-  没有表、以 UTF-8 和 C.UTF-8 区域建立的 PostgreSQL 数据库）。要么全部恢复，要么什么也不做；之后
-  像 fsck 一样检查存储的内容。
+  没有表、以 UTF-8 和 C.UTF-8 区域建立的 PostgreSQL 数据库）。要么全部恢复，要么什么也不做；并像
+  fsck --deep 一样检查存储的内容。FILE 须是普通文件。被中断的恢复：SQLite 的目标保持原样；
+  PostgreSQL 的目标被标为没有完成（fsck 会指出），再运行 restore 会先清除再恢复。
   退出状态：0 完成，1 被拒绝或发现内容问题，
   2 用法错误或恢复失败。
 </source>
@@ -1962,8 +2007,9 @@ Every command has --help.
   restores a file written by pelmoractl backup into an EMPTY database of the same kind (an SQLite
   file that does not exist yet or holds no table; a PostgreSQL database without tables, which
   must exist, made with UTF-8 and the C.UTF-8 locale). Everything is restored or nothing; the
-  stored content is checked afterwards as fsck does. Exit status 0 done, 1 refused or content
-  problems found, 2 bad usage or a failed restore.
+  stored content is checked as fsck --deep does. FILE must be a regular file. An interrupted restore
+  leaves an SQLite target as it was; a PostgreSQL target is marked unfinished (fsck says so), and running
+  restore again clears it first. Exit status 0 done, 1 refused or content problems found, 2 bad usage or a failed restore.
 </translation>
     </message>
     <message>
@@ -1989,6 +2035,28 @@ Every command has --help.
   Exit status 0 everything in, 1 some entries refused, 2 bad usage, an unknown account or folder,
   or a database that stopped answering (run again to go on).
 </translation>
+    </message>
+    <message>
+        <source>已读出 %1 个文档的内容并与校验和核对</source>
+        <translation>read the content of %1 documents and compared it with their checksums</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n 个文档是在有校验和之前写入的，没有核对内容</source>
+        <translation>
+            <numerusform>%n document was written before there were checksums; its content was not compared</numerusform>
+            <numerusform>%n documents were written before there were checksums; their content was not compared</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>其中 %n 个文档是在有校验和之前写入的，只检查了存储块，没有核对内容</source>
+        <translation>
+            <numerusform>%n of them was written before there were checksums: its chunk rows were checked, its content was not compared</numerusform>
+            <numerusform>%n of them were written before there were checksums: their chunk rows were checked, their content was not compared</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 是被中断的备份或恢复留下的文件：数据库本身没有改动，下次运行 backup 或 restore 时会删除它</source>
+        <translation>%1 was left by an interrupted backup or restore: the database itself was not changed; the next backup or restore removes it</translation>
     </message>
 </context>
 <context>

@@ -36,8 +36,8 @@ void usage(QTextStream& s)
         "  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]\n"
         "                [--tls-cert FILE --tls-key FILE] [--key K]\n"
         "      写出 pelmora-server 的配置文件（没有 --out 时写到标准输出）\n"
-        "  fsck --db URL\n"
-        "      列出存储块不完整的文档和没有文档的存储块\n"
+        "  fsck --db URL [--deep]\n"
+        "      列出存储块不完整的文档和没有文档的存储块；--deep 另读出每个文档的内容与校验和核对\n"
         "  user add|set|lock|list --db URL ...   帐号（pelmoractl user --help）\n"
         "  dept add|list --db URL ...            部门（pelmoractl dept --help）\n"
         "  import-users --db URL FILE.csv        从 CSV 文件导入帐号（pelmoractl import-users --help）\n"
@@ -77,10 +77,13 @@ QString commandHelp(const QString& command)
             "  URL 不能带参数（服务器页面传不过去）；sqlite 文件的路径写成绝对路径。\n"
             "  退出状态：0 完成，1 无法写文件，2 用法错误。\n");
     if (command == QLatin1String("fsck"))
-        return Pelmoractl::tr("用法：pelmoractl fsck --db URL\n"
+        return Pelmoractl::tr("用法：pelmoractl fsck --db URL [--deep]\n"
                               "  不读内容，检查存储的文档：\n"
                               "  每个存储块不完整的文档和每个没有文档的存储块各列一行。\n"
-                              "  数据库不作任何改动。退出状态：0 没有问题，1 发现问题，2 无法检查。\n");
+                              "  --deep 另读出每个有校验和的文档的全部内容，与写入时的校验和核对，\n"
+                              "  列出不符的文档（编号和名称）。\n"
+                              "  数据库不作任何改动。退出状态：0 没有问题，1 发现问题，2 无法检查\n"
+                              "  （也包括没有完成的恢复）。\n");
     if (command == QLatin1String("index"))
         return Pelmoractl::tr("用法：pelmoractl index --db URL [--limit N] [--quiet]\n"
                               "  把新文档和修改过的文档的文字读入搜索索引，做一遍（供 cron 使用）；--limit 限定本遍\n"
@@ -131,8 +134,9 @@ QString commandHelp(const QString& command)
         return Pelmoractl::tr(
             "用法：pelmoractl restore --db URL --in FILE\n"
             "  把 pelmoractl backup 写出的文件恢复到同类的空数据库中（尚不存在或没有表的 SQLite 文件；已存在、\n"
-            "  没有表、以 UTF-8 和 C.UTF-8 区域建立的 PostgreSQL 数据库）。要么全部恢复，要么什么也不做；之后\n"
-            "  像 fsck 一样检查存储的内容。\n"
+            "  没有表、以 UTF-8 和 C.UTF-8 区域建立的 PostgreSQL 数据库）。要么全部恢复，要么什么也不做；并像\n"
+            "  fsck --deep 一样检查存储的内容。FILE 须是普通文件。被中断的恢复：SQLite 的目标保持原样；\n"
+            "  PostgreSQL 的目标被标为没有完成（fsck 会指出），再运行 restore 会先清除再恢复。\n"
             "  退出状态：0 完成，1 被拒绝或发现内容问题，\n"
             "  2 用法错误或恢复失败。\n");
     if (command == QLatin1String("import-dir"))

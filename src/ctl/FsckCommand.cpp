@@ -3,6 +3,7 @@
 
 #include "data/Db.h"
 #include "docstore/ContentCheck.h"
+#include "maintenance/DatabaseBackup.h"
 #include "maintenance/Schema.h"
 
 #include <QSet>
@@ -12,7 +13,7 @@ namespace Ctl {
 int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
 {
     CtlOptions opts;
-    if (!opts.parse(args, {QStringLiteral("db")}, {})) {
+    if (!opts.parse(args, {QStringLiteral("db")}, {QStringLiteral("deep")})) {
         err << "pelmoractl fsck: " << opts.error() << "\n";
         return 2;
     }
@@ -26,10 +27,22 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
         err << "pelmoractl fsck: " << error << "\n";
         return 2;
     }
+    // What a killed backup or restore of an SQLite file left beside it: the database itself was not changed.
+    if (url.kind == DbKind::Sqlite) {
+        for (const QString& path : DatabaseBackup::leftovers(url.path))
+            out << Pelmoractl::tr("%1 是被中断的备份或恢复留下的文件：数据库本身没有改动，下次运行 backup 或 restore "
+                                  "时会删除它")
+                       .arg(path)
+                << "\n";
+    }
     // A check must leave the database exactly as it found it.
     Db db;
     if (!db.openReadOnly(url, &error)) {
         err << "pelmoractl fsck: " << error << "\n";
+        return 2;
+    }
+    if (DatabaseBackup::isUnfinishedRestore(db)) {
+        err << "pelmoractl fsck: " << DatabaseBackup::unfinishedText(url) << "\n";
         return 2;
     }
     if (!Schema::hasTables(db, &error)) {
@@ -39,9 +52,17 @@ int fsck(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream
     }
     QList<ContentCheck::Finding> findings;
     ContentCheck::Totals totals;
-    if (!ContentCheck::checkDatabase(db, &findings, &totals, &error)) {
+    const bool deep = opts.flag(QStringLiteral("deep"));
+    if (!ContentCheck::checkDatabase(db, &findings, &totals, &error,
+                                     deep ? ContentCheck::Depth::Content : ContentCheck::Depth::Layout)) {
         err << "pelmoractl fsck: " << error << "\n";
         return 2;
+    }
+    if (deep) {
+        out << Pelmoractl::tr("已读出 %1 个文档的内容并与校验和核对").arg(QString::number(totals.verified)) << "\n";
+        if (totals.withoutSum > 0)
+            out << Pelmoractl::tr("%n 个文档是在有校验和之前写入的，没有核对内容", nullptr, int(totals.withoutSum))
+                << "\n";
     }
     if (findings.isEmpty()) {
         out << Pelmoractl::tr("没有问题：已检查 %1（文档 %2 个，存储块 %3 个）")

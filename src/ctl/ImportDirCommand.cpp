@@ -3,6 +3,7 @@
 
 #include "data/Db.h"
 #include "docstore/DirectoryImport.h"
+#include "maintenance/Schema.h"
 
 #include <QElapsedTimer>
 
@@ -45,6 +46,9 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
         err << "pelmoractl import-dir: " << error << "\n";
         return 2;
     }
+    // Documents imported into a database of an earlier version get their content checksum too; where the
+    // upgrade cannot be made now, they are imported without one.
+    Schema::upgrade(db, nullptr);
     CurrentUser user;
     Outcome o = DirectoryImport::loadUser(db, opts.value(QStringLiteral("user")), &user);
     if (!o.ok()) {

@@ -48,6 +48,8 @@ int index(const QStringList& args, QTextStream&, QTextStream& out, QTextStream& 
     Db db;
     if (!openDb(QStringLiteral("index"), opts, &db, err))
         return 2;
+    // An older database is brought up to date first; an upgrade that cannot be made now stops no indexing.
+    Schema::upgrade(db, nullptr);
     SearchIndexer indexer(db);
     if (!opts.flag(QStringLiteral("quiet"))) {
         indexer.setLog([&out](const QString& line) {

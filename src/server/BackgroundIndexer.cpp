@@ -44,6 +44,9 @@ public:
             m_indexer->setStopFlag(m_stop);
             m_indexer->setLog(logLine);
         }
+        // Each pass brings an older database up to date first. An upgrade that cannot be made now (the table busy,
+        // a role without the right) stops no indexing: documents go on without checksums until it can.
+        Schema::upgrade(*m_db, nullptr);
         SearchIndexer::Stats stats;
         if (!m_indexer->runPass(&stats, &error)) {
             logLine(QStringLiteral("index: pass failed: ") + error);

@@ -20,13 +20,24 @@
 #include "docstore/OpenedDocument.h"
 #include "folders/FolderMembers.h"
 #include "lists/MyFolderCommands.h"
+#include "maintenance/DatabaseBackup.h"
+#include "search/SearchSchema.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
 #include <QtTest>
+#include <functional>
+#include <memory>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -181,6 +192,195 @@ class TestKillPoints : public QObject
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     }
 
+    // --- the operator's commands ---------------------------------------------------------------------------
+
+    struct Run
+    {
+        bool crashed = false;
+        int code = -1;
+        QByteArray output;
+        bool killedChild = false;
+    };
+
+    QString m_lastMark; // in the environment of the last command started and of all its children
+    QString m_tmp;      // the commands' TMPDIR
+
+    // Runs pelmoractl in English, killed at point killAt when it is above 0; watch (when given) is called once the
+    // command has started, with its process id, and answers whether it killed something.
+    Run ctl(const QStringList& args, qint64 killAt = 0, const std::function<bool(qint64)>& watch = {})
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = TestEnv::english();
+        m_lastMark = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        env.insert(QStringLiteral("PELMORA_TEST_MARK"), m_lastMark);
+        if (!m_tmp.isEmpty())
+            env.insert(QStringLiteral("TMPDIR"), m_tmp);
+        if (killAt > 0)
+            env.insert(QStringLiteral("PELMORA_KILL_AT"), QString::number(killAt));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PELMORACTL_EXE), args);
+        Run run;
+        if (!p.waitForStarted())
+            return run;
+        if (watch)
+            run.killedChild = watch(p.processId());
+        if (!p.waitForFinished(300000)) {
+            p.kill();
+            p.waitForFinished();
+            run.output = "did not finish in 5 minutes";
+            return run;
+        }
+        run.output = p.readAll();
+        run.crashed = p.exitStatus() == QProcess::CrashExit;
+        run.code = run.crashed ? -1 : p.exitCode();
+        return run;
+    }
+
+    // Live processes (not zombies) whose environment carries the mark: a command and every child it started.
+    static QList<qint64> markedProcesses(const QString& mark, const QString& name = QString())
+    {
+        const QByteArray wanted = "PELMORA_TEST_MARK=" + mark.toLatin1();
+        QList<qint64> found;
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool ok = false;
+            const qint64 pid = entry.toLongLong(&ok);
+            if (!ok)
+                continue;
+            QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (!environ.open(QIODevice::ReadOnly) || !environ.readAll().split('\0').contains(wanted))
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const int close = line.lastIndexOf(')');
+            if (close < 0 || line.mid(close + 2, 1) == "Z")
+                continue;
+            const QString comm = QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
+            if (name.isEmpty() || comm == name)
+                found << pid;
+        }
+        return found;
+    }
+    static QList<qint64> waitForMarkedProcesses(const QString& mark, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> left = markedProcesses(mark);
+        while (!left.isEmpty() && clock.elapsed() < ms) {
+            QThread::msleep(20);
+            left = markedProcesses(mark);
+        }
+        return left;
+    }
+    static qint64 waitForMarkedChild(const QString& mark, const QString& name, int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms) {
+            const QList<qint64> found = markedProcesses(mark, name);
+            if (!found.isEmpty())
+                return found.first();
+            QThread::msleep(2);
+        }
+        return 0;
+    }
+    static QString describeProcesses(const QList<qint64>& pids)
+    {
+        QStringList out;
+        for (qint64 pid : pids) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            comm.open(QIODevice::ReadOnly);
+            out << QStringLiteral("%1 (%2)").arg(QString::fromUtf8(comm.readAll().trimmed())).arg(pid);
+        }
+        return out.join(QStringLiteral(", "));
+    }
+
+    // Files below dir another account can read: readable by others, below directories they may enter.
+    static QStringList readableByOthers(const QString& dir)
+    {
+        struct stat st;
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return {};
+        QStringList found;
+        for (const QFileInfo& fi :
+             QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if (fi.isSymLink())
+                continue;
+            if (fi.isDir()) {
+                found << readableByOthers(fi.filePath());
+            } else if (::stat(QFile::encodeName(fi.filePath()).constData(), &st) == 0 && (st.st_mode & S_IROTH)) {
+                found << fi.filePath();
+            }
+        }
+        return found;
+    }
+
+    // An uncompressed 24-bit BMP of noise: a picture tesseract works on for seconds.
+    static QByteArray noisePicture(int width, int height)
+    {
+        const int row = (width * 3 + 3) / 4 * 4;
+        const quint32 pixels = quint32(row) * quint32(height);
+        QByteArray bmp;
+        QDataStream s(&bmp, QIODevice::WriteOnly);
+        s.setByteOrder(QDataStream::LittleEndian);
+        s.writeRawData("BM", 2);
+        s << quint32(54 + pixels) << quint32(0) << quint32(54) << quint32(40) << qint32(width) << qint32(height)
+          << quint16(1) << quint16(24) << quint32(0) << quint32(pixels) << qint32(2835) << qint32(2835) << quint32(0)
+          << quint32(0);
+        QByteArray data(pixels, Qt::Uninitialized);
+        quint32 x = 12345;
+        for (quint32 i = 0; i < pixels; ++i) {
+            x = x * 1103515245u + 12345u;
+            data[i] = char(x >> 24);
+        }
+        s.writeRawData(data.constData(), data.size());
+        return bmp;
+    }
+
+    // What each kill test stops, as docs/reliability.md lists it.
+    static QString whatIsKilled(const QString& test)
+    {
+        static const QMap<QString, QString> texts{
+            {QStringLiteral("import"), QStringLiteral("the client importing a 15-chunk file as a new document")},
+            {QStringLiteral("import-version"), QStringLiteral("the client importing a file as a new version")},
+            {QStringLiteral("save"), QStringLiteral("the document window saving over a document")},
+            {QStringLiteral("save-version"), QStringLiteral("the document window saving as a new version")},
+            {QStringLiteral("delete"), QStringLiteral("deleting three documents for good")},
+            {QStringLiteral("empty-bin"), QStringLiteral("emptying the recycle bin")},
+            {QStringLiteral("bin-restore"),
+             QStringLiteral("restoring two documents from the recycle bin (not the database restore)")},
+            {QStringLiteral("copy"), QStringLiteral("copying three documents to another folder")},
+            {QStringLiteral("move"), QStringLiteral("moving three documents to another folder")},
+            {QStringLiteral("rename"), QStringLiteral("renaming a document (its chunks renamed too)")},
+            {QStringLiteral("from-template"), QStringLiteral("creating a document from a template")},
+            {QStringLiteral("share"), QStringLiteral("sharing three documents with six users")},
+            {QStringLiteral("place"), QStringLiteral("placing three documents in two public folders")},
+            {QStringLiteral("remind"), QStringLiteral("setting two reminders on three documents")},
+            {QStringLiteral("membership"), QStringLiteral("saving a public folder's member list")},
+            {QStringLiteral("user-save"), QStringLiteral("saving an account with rights and folders")},
+            {QStringLiteral("user-new"), QStringLiteral("adding an account")},
+            {QStringLiteral("user-delete"), QStringLiteral("deleting an account")},
+            {QStringLiteral("user-import"), QStringLiteral("importing accounts from a CSV file")},
+            {QStringLiteral("backup"),
+             QStringLiteral("pelmoractl backup (the database backup), at each point (pg_dump just started, on "
+                            "PostgreSQL)")},
+            {QStringLiteral("restore"),
+             QStringLiteral("pelmoractl restore (the database restore, not the recycle bin's) at each point "
+                            "(pg_restore just started, on PostgreSQL; during the content check)")},
+            {QStringLiteral("import-dir"),
+             QStringLiteral("pelmoractl import-dir of a five-file tree, every 5th point")},
+            {QStringLiteral("index"), QStringLiteral("pelmoractl index (search index pass), every 3rd point")},
+            {QStringLiteral("backup pg_dump killed"), QStringLiteral("the pg_dump child of pelmoractl backup alone")},
+            {QStringLiteral("restore pg_restore killed"),
+             QStringLiteral("the pg_restore child of pelmoractl restore alone")},
+            {QStringLiteral("index killed while tesseract reads"),
+             QStringLiteral("pelmoractl index while its tesseract child reads a picture")},
+        };
+        return texts.value(test, test);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -195,7 +395,7 @@ private Q_SLOTS:
     void operationSurvivesKills_data()
     {
         QTest::addColumn<QString>("operation");
-        for (const char* op : {"import", "import-version", "save", "save-version", "delete", "empty-bin", "restore",
+        for (const char* op : {"import", "import-version", "save", "save-version", "delete", "empty-bin", "bin-restore",
                                "copy", "move", "rename", "from-template", "share", "place", "remind", "membership",
                                "user-save", "user-new", "user-delete", "user-import"})
             QTest::newRow(op) << QString::fromLatin1(op);
@@ -224,6 +424,15 @@ private Q_SLOTS:
         QVERIFY2(first > 0 && points > 0, out.constData());
         const QStringList after = describe();
         QVERIFY2(after != before, "the operation changed nothing");
+        {
+            // Whatever the operation wrote carries the checksum of its bytes.
+            QList<ContentCheck::Finding> findings;
+            ContentCheck::Totals totals;
+            QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error, ContentCheck::Depth::Content),
+                     qPrintable(error));
+            QVERIFY2(findings.isEmpty(), qPrintable(findings.value(0).describe()));
+            QCOMPARE(totals.withoutSum, 0);
+        }
         QVERIFY2(!after.join(QLatin1Char('\n')).contains(QLatin1String("does not open")),
                  qPrintable(after.join(QLatin1Char('\n'))));
 
@@ -253,7 +462,8 @@ private Q_SLOTS:
             // The operator's check, in this process (pelmoractl itself runs after the last kill).
             QList<ContentCheck::Finding> findings;
             ContentCheck::Totals totals;
-            QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error), qPrintable(error));
+            QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error, ContentCheck::Depth::Content),
+                     qPrintable(error));
             if (!findings.isEmpty())
                 QFAIL(qPrintable(
                     QStringLiteral("killed at point %1: %2").arg(k - first + 1).arg(findings.first().describe())));
@@ -266,6 +476,228 @@ private Q_SLOTS:
         const QString test = QStringLiteral("kill %1-%2").arg(operation, TestDb::backend());
         printf("figure: %s statements %lld\nfigure: %s kill_points %d\nfigure: %s kept_old_state %d\n",
                qPrintable(test), points, qPrintable(test), survived, qPrintable(test), old);
+        printf("kills: %s-%s %s\n", qPrintable(operation), qPrintable(TestDb::backend()),
+               qPrintable(whatIsKilled(operation)));
+        fflush(stdout);
+    }
+
+    // The operator's commands killed on the way, their children included: afterwards no process of the command
+    // is left running, nothing it wrote can be read by another account, the target is in a state the next command
+    // names, and the next run works. Points: the command killed before each of its statements, chunk writes, phase
+    // ends and right after a child started (every stride-th one). Children: the child itself killed, or the command
+    // killed while the child works.
+    void operatorCommandSurvivesKills_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("child"); // empty: kill points; "name": kill the child; "name<": the command
+        QTest::addColumn<int>("stride");
+        QTest::newRow("backup") << "backup" << QString() << 1;
+        QTest::newRow("restore") << "restore" << QString() << 1;
+        QTest::newRow("import-dir") << "import-dir" << QString() << 5;
+        QTest::newRow("index") << "index" << QString() << 3;
+        QTest::newRow("backup pg_dump killed") << "backup"
+                                               << "pg_dump" << 0;
+        QTest::newRow("restore pg_restore killed") << "restore"
+                                                   << "pg_restore" << 0;
+        QTest::newRow("index killed while tesseract reads") << "index"
+                                                            << "tesseract<" << 0;
+    }
+    void operatorCommandSurvivesKills()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, child);
+        QFETCH(int, stride);
+        const bool pg = TestDb::isPostgres();
+        if (child.startsWith(QLatin1String("pg_")) && !pg)
+            QSKIP("an SQLite backup and restore run no child");
+        buildFixture();
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("tmp"))));
+        QString error;
+        const QString url = m_t.url().toString();
+        const QString out = work.filePath(QStringLiteral("out.backup"));
+        const QString backupFile = m_dir.filePath(QStringLiteral("kill-input.backup"));
+        const QString tree = m_dir.filePath(QStringLiteral("kill-tree"));
+        if (command == QLatin1String("restore")) {
+            QFile::remove(backupFile);
+            const Run made =
+                ctl({QStringLiteral("backup"), QStringLiteral("--db"), url, QStringLiteral("--out"), backupFile});
+            QVERIFY2(made.code == 0, made.output.constData());
+        } else if (command == QLatin1String("import-dir")) {
+            QDir(tree).removeRecursively();
+            QVERIFY(QDir().mkpath(tree + QStringLiteral("/甲/乙")));
+            writeFile(tree + QStringLiteral("/甲/一.doc"), pattern(2 * C + 5, 'i'));
+            writeFile(tree + QStringLiteral("/甲/二.txt"), pattern(300, 'j'));
+            writeFile(tree + QStringLiteral("/甲/乙/三.doc"), pattern(C, 'k'));
+            writeFile(tree + QStringLiteral("/甲/乙/四.xls"), pattern(1, 'n'));
+            writeFile(tree + QStringLiteral("/五.pdf"), pattern(5000, 'l'));
+        } else if (command == QLatin1String("index")) {
+            const qint64 root = admin().hxfwqx.section(QLatin1Char(','), 0, 0, QString::SectionSkipEmpty).toLongLong();
+            const auto add = [&](const QString& name, const QString& ext, const QByteArray& bytes) {
+                const QString path = m_dir.filePath(QStringLiteral("index-input"));
+                writeFile(path, bytes);
+                DocumentFixture::NewRow row;
+                row.name = name;
+                row.ext = ext;
+                row.folderId = root;
+                row.creator = QStringLiteral("Admin");
+                return DocumentFixture::insertWithFile(db(), row, path);
+            };
+            QVERIFY(add(QStringLiteral("说明"), QStringLiteral("txt"), "预算 budget 2024\n") > 0);
+            QVERIFY(add(QStringLiteral("清单"), QStringLiteral("txt"), QByteArray(3000, 'x') + " 合同 ") > 0);
+            // A picture tesseract reads for seconds.
+            if (!child.isEmpty())
+                QVERIFY(add(QStringLiteral("扫描"), QStringLiteral("bmp"), noisePicture(2400, 2400)) > 0);
+        }
+        DbSnapshot fixture;
+        QVERIFY2(DbSnapshot::take(db(), &fixture, &error), qPrintable(error));
+
+        // A fresh target for each restore.
+        std::unique_ptr<TestDb> target;
+        QString targetUrl;
+        const auto newTarget = [&]() {
+            target.reset();
+            if (!pg) {
+                const QString path = work.filePath(QStringLiteral("restored.db"));
+                for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+                    QFile::remove(path + QLatin1String(suffix));
+                targetUrl = DbUrl::sqlite(path).toString();
+                return true;
+            }
+            target = std::make_unique<TestDb>();
+            QString e;
+            if (!target->create(&e, false))
+                return false;
+            target->db().close();
+            targetUrl = target->url().toString();
+            return true;
+        };
+        const auto reset = [&]() {
+            QString e;
+            QFile::remove(out);
+            if (command == QLatin1String("restore"))
+                return newTarget();
+            if (!fixture.restore(db(), &e))
+                return false;
+            return command != QLatin1String("index") || SearchSchema::clear(db(), &e) || !SearchSchema::exists(db());
+        };
+        const auto args = [&]() -> QStringList {
+            if (command == QLatin1String("backup"))
+                return {command, QStringLiteral("--db"), url, QStringLiteral("--out"), out};
+            if (command == QLatin1String("restore"))
+                return {command, QStringLiteral("--db"), targetUrl, QStringLiteral("--in"), backupFile};
+            if (command == QLatin1String("import-dir"))
+                return {command,
+                        tree,
+                        QStringLiteral("--db"),
+                        url,
+                        QStringLiteral("--user"),
+                        QStringLiteral("admin"),
+                        QStringLiteral("--folder"),
+                        QStringLiteral("系统管理员的文件夹"),
+                        QStringLiteral("--quiet")};
+            return {command, QStringLiteral("--db"), url, QStringLiteral("--quiet")};
+        };
+
+        // What a killed run must leave, and what the next run must do.
+        const auto verifyAfterKill = [&](const QString& where) {
+            // A child tied to the command dies with it at once; one left alone would work on for seconds.
+            const QList<qint64> left = waitForMarkedProcesses(m_lastMark, 500);
+            QVERIFY2(left.isEmpty(),
+                     qPrintable(where + QStringLiteral(": processes left running: ") + describeProcesses(left)));
+            const QStringList readable = readableByOthers(work.path());
+            QVERIFY2(readable.isEmpty(), qPrintable(where + QStringLiteral(": readable by others: ") +
+                                                    readable.join(QStringLiteral(", "))));
+            const QString target = command == QLatin1String("restore") ? targetUrl : url;
+            const Run fsck = ctl({QStringLiteral("fsck"), QStringLiteral("--deep"), QStringLiteral("--db"), target});
+            if (command == QLatin1String("backup")) {
+                const DatabaseBackup::FileKind kind = DatabaseBackup::fileKind(out);
+                QVERIFY2(kind == DatabaseBackup::FileKind::Missing ||
+                             kind == (pg ? DatabaseBackup::FileKind::PgCustom : DatabaseBackup::FileKind::Sqlite),
+                         qPrintable(where + QStringLiteral(": the backup file is neither absent nor complete")));
+            } else if (command == QLatin1String("restore")) {
+                // Untouched (no file, or an empty database), complete, or named as an unfinished restore.
+                const bool untouched = pg ? fsck.output.contains("holds no Pelmora tables")
+                                          : !QFileInfo::exists(work.filePath(QStringLiteral("restored.db")));
+                const bool named = fsck.output.contains("did not finish");
+                // What the killed run left beside an SQLite target is named as such.
+                if (!pg && !DatabaseBackup::leftovers(work.filePath(QStringLiteral("restored.db"))).isEmpty())
+                    QVERIFY2(fsck.output.contains("was left by an interrupted backup or restore"),
+                             qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(fsck.output)));
+                QVERIFY2(untouched || named || fsck.code == 0,
+                         qPrintable(where + QStringLiteral(": the target is in no state fsck names: ") +
+                                    QString::fromUtf8(fsck.output)));
+            } else {
+                QVERIFY2(fsck.code == 0, qPrintable(where + QStringLiteral(": ") + QString::fromUtf8(fsck.output)));
+            }
+            const Run next = ctl(args());
+            QVERIFY2(next.code == 0 && !next.crashed,
+                     qPrintable(where + QStringLiteral(": the next run: ") + QString::fromUtf8(next.output)));
+            for (const char* raw : {"ERROR:", "QPSQL", "QSQLITE", "25P02", "Unable to"})
+                QVERIFY2(!next.output.contains(raw),
+                         qPrintable(where + QStringLiteral(": a raw error: ") + QString::fromUtf8(next.output)));
+            const Run after = ctl({QStringLiteral("fsck"), QStringLiteral("--deep"), QStringLiteral("--db"), target});
+            QVERIFY2(after.code == 0,
+                     qPrintable(where + QStringLiteral(": after the next run: ") + QString::fromUtf8(after.output)));
+            QVERIFY2(readableByOthers(work.path()).isEmpty(), qPrintable(where));
+            const QStringList leftovers =
+                QDir(work.path()).entryList({QStringLiteral(".*partial-*")}, QDir::Files | QDir::Hidden | QDir::System);
+            QVERIFY2(leftovers.isEmpty(), qPrintable(where + QStringLiteral(": left after the next run: ") +
+                                                     leftovers.join(QStringLiteral(", "))));
+            if (command == QLatin1String("import-dir"))
+                DocumentFixture::verifyClean(db());
+        };
+
+        int kills = 0;
+        if (child.isEmpty()) {
+            bool finished = false;
+            m_tmp = work.filePath(QStringLiteral("tmp"));
+            for (int k = 1; k <= 400 && !finished; k += stride) {
+                QVERIFY(reset());
+                const Run run = ctl(args(), k);
+                if (!run.crashed) {
+                    QVERIFY2(run.code == 0, run.output.constData());
+                    finished = true;
+                    break;
+                }
+                verifyAfterKill(QStringLiteral("killed at point %1").arg(k));
+                if (QTest::currentTestFailed())
+                    return;
+                ++kills;
+            }
+            QVERIFY2(finished, "the command never ran to its end");
+        } else {
+            const bool killCommand = child.endsWith(QLatin1Char('<'));
+            const QString name = killCommand ? child.chopped(1) : child;
+            QVERIFY(reset());
+            m_tmp = work.filePath(QStringLiteral("tmp"));
+            const Run run = ctl(args(), 0, [&](qint64 commandPid) {
+                const qint64 found = waitForMarkedChild(m_lastMark, name, 60000);
+                if (found <= 0)
+                    return false;
+                ::kill(pid_t(killCommand ? commandPid : found), SIGKILL);
+                return true;
+            });
+            QVERIFY2(run.killedChild,
+                     qPrintable(name + QStringLiteral(" was never seen running: ") + QString::fromUtf8(run.output)));
+            if (killCommand) {
+                QVERIFY(run.crashed);
+            } else {
+                // The command saw its child die and said so in its own words.
+                QCOMPARE(run.code, 2);
+                QVERIFY2(run.output.contains("was ended before it finished"), run.output.constData());
+            }
+            verifyAfterKill(QStringLiteral("%1 killed").arg(killCommand ? command : name));
+            if (QTest::currentTestFailed())
+                return;
+            kills = 1;
+        }
+        const QString test = QStringLiteral("%1%2-%3").arg(
+            command, child.isEmpty() ? QString() : QLatin1Char('/') + QString(child).remove(QLatin1Char('<')),
+            TestDb::backend());
+        printf("figure: kill-command %s kills %d\n", qPrintable(test), kills);
+        printf("kills: %s %s\n", qPrintable(test), qPrintable(whatIsKilled(QString(QTest::currentDataTag()))));
         fflush(stdout);
     }
 

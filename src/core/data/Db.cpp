@@ -419,3 +419,14 @@ QString IdList::text() const
         parts << QString::number(id);
     return parts.join(QLatin1Char(','));
 }
+
+bool Db::hasColumn(const QString& table, const QString& column)
+{
+    const QString sql = kind() == DbKind::Postgres
+                            ? QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_attribute WHERE attrelid ="
+                                             " to_regclass(lower(?)) AND attname = lower(?) AND NOT attisdropped")
+                            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
+    bool ok = false;
+    const QVariant n = scalar(sql, {table, column}, &ok);
+    return ok && n.toLongLong() > 0;
+}

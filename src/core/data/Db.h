@@ -50,6 +50,8 @@ public:
     // Begins a writing transaction. SQLite takes its write lock at once (BEGIN IMMEDIATE), so that two writers
     // queue at the start instead of one failing when it upgrades from reading; on PostgreSQL it is a plain
     // transaction and the rows are locked as they are read (forUpdate()) or written.
+    // Whether the table has the column (a column added by a later version may be missing on an older database).
+    bool hasColumn(const QString& table, const QString& column);
     bool transaction();
     // The same as transaction(), named for code that reads rows and writes them back.
     bool writeTransaction();

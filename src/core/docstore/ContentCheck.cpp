@@ -2,9 +2,13 @@
 
 #include "data/Db.h"
 #include "docstore/ContentStore.h"
+#include "docstore/ContentSum.h"
+
+#include <QCoreApplication>
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 
@@ -36,6 +40,7 @@ struct Document
     QString ext;
     qint64 size = 0;
     bool seen = false;
+    QString sum;
 };
 
 } // namespace
@@ -121,19 +126,22 @@ QList<ContentCheck::Finding> ContentCheck::checkDocument(qint64 fileId, const QS
     return out;
 }
 
-bool ContentCheck::checkDatabase(Db& db, QList<Finding>* findings, Totals* totals, QString* error)
+bool ContentCheck::checkDatabase(Db& db, QList<Finding>* findings, Totals* totals, QString* error, Depth depth)
 {
+    const bool deep = depth == Depth::Content;
+    const bool sums = deep && ContentSum::columnPresent(db);
     QHash<qint64, Document> documents;
     {
-        QSqlQuery q = db.exec(QStringLiteral("SELECT ID, FileName, FileExtName, FileSize FROM T_FileInfo"));
+        QSqlQuery q = db.exec(QStringLiteral("SELECT ID, FileName, FileExtName, FileSize, %1 FROM T_FileInfo")
+                                  .arg(sums ? QStringLiteral("ContentSum") : QStringLiteral("NULL")));
         if (!q.isActive()) {
             if (error)
                 *error = db.lastError();
             return false;
         }
         while (q.next())
-            documents.insert(q.value(0).toLongLong(),
-                             Document{q.value(1).toString(), q.value(2).toString(), q.value(3).toLongLong(), false});
+            documents.insert(q.value(0).toLongLong(), Document{q.value(1).toString(), q.value(2).toString(),
+                                                               q.value(3).toLongLong(), false, q.value(4).toString()});
     }
 
     QList<Finding> out;
@@ -186,12 +194,49 @@ bool ContentCheck::checkDatabase(Db& db, QList<Finding>* findings, Totals* total
         out << checkDocument(id, doc.name, doc.ext, doc.size, {});
     }
 
+    // The bytes of every document whose chunks are in order, read one document at a time (no statement of ours
+    // is open meanwhile: the chunks come through the connection's own handle).
+    qint64 verified = 0;
+    qint64 withoutSum = 0;
+    if (deep) {
+        QSet<qint64> damaged;
+        for (const Finding& f : out)
+            damaged.insert(f.fileId);
+        QList<qint64> ids = documents.keys();
+        std::sort(ids.begin(), ids.end());
+        ContentStore store(db);
+        for (qint64 id : ids) {
+            const Document& doc = documents.value(id);
+            if (doc.sum.isEmpty()) {
+                ++withoutSum;
+                continue;
+            }
+            if (damaged.contains(id))
+                continue;
+            const QString document = doc.name + QLatin1Char('.') + doc.ext;
+            QString sum, readError;
+            if (!store.readSum(id, doc.name, doc.ext, &sum, nullptr, &readError)) {
+                out << finding(Problem::WrongContent, id, document,
+                               QCoreApplication::translate("ContentCheck", "无法读出内容：%1").arg(readError));
+            } else if (sum.compare(doc.sum, Qt::CaseInsensitive) != 0) {
+                out << finding(
+                    Problem::WrongContent, id, document,
+                    QCoreApplication::translate("ContentCheck", "内容与写入时的校验和不符（应为 %1，读出 %2）")
+                        .arg(doc.sum.toLower(), sum));
+            } else {
+                ++verified;
+            }
+        }
+    }
+
     std::stable_sort(out.begin(), out.end(), [](const Finding& a, const Finding& b) { return a.fileId < b.fileId; });
     if (findings)
         *findings = out;
     if (totals) {
         totals->documents = documents.size();
         totals->chunks = chunkRows;
+        totals->verified = verified;
+        totals->withoutSum = withoutSum;
     }
     return true;
 }

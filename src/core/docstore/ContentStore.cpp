@@ -4,6 +4,7 @@
 #include "data/FileRoutines.h"
 #include "data/KillPoint.h"
 #include "docstore/ContentCheck.h"
+#include "docstore/ContentSum.h"
 #include "docstore/PgChunkIo.h"
 #include "docstore/ReplaceFile.h"
 #include "docstore/SqliteChunkIo.h"
@@ -96,6 +97,7 @@ bool ContentStore::storeStream(qint64 fileId, const QString& name, const QString
     const qint64 total = chunkCount(totalBytes);
     QByteArray buffer(ChunkSize, Qt::Uninitialized);
     qint64 stored = 0;
+    ContentSum sum;
     for (qint64 index = 0;; ++index) {
         const qint64 n = readChunk(in, buffer);
         if (n < 0)
@@ -116,6 +118,7 @@ bool ContentStore::storeStream(qint64 fileId, const QString& name, const QString
                 return fail(error, QCoreApplication::translate("ContentStore", "无法保存文档内容的分块：%1")
                                        .arg(q.lastError().text()));
         }
+        sum.add(buffer.constData(), n);
         stored += n;
         if (storedBytes)
             *storedBytes = stored;
@@ -125,7 +128,7 @@ bool ContentStore::storeStream(qint64 fileId, const QString& name, const QString
             return false;
         }
     }
-    return true;
+    return ContentSum::store(m_db, fileId, sum.finish(), error);
 }
 
 bool ContentStore::storeBytes(qint64 fileId, const QString& name, const QString& ext, const QByteArray& bytes,
@@ -137,7 +140,7 @@ bool ContentStore::storeBytes(qint64 fileId, const QString& name, const QString&
         if (!m_db.run(QLatin1String(kInsertSql), {fileId, chunkName(name, ext, index), chunk}))
             return fail(error, m_db.lastError());
     }
-    return true;
+    return ContentSum::store(m_db, fileId, ContentSum::of(bytes), error);
 }
 
 bool ContentStore::fetchRows(qint64 fileId, const RowHandler& onRow, bool* stopped, QString* error)
@@ -269,6 +272,35 @@ bool ContentStore::restoreToFile(qint64 fileId, const QString& name, const QStri
     return true;
 }
 
+bool ContentStore::readSum(qint64 fileId, const QString& name, const QString& ext, QString* sum, qint64* bytes,
+                           QString* error)
+{
+    ContentSum hash;
+    qint64 index = 0;
+    qint64 read = 0;
+    QString rowError;
+    auto onRow = [&](const QString& chunk, const char* data, qint64 length) {
+        if (chunk.compare(chunkName(name, ext, index), Qt::CaseInsensitive) != 0) {
+            rowError = QStringLiteral("chunk %1 of %2 is \"%3\"").arg(index).arg(documentName(name, ext), chunk);
+            return false;
+        }
+        hash.add(data, length);
+        read += length;
+        ++index;
+        return true;
+    };
+    bool stopped = false;
+    QString fetchError;
+    if (!fetchRows(fileId, onRow, &stopped, &fetchError))
+        return fail(error, fetchError);
+    if (!rowError.isEmpty())
+        return fail(error, rowError);
+    *sum = hash.finish();
+    if (bytes)
+        *bytes = read;
+    return true;
+}
+
 bool ContentStore::restoreToDirectory(qint64 fileId, const QString& name, const QString& ext, const QString& directory,
                                       const Progress& progress, QString* path, QString* error, bool* cancelled)
 {
@@ -395,8 +427,12 @@ bool ContentStore::copyChunks(qint64 sourceId, const QString& sourceName, qint64
 {
     if (sourceId == targetId)
         return fail(error, QStringLiteral("a document's content cannot be copied onto itself"));
-    return atomically([&]() { return rewriteNames(sourceId, sourceName, targetId, targetName, ext, true, error); },
-                      error);
+    return atomically(
+        [&]() {
+            return rewriteNames(sourceId, sourceName, targetId, targetName, ext, true, error) &&
+                   ContentSum::copy(m_db, sourceId, targetId, error);
+        },
+        error);
 }
 
 bool ContentStore::renameChunks(qint64 fileId, const QString& oldName, const QString& newName, const QString& ext,

@@ -46,6 +46,10 @@ public:
     bool restoreToDirectory(qint64 fileId, const QString& name, const QString& ext, const QString& directory,
                             const Progress& progress, QString* path, QString* error, bool* cancelled = nullptr);
 
+    // Reads a row's chunks in index order and gives the checksum of its bytes (ContentSum) and their number; false
+    // when a chunk is out of place or cannot be read. Writes nothing.
+    bool readSum(qint64 fileId, const QString& name, const QString& ext, QString* sum, qint64* bytes, QString* error);
+
     // Replaces the content of a row atomically: size, update time and all chunks together, in one transaction
     // of its own (or the caller's). A failure or cancel leaves the previous content intact.
     bool replaceContent(qint64 fileId, const QString& name, const QString& ext, const QString& path,

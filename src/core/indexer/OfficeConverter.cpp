@@ -16,6 +16,7 @@
 #include <memory>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -90,7 +91,12 @@ Run runOffice(const QString& profile, const QStringList& args, const QString& lo
     p.setStandardOutputFile(log, QIODevice::Append);
 #ifdef Q_OS_LINUX
     // A converter must not outlive the indexer that waits for it, even when the indexer is killed.
-    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
 #endif
     Run run;
     p.start();

@@ -1,5 +1,6 @@
 #include "indexer/TextExtractor.h"
 
+#include "data/KillPoint.h"
 #include "indexer/CompoundFile.h"
 #include "indexer/OfficeConverter.h"
 
@@ -16,6 +17,10 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <functional>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,9 +61,18 @@ QString runChild(const QString& program, const QStringList& args, int timeoutMs,
     QProcess p;
     p.setStandardErrorFile(QProcess::nullDevice());
     p.setStandardInputFile(QProcess::nullDevice());
+    // The child ends with the indexer: a killed "pelmoractl index" leaves no tesseract reading on for minutes.
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     p.start(program, args, QIODevice::ReadOnly);
     if (!p.waitForStarted(10000))
         return program + QStringLiteral(" did not start");
+    // An indexer killed here leaves its child at work.
+    KillPoint::reach();
     QElapsedTimer clock;
     clock.start();
     bool stopped = false;

@@ -1,9 +1,11 @@
 #include "maintenance/DatabaseBackup.h"
 
 #include "data/Db.h"
+#include "data/KillPoint.h"
 #include "maintenance/Schema.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,15 +53,8 @@ QString partialName(const QString& target)
 // password hashes. The writers (VACUUM INTO, pg_dump) take an empty file and keep its mode.
 bool preparePartial(const QString& target, QString* partial, QString* error)
 {
-    const QFileInfo fi(target);
-    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".partial-");
-    const QDir dir(fi.absolutePath());
-    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
-        bool ok = false;
-        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
-        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            QFile::remove(dir.filePath(name));
-    }
+    for (const QString& path : DatabaseBackup::leftovers(target))
+        QFile::remove(path);
     *partial = partialName(target);
     QFile::remove(*partial);
     const int fd = ::open(QFile::encodeName(*partial).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -72,11 +68,11 @@ bool preparePartial(const QString& target, QString* partial, QString* error)
 
 // Flushes the finished file, renames it over target and flushes the directory, so that after a crash the
 // target is either the previous file or the complete new one.
-Outcome publish(const QString& partial, const QString& target)
+Outcome publish(const QString& partial, const QString& target, mode_t mode = 0600)
 {
     QString error;
     // A backup holds every document and the password hashes: for the operator's account only.
-    QFile::setPermissions(partial, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    ::chmod(QFile::encodeName(partial).constData(), mode);
     if (!syncPath(partial, &error)) {
         QFile::remove(partial);
         return Outcome::failed(error);
@@ -222,6 +218,7 @@ Outcome backupSqlite(const DbUrl& url, const QString& outFile)
         return Outcome::failed(error);
     // One read transaction over the whole copy: in WAL mode the clients go on writing meanwhile and the copy
     // shows the database as it was when it began.
+    KillPoint::reach();
     if (!source.run("VACUUM INTO ?", &error, nullptr, partial)) {
         QFile::remove(partial);
         return Outcome::failed(QStringLiteral("the copy of %1 failed: %2").arg(url.displayText(), error));
@@ -238,6 +235,7 @@ Outcome backupSqlite(const DbUrl& url, const QString& outFile)
         documents = countDocuments(copy);
     }
     const qint64 bytes = QFileInfo(partial).size();
+    KillPoint::reach();
     const Outcome published = publish(partial, outFile);
     if (!published.ok())
         return published;
@@ -245,7 +243,21 @@ Outcome backupSqlite(const DbUrl& url, const QString& outFile)
                              .arg(url.displayText(), outFile, documents, sizeText(bytes)));
 }
 
-Outcome restoreSqlite(const DbUrl& url, const QString& inFile)
+void removeSqliteFiles(const QString& path)
+{
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+// Adds what this version's schema has beyond an older backup's (the content checksums of older backups stay
+// unknown).
+bool upgradeRestored(const DbUrl& url, QString* error)
+{
+    Db db;
+    return db.open(url, error) && Schema::upgrade(db, error);
+}
+
+Outcome restoreSqlite(const DbUrl& url, const QString& inFile, const DatabaseBackup::Check& check)
 {
     QString error;
     Sqlite source;
@@ -259,8 +271,9 @@ Outcome restoreSqlite(const DbUrl& url, const QString& inFile)
     if (!quickCheck(source, &error))
         return Outcome::refused(QStringLiteral("%1 is damaged: %2").arg(inFile, error));
 
-    const bool existed = QFileInfo::exists(url.path);
-    if (existed && QFileInfo(url.path).size() > 0) {
+    const QFileInfo targetInfo(url.path);
+    const bool existed = targetInfo.exists();
+    if (existed && targetInfo.size() > 0) {
         Sqlite target;
         QStringList present;
         if (!target.open(url.path, SQLITE_OPEN_READONLY, &error) || !target.tables(&present, &error))
@@ -274,35 +287,74 @@ Outcome restoreSqlite(const DbUrl& url, const QString& inFile)
                                         .arg(url.displayText(), shown.join(QStringLiteral(", "))));
         }
     }
-    if (!QFileInfo(url.path).absoluteDir().exists())
-        return Outcome::refused(
-            QStringLiteral("the directory %1 does not exist").arg(QFileInfo(url.path).absolutePath()));
+    if (!targetInfo.absoluteDir().exists())
+        return Outcome::refused(QStringLiteral("the directory %1 does not exist").arg(targetInfo.absolutePath()));
 
-    Sqlite target;
-    if (!target.open(url.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &error))
+    // The database is built and checked under a temporary name beside the target and renamed over it at the end:
+    // a restore that is killed or fails leaves the target as it was (a killed one also leaves its file, owner-only,
+    // which the next run removes).
+    QString partial;
+    if (!preparePartial(url.path, &partial, &error))
         return Outcome::failed(error);
     const auto undo = [&](const QString& reason) {
-        if (!existed) {
-            target.close();
-            QFile::remove(url.path);
-            QFile::remove(url.path + QStringLiteral("-wal"));
-            QFile::remove(url.path + QStringLiteral("-shm"));
-        }
+        removeSqliteFiles(partial);
         return Outcome::failed(reason);
     };
-    // The backup interface writes every page in one transaction of the target: all or nothing.
-    sqlite3_backup* copy = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
-    if (!copy)
-        return undo(QStringLiteral("cannot restore into %1: %2").arg(url.displayText(), target.message()));
-    const int rc = sqlite3_backup_step(copy, -1);
-    sqlite3_backup_finish(copy);
-    if (rc != SQLITE_DONE)
-        return undo(QStringLiteral("the restore into %1 failed: %2").arg(url.displayText(), target.message()));
-    // Clients read while others write: the journal mode init-db sets.
-    if (!target.run("PRAGMA journal_mode=WAL", &error) || !quickCheck(target, &error))
-        return Outcome::failed(QStringLiteral("the restored %1 does not check: %2").arg(url.displayText(), error));
-    return Outcome::done(QStringLiteral("%1 restored into %2 (%3 document rows)")
-                             .arg(inFile, url.displayText(), countDocuments(target)));
+    QString documents;
+    {
+        Sqlite target;
+        if (!target.open(partial, SQLITE_OPEN_READWRITE, &error))
+            return undo(error);
+        sqlite3_backup* copy = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
+        if (!copy)
+            return undo(QStringLiteral("cannot restore into %1: %2").arg(url.displayText(), target.message()));
+        KillPoint::reach();
+        const int rc = sqlite3_backup_step(copy, -1);
+        sqlite3_backup_finish(copy);
+        KillPoint::reach();
+        if (rc != SQLITE_DONE)
+            return undo(QStringLiteral("the restore into %1 failed: %2").arg(url.displayText(), target.message()));
+        if (!quickCheck(target, &error))
+            return undo(QStringLiteral("the restored %1 does not check: %2").arg(url.displayText(), error));
+        documents = countDocuments(target);
+    }
+    DbUrl restored = url;
+    restored.path = partial;
+    if (!upgradeRestored(restored, &error))
+        return undo(QStringLiteral("cannot bring the restored %1 up to date: %2").arg(url.displayText(), error));
+    if (check) {
+        const Outcome checked = check(restored);
+        if (!checked.ok())
+            return undo(QStringLiteral("nothing was restored: %1").arg(checked.message));
+    }
+    {
+        // Clients read while others write: the journal mode init-db sets, switched on only now, since the check's
+        // read-only connection would leave the log files of a WAL database behind.
+        Sqlite target;
+        if (!target.open(partial, SQLITE_OPEN_READWRITE, &error) || !target.run("PRAGMA journal_mode=WAL", &error))
+            return undo(QStringLiteral("cannot finish the restored %1: %2").arg(url.displayText(), error));
+    }
+    // An existing empty target keeps its permissions; a new one is its owner's alone, as a backup is.
+    mode_t mode = 0600;
+    struct stat st;
+    if (existed && ::stat(QFile::encodeName(url.path).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+        if (::chown(QFile::encodeName(partial).constData(), uid_t(-1), st.st_gid) != 0) {
+            // Not in the file's group: the restored file keeps the operator's.
+        }
+    }
+    // The target holds no table, so its journal files hold nothing either; left beside the new file they would be
+    // taken for its own.
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(url.path + QLatin1String(suffix));
+    KillPoint::reach();
+    const Outcome published = publish(partial, url.path, mode);
+    if (!published.ok()) {
+        removeSqliteFiles(partial);
+        return published;
+    }
+    return Outcome::done(
+        QStringLiteral("%1 restored into %2 (%3 document rows)").arg(inFile, url.displayText(), documents));
 }
 
 // --- PostgreSQL --------------------------------------------------------------------------------------------
@@ -340,8 +392,12 @@ class PgTool
 public:
     explicit PgTool(const DbUrl& url) : m_url(url) {}
 
+    // True when the last program run was ended from outside (killed) rather than finishing with a status.
+    bool wasEnded() const { return m_ended; }
+
     bool run(const QString& name, const QStringList& args, QString* output, QString* error)
     {
+        m_ended = false;
         const QString program = DatabaseBackup::pgProgram(name);
         if (program.isEmpty()) {
             *error = QStringLiteral("%1 was not found (install the PostgreSQL client programs, or set PELMORA_PG_BIN "
@@ -366,8 +422,14 @@ public:
         }
         QProcess p;
         p.setProcessEnvironment(env);
-        // The program ends with the command: a killed backup's dump or restore must not go on alone.
-        p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        // The program ends with the command: a killed backup's dump or restore must not go on alone. A command
+        // killed before the child asked for that leaves it another parent: then the child goes at once.
+        const pid_t parent = ::getpid();
+        p.setChildProcessModifier([parent] {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(127);
+        });
         p.setProgram(program);
         p.setArguments(args);
         p.start();
@@ -375,12 +437,20 @@ public:
             *error = QStringLiteral("cannot start %1: %2").arg(program, p.errorString());
             return false;
         }
+        // A command killed here leaves its child at work.
+        KillPoint::reach();
         p.closeWriteChannel();
         p.waitForFinished(-1);
         if (output)
             *output = QString::fromUtf8(p.readAllStandardOutput());
         const QString messages = QString::fromUtf8(p.readAllStandardError()).trimmed();
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (p.exitStatus() != QProcess::NormalExit) {
+            m_ended = true;
+            *error = QStringLiteral("%1 was ended before it finished%2")
+                         .arg(name, messages.isEmpty() ? QString() : QStringLiteral(": ") + messages);
+            return false;
+        }
+        if (p.exitCode() != 0) {
             *error = QStringLiteral("%1 failed: %2")
                          .arg(name, messages.isEmpty() ? QStringLiteral("exit status %1").arg(p.exitCode()) : messages);
             return false;
@@ -391,6 +461,7 @@ public:
 private:
     DbUrl m_url;
     QTemporaryFile m_passFile;
+    bool m_ended = false;
 };
 
 Outcome backupPostgres(const DbUrl& url, const QString& outFile)
@@ -434,29 +505,45 @@ Outcome backupPostgres(const DbUrl& url, const QString& outFile)
                              .arg(url.displayText(), outFile, documents, sizeText(bytes)));
 }
 
-Outcome restorePostgres(const DbUrl& url, const QString& inFile)
+// Holds the restore's session lock while it lives: a second restore into the same database waits for none and is
+// refused, and a killed restore's lock goes with its connection.
+constexpr qint64 kRestoreLock = 0x50656c6d52737472; // "PelmRstr"
+
+QString quoteIdentifier(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+Outcome restorePostgres(const DbUrl& url, const QString& inFile, const DatabaseBackup::Check& check)
 {
     QString error;
-    {
-        Db db;
-        if (!db.open(url, &error))
-            return Outcome::failed(error);
-        QStringList present;
-        if (!Schema::presentTables(db, &present, &error))
-            return Outcome::failed(error);
-        if (!present.isEmpty()) {
-            QStringList shown = present.mid(0, 5);
-            if (present.size() > shown.size())
-                shown << QStringLiteral("...");
-            return Outcome::refused(QStringLiteral("the database %1 is not empty (it holds %2); a backup is restored "
-                                                   "only into an empty database; nothing was changed")
-                                        .arg(url.displayText(), shown.join(QStringLiteral(", "))));
-        }
+    Db guard;
+    if (!guard.open(url, &error))
+        return Outcome::failed(error);
+    bool ok = false;
+    const QVariant locked = guard.scalar(QStringLiteral("SELECT pg_try_advisory_lock(?)"), {kRestoreLock}, &ok);
+    if (!ok)
+        return Outcome::failed(guard.lastError());
+    if (!locked.toBool())
+        return Outcome::refused(DatabaseBackup::restoreRunningText(url));
+    QStringList present;
+    if (!Schema::presentTables(guard, &present, &error))
+        return Outcome::failed(error);
+    const bool unfinished = present.contains(DatabaseBackup::unfinishedMark(), Qt::CaseInsensitive);
+    if (!present.isEmpty() && !unfinished) {
+        QStringList shown = present.mid(0, 5);
+        if (present.size() > shown.size())
+            shown << QStringLiteral("...");
+        return Outcome::refused(QStringLiteral("the database %1 is not empty (it holds %2); a backup is restored "
+                                               "only into an empty database; nothing was changed")
+                                    .arg(url.displayText(), shown.join(QStringLiteral(", "))));
     }
     PgTool tool(url);
     QString toc;
     if (!tool.run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), inFile}, &toc, &error))
-        return Outcome::refused(QStringLiteral("%1 is not a readable PostgreSQL backup: %2").arg(inFile, error));
+        return tool.wasEnded()
+                   ? Outcome::failed(QStringLiteral("nothing was restored: %1").arg(error))
+                   : Outcome::refused(QStringLiteral("%1 is not a readable PostgreSQL backup: %2").arg(inFile, error));
     bool pelmora = false;
     QStringList kept;
     for (const QString& line : toc.split(QLatin1Char('\n'))) {
@@ -474,25 +561,59 @@ Outcome restorePostgres(const DbUrl& url, const QString& inFile)
     QTemporaryFile list(QDir::tempPath() + QStringLiteral("/pelmora-restore-list-XXXXXX"));
     if (!list.open() || list.write(kept.join(QLatin1Char('\n')).toUtf8()) < 0 || !list.flush())
         return Outcome::failed(QStringLiteral("cannot write the restore list: %1").arg(list.errorString()));
+
+    QString cleared;
+    if (unfinished) {
+        // What an interrupted restore left (its lock is gone, so it is not running): every table it made goes,
+        // in one transaction, and the restore starts again.
+        QStringList names;
+        for (const QString& t : present)
+            names << quoteIdentifier(t);
+        if (!guard.run(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(names.join(QStringLiteral(", ")))))
+            return Outcome::failed(QStringLiteral("cannot clear what an interrupted restore left in %1: %2")
+                                       .arg(url.displayText(), guard.lastError()));
+        cleared = QCoreApplication::translate("DatabaseBackup", "已清除之前中断的恢复留在 %1 中的内容；")
+                      .arg(url.displayText());
+    }
+    // Marks the database until the restored content has been checked: a restore killed on the way leaves a
+    // database that fsck and the next restore name as unfinished.
+    if (!guard.run(
+            QStringLiteral("CREATE TABLE %1 (Source TEXT, Started TEXT)").arg(DatabaseBackup::unfinishedMark())) ||
+        !guard.run(QStringLiteral("INSERT INTO %1 VALUES(?, ?)").arg(DatabaseBackup::unfinishedMark()),
+                   {inFile, QDateTime::currentDateTime().toString(Qt::ISODate)}))
+        return Outcome::failed(guard.lastError());
+    const auto unmark = [&]() {
+        return guard.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(DatabaseBackup::unfinishedMark()));
+    };
     // One transaction: a failure part way leaves the database as empty as it was.
     if (!tool.run(QStringLiteral("pg_restore"),
                   {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
                    QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"),
                    QStringLiteral("--no-password"), QStringLiteral("--use-list"), list.fileName(),
                    QStringLiteral("--dbname"), connInfo(url), inFile},
-                  nullptr, &error))
+                  nullptr, &error)) {
+        unmark();
         return Outcome::failed(QStringLiteral("nothing was restored: %1").arg(error));
-    Db db;
-    QString documents = QStringLiteral("?");
-    if (db.open(url, &error)) {
-        // A restored database has no planner statistics until autovacuum comes round. Only our tables: the
-        // database's role may not analyze the catalogues.
-        for (const QString& table : Schema::tableNames())
-            db.run(QStringLiteral("ANALYZE ") + table);
-        documents = db.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toString();
     }
-    return Outcome::done(
-        QStringLiteral("%1 restored into %2 (%3 document rows)").arg(inFile, url.displayText(), documents));
+    // A restored database has no planner statistics until autovacuum comes round. Only our tables: the database's
+    // role may not analyze the catalogues.
+    for (const QString& table : Schema::tableNames())
+        guard.run(QStringLiteral("ANALYZE ") + table);
+    const QString documents = guard.scalar(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")).toString();
+    if (!Schema::upgrade(guard, &error))
+        return Outcome::failed(QCoreApplication::translate("DatabaseBackup", "%1 已恢复，但无法更新到本版本：%2；%3")
+                                   .arg(url.displayText(), error, DatabaseBackup::unfinishedText(url)));
+    if (check) {
+        const Outcome checked = check(url);
+        if (!checked.ok())
+            return Outcome::failed(QCoreApplication::translate("DatabaseBackup", "%1 已恢复，但无法检查：%2；%3")
+                                       .arg(url.displayText(), checked.message, DatabaseBackup::unfinishedText(url)));
+    }
+    if (!unmark())
+        return Outcome::failed(guard.lastError());
+    return Outcome::done(cleared +
+                         QStringLiteral("%1 restored into %2 (%3 document rows)")
+                             .arg(inFile, url.displayText(), documents.isEmpty() ? QStringLiteral("?") : documents));
 }
 
 QString kindName(DatabaseBackup::FileKind kind)
@@ -549,8 +670,56 @@ Outcome backup(const DbUrl& url, const QString& outFile)
     return backupPostgres(url, outFile);
 }
 
-Outcome restore(const DbUrl& url, const QString& inFile)
+QStringList leftovers(const QString& target)
 {
+    const QFileInfo fi(target);
+    const QString prefix = QStringLiteral(".") + fi.fileName() + QStringLiteral(".partial-");
+    const QDir dir(fi.absolutePath());
+    QStringList found;
+    for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System)) {
+        // The process id, then perhaps SQLite's "-journal", "-wal" or "-shm" of a restore's file.
+        const QString digits = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0);
+        bool ok = false;
+        const qint64 pid = digits.toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            found << dir.filePath(name);
+    }
+    return found;
+}
+
+QString unfinishedMark()
+{
+    return QStringLiteral("T_RestoreUnfinished");
+}
+
+QString unfinishedText(const DbUrl& url)
+{
+    return QCoreApplication::translate("DatabaseBackup",
+                                       "数据库 %1 的恢复没有完成：其中的内容不完整或没有检查。再运行 pelmoractl "
+                                       "restore 即可（会先清除这些内容）")
+        .arg(url.displayText());
+}
+
+QString restoreRunningText(const DbUrl& url)
+{
+    return QCoreApplication::translate("DatabaseBackup",
+                                       "另一个 pelmoractl restore 正在恢复到数据库 %1；等它结束后再运行")
+        .arg(url.displayText());
+}
+
+bool isUnfinishedRestore(Db& db)
+{
+    QStringList present;
+    return Schema::presentTables(db, &present) && present.contains(unfinishedMark(), Qt::CaseInsensitive);
+}
+
+Outcome restore(const DbUrl& url, const QString& inFile, const Check& check)
+{
+    // Read before a byte is: opening a pipe or a device would wait for a writer that never comes.
+    struct stat st;
+    if (::stat(QFile::encodeName(inFile).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Outcome::refused(
+            QCoreApplication::translate("DatabaseBackup", "%1 不是普通文件；备份只从普通文件恢复").arg(inFile));
     const FileKind kind = fileKind(inFile);
     if (kind == FileKind::Missing)
         return Outcome::refused(QStringLiteral("there is no file %1").arg(inFile));
@@ -563,7 +732,7 @@ Outcome restore(const DbUrl& url, const QString& inFile)
     if (kind != wanted)
         return Outcome::refused(QStringLiteral("%1 is a backup of %2; it restores only into %2, not into %3")
                                     .arg(inFile, kindName(kind), url.displayText()));
-    return url.kind == DbKind::Sqlite ? restoreSqlite(url, inFile) : restorePostgres(url, inFile);
+    return url.kind == DbKind::Sqlite ? restoreSqlite(url, inFile, check) : restorePostgres(url, inFile, check);
 }
 
 } // namespace DatabaseBackup

@@ -20,7 +20,7 @@ const char* const kTables[] = {
     " IsCSBB INTEGER NOT NULL DEFAULT 0, IsDel INTEGER NOT NULL DEFAULT 0, IsMB INTEGER NOT NULL DEFAULT 0,"
     " IsMBGK INTEGER NOT NULL DEFAULT 0, IsKey INTEGER NOT NULL DEFAULT 0, KeyUser %T% NOT NULL DEFAULT '0',"
     " KeyPublicFolder INTEGER NOT NULL DEFAULT 0, AddTime %DT% DEFAULT %NOW%, UpdateTime %DT% DEFAULT %NOW%,"
-    " FileZXClass INTEGER NOT NULL DEFAULT 0)",
+    " FileZXClass INTEGER NOT NULL DEFAULT 0, ContentSum %T%)",
     "CREATE TABLE T_FileData (FileID INTEGER NOT NULL, FileName %T% NOT NULL, FileData %B%)",
     "CREATE TABLE T_FileShare (ID %ID%, FileID INTEGER NOT NULL, FileZXClass INTEGER NOT NULL DEFAULT 0,"
     " UserCode %T% NOT NULL, IsReadOnly INTEGER NOT NULL DEFAULT 0, AddTime %DT% DEFAULT %NOW%)",
@@ -169,6 +169,40 @@ bool hasTables(Db& db, QString* error)
         if (ours.contains(name.toLower()))
             return true;
     }
+    return false;
+}
+
+bool hasColumn(Db& db, const QString& table, const QString& column)
+{
+    return db.hasColumn(table, column);
+}
+
+bool upgrade(Db& db, QString* error)
+{
+    QString reason;
+    if (!hasTables(db, &reason)) {
+        if (error)
+            *error = reason;
+        return reason.isEmpty();
+    }
+    if (hasColumn(db, QStringLiteral("T_FileInfo"), QStringLiteral("ContentSum")))
+        return true;
+    // Adding a column without a default rewrites no row on either database. Two upgrades at once: the loser's
+    // statement fails, and the column is there all the same. On PostgreSQL the statement waits for the table's
+    // lock, and every client's statement on the table would queue behind it: it gives up after two seconds
+    // instead (a long import is running) and is tried again next time.
+    const bool pg = db.kind() == DbKind::Postgres;
+    if (pg)
+        db.run(QStringLiteral("SET lock_timeout = 2000"));
+    const QString ddl = expand(db.dialect(), "ALTER TABLE T_FileInfo ADD COLUMN ContentSum %T%");
+    const bool added = db.run(ddl);
+    const QString failure = db.lastError();
+    if (pg)
+        db.run(QStringLiteral("RESET lock_timeout"));
+    if (added || hasColumn(db, QStringLiteral("T_FileInfo"), QStringLiteral("ContentSum")))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot add the content checksum column: ") + failure;
     return false;
 }
 

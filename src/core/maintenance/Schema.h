@@ -22,6 +22,11 @@ QStringList tableNames();
 bool presentTables(Db& db, QStringList* names, QString* error = nullptr);
 // True when the database already holds any of the schema's tables.
 bool hasTables(Db& db, QString* error = nullptr);
+// True when the table has the column (names compare without letter case).
+bool hasColumn(Db& db, const QString& table, const QString& column);
+// Brings a database made by an earlier version up to this one (columns added since); does nothing to a database
+// without our tables or one already up to date.
+bool upgrade(Db& db, QString* error);
 // Creates the tables and indexes and the seed rows in one transaction. Refuses a database that holds any table
 // or view, ours or not, and leaves it untouched.
 bool install(Db& db, const SeedOptions& seed, QString* error);

@@ -6,6 +6,7 @@
 #include "docstore/WorkingPath.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -257,6 +258,68 @@ private Q_SLOTS:
             ContentStore(db()).restoreToFile(copy, QStringLiteral("复件 d"), QStringLiteral("doc"), target, {}, &error),
             qPrintable(error));
         QVERIFY(readFile(target) == bytes);
+    }
+
+    // Every way content is written leaves the checksum of exactly the stored bytes (BLAKE2b-256, here computed by
+    // Qt's own implementation), and the deep check reads it back as matching.
+    void everyContentWriteRecordsItsSum_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("stored file") << "store" << qint64(C + 17);
+        QTest::newRow("empty file") << "store" << qint64(0);
+        QTest::newRow("whole chunks") << "store" << qint64(2 * C);
+        QTest::newRow("replaced content") << "replace" << qint64(C - 1);
+        QTest::newRow("bytes in memory") << "bytes" << qint64(C + 3);
+        QTest::newRow("copy") << "copy" << qint64(C + 5);
+        QTest::newRow("renamed chunks") << "rename" << qint64(300);
+    }
+    void everyContentWriteRecordsItsSum()
+    {
+        QFETCH(QString, how);
+        QFETCH(qint64, size);
+        const QByteArray bytes = content(size, 11);
+        ContentStore store(db());
+        QString error;
+        qint64 id = -1;
+        QString name = QStringLiteral("d");
+        if (how == QLatin1String("store")) {
+            id = storedDocument(name, QStringLiteral("doc"), bytes);
+        } else if (how == QLatin1String("replace")) {
+            id = storedDocument(name, QStringLiteral("doc"), content(3 * C, 12));
+            QVERIFY2(store.replaceContent(id, name, QStringLiteral("doc"), writeFile(QStringLiteral("new.bin"), bytes),
+                                          {}, &error),
+                     qPrintable(error));
+        } else if (how == QLatin1String("bytes")) {
+            id = addDocument(name, QStringLiteral("doc"), size);
+            QVERIFY2(store.storeBytes(id, name, QStringLiteral("doc"), bytes, &error), qPrintable(error));
+        } else if (how == QLatin1String("copy")) {
+            const qint64 source = storedDocument(name, QStringLiteral("doc"), bytes);
+            name = QStringLiteral("复件 d");
+            id = addDocument(name, QStringLiteral("doc"), size);
+            QVERIFY2(store.copyChunks(source, QStringLiteral("d"), id, name, QStringLiteral("doc"), &error),
+                     qPrintable(error));
+        } else if (how == QLatin1String("rename")) {
+            id = storedDocument(name, QStringLiteral("doc"), bytes);
+            QVERIFY2(store.renameChunks(id, name, QStringLiteral("e"), QStringLiteral("doc"), &error),
+                     qPrintable(error));
+            QVERIFY(db().run(QStringLiteral("UPDATE T_FileInfo SET FileName='e' WHERE ID=?"), {id}));
+            name = QStringLiteral("e");
+        }
+        QVERIFY(id > 0);
+        const QString expected =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Blake2b_256).toHex());
+        QCOMPARE(db().scalar(QStringLiteral("SELECT ContentSum FROM T_FileInfo WHERE ID=?"), {id}).toString(),
+                 expected);
+        QString read;
+        QVERIFY2(store.readSum(id, name, QStringLiteral("doc"), &read, nullptr, &error), qPrintable(error));
+        QCOMPARE(read, expected);
+        QList<ContentCheck::Finding> findings;
+        ContentCheck::Totals totals;
+        QVERIFY2(ContentCheck::checkDatabase(db(), &findings, &totals, &error, ContentCheck::Depth::Content),
+                 qPrintable(error));
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.value(0).describe()));
+        QCOMPARE(totals.verified, totals.documents);
     }
 
     void damagedContentIsRefusedAndTheTargetKept_data()

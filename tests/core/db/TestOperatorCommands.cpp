@@ -105,7 +105,8 @@ class TestOperatorCommands : public QObject
             pathOf.insert(id, parent.isEmpty() ? table.row(id)->mc : parent + QLatin1Char('/') + table.row(id)->mc);
         }
         QSqlQuery q = db.exec(
-            QStringLiteral("SELECT ID, FileName, FileExtName, FileHXClass FROM T_FileInfo WHERE IsMB=0 AND IsDel=0"));
+            QStringLiteral("SELECT ID, FileName, FileExtName, FileHXClass FROM T_FileInfo WHERE IsMB=0 AND IsDel=0"
+                           " ORDER BY ID"));
         while (q.next()) {
             const qint64 folder = q.value(3).toLongLong();
             if (!pathOf.contains(folder))
@@ -547,6 +548,9 @@ private Q_SLOTS:
         QTest::newRow("other kind of database") << "other" << true << "restores only into";
         QTest::newRow("missing file") << "missing" << true << "there is no file";
         QTest::newRow("database of something else") << "foreign" << true << "is not a backup of a Pelmora database";
+        // Refused before it is opened: reading a pipe would wait for a writer for ever.
+        QTest::newRow("a pipe") << "pipe" << true << "is not a regular file";
+        QTest::newRow("a directory") << "directory" << true << "is not a regular file";
     }
     void restoreRefuses()
     {
@@ -558,6 +562,7 @@ private Q_SLOTS:
         const bool pg = TestDb::isPostgres();
         QString file = m_dir.filePath(QStringLiteral("input-") + input);
         QFile::remove(file);
+        QDir(file).removeRecursively();
         QByteArray out;
         if (input == QLatin1String("backup")) {
             QVERIFY2(ctl({QStringLiteral("backup"), QStringLiteral("--db"), m_t.url().toString(),
@@ -567,6 +572,10 @@ private Q_SLOTS:
         } else if (input == QLatin1String("text")) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write("not a backup\n") > 0);
+        } else if (input == QLatin1String("pipe")) {
+            QVERIFY(::mkfifo(QFile::encodeName(file).constData(), 0600) == 0);
+        } else if (input == QLatin1String("directory")) {
+            QVERIFY(QDir().mkpath(file));
         } else if (input == QLatin1String("other")) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -618,6 +627,102 @@ private Q_SLOTS:
         QCOMPARE(tablesAfter, tablesBefore);
         if (!emptyTarget)
             QCOMPARE(after.scalar(QStringLiteral("SELECT COUNT(*) FROM T_User")).toLongLong(), rowsBefore);
+    }
+
+    // One byte changed inside a stored document, where the chunk layout stays whole: the plain check cannot see it,
+    // fsck --deep names the document and fails, and a backup carrying it restores with the document named and a
+    // failing exit status, never "no problems".
+    void changedByteIsFound_data()
+    {
+        QTest::addColumn<int>("chunk");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("first byte of the first chunk") << 0 << 0;
+        QTest::newRow("inside the last chunk") << 1 << 700;
+    }
+    void changedByteIsFound()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QFETCH(int, chunk);
+        QFETCH(int, offset);
+        const QString tree = m_dir.filePath(QStringLiteral("share-damage"));
+        QDir(tree).removeRecursively();
+        const QStringList files = makeTree(tree, 1, 50, 3000); // the 50th file spans two chunks
+        QCOMPARE(files.size(), 50);
+        QByteArray out;
+        QVERIFY2(ctl(importDirArgs(tree, m_t.url().toString()), &out) == 0, out.constData());
+        const qint64 id =
+            db().scalar(QStringLiteral("SELECT ID FROM T_FileInfo WHERE FileName='文档0049'")).toLongLong();
+        QVERIFY(id > 0);
+        const QString chunkName = QStringLiteral("文档0049.txt.%1").arg(chunk, 10, 10, QLatin1Char('0'));
+        QByteArray bytes = db().scalar(QStringLiteral("SELECT FileData FROM T_FileData WHERE FileID=? AND FileName=?"),
+                                       {id, chunkName})
+                               .toByteArray();
+        QVERIFY(bytes.size() > offset);
+        bytes[offset] = char(bytes.at(offset) ^ 0x01);
+        QVERIFY(db().run(QStringLiteral("UPDATE T_FileData SET FileData=? WHERE FileID=? AND FileName=?"),
+                         {bytes, id, chunkName}));
+
+        const QByteArray named = QStringLiteral("document %1 (文档0049.txt)").arg(id).toUtf8();
+        QCOMPARE(ctl({QStringLiteral("fsck"), QStringLiteral("--db"), m_t.url().toString()}, &out), 0);
+        QCOMPARE(
+            ctl({QStringLiteral("fsck"), QStringLiteral("--deep"), QStringLiteral("--db"), m_t.url().toString()}, &out),
+            1);
+        QVERIFY2(out.contains(QByteArray(named + ": the content does not match the checksum")), out.constData());
+        QVERIFY2(out.contains("1 problem in 1 document"), out.constData());
+
+        const QString backup = m_dir.filePath(QStringLiteral("damaged.backup"));
+        QFile::remove(backup);
+        QVERIFY2(ctl({QStringLiteral("backup"), QStringLiteral("--db"), m_t.url().toString(), QStringLiteral("--out"),
+                      backup},
+                     &out) == 0,
+                 out.constData());
+        TestDb restored;
+        QString error;
+        QVERIFY2(restored.create(&error, false), qPrintable(error));
+        restored.db().close();
+        QCOMPARE(ctl({QStringLiteral("restore"), QStringLiteral("--db"), restored.url().toString(),
+                      QStringLiteral("--in"), backup},
+                     &out),
+                 1);
+        QVERIFY2(out.contains(named), out.constData());
+        QVERIFY2(!out.contains("no problems"), out.constData());
+        QVERIFY2(out.contains("1 content problem in the restored database"), out.constData());
+    }
+
+    // A database made before documents had checksums: the client goes on writing content without them, its rows
+    // count as unknown (never as damaged), and the first operator command that writes content brings it up to date.
+    void olderDatabaseTakesChecksums()
+    {
+        if (m_child)
+            QSKIP("runs in the parent");
+        QVERIFY(db().run(QStringLiteral("ALTER TABLE T_FileInfo DROP COLUMN ContentSum")));
+        DocumentFixture::NewRow row;
+        row.name = QStringLiteral("旧");
+        row.ext = QStringLiteral("txt");
+        row.folderId = m_target;
+        row.creator = QStringLiteral("Admin");
+        const QString file = m_dir.filePath(QStringLiteral("old.txt"));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(contentOf(1, 5000)) == 5000);
+        }
+        QVERIFY(DocumentFixture::insertWithFile(db(), row, file) > 0);
+        QByteArray out;
+        QCOMPARE(
+            ctl({QStringLiteral("fsck"), QStringLiteral("--deep"), QStringLiteral("--db"), m_t.url().toString()}, &out),
+            0);
+        QVERIFY2(out.contains("1 document was written before there were checksums"), out.constData());
+
+        const QString tree = m_dir.filePath(QStringLiteral("share-upgrade"));
+        QDir(tree).removeRecursively();
+        QCOMPARE(makeTree(tree, 1, 2, 3000).size(), 2);
+        QVERIFY2(ctl(importDirArgs(tree, m_t.url().toString()), &out) == 0, out.constData());
+        QCOMPARE(
+            ctl({QStringLiteral("fsck"), QStringLiteral("--deep"), QStringLiteral("--db"), m_t.url().toString()}, &out),
+            0);
+        QVERIFY2(out.contains("read the content of 2 documents and compared"), out.constData());
+        QVERIFY2(out.contains("1 document was written before there were checksums"), out.constData());
     }
 
     void childImportsTree()

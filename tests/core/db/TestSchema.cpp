@@ -17,9 +17,10 @@ namespace {
 QMap<QString, QStringList> expectedColumns()
 {
     return {
-        {"t_fileinfo", {"id",       "filename", "fileextname",     "filesize", "filehxclass", "creator",    "filekey",
-                        "filememo", "upid",     "filevers",        "iscsbb",   "isdel",       "ismb",       "ismbgk",
-                        "iskey",    "keyuser",  "keypublicfolder", "addtime",  "updatetime",  "filezxclass"}},
+        {"t_fileinfo",
+         {"id",       "filename", "fileextname",     "filesize", "filehxclass", "creator",     "filekey",
+          "filememo", "upid",     "filevers",        "iscsbb",   "isdel",       "ismb",        "ismbgk",
+          "iskey",    "keyuser",  "keypublicfolder", "addtime",  "updatetime",  "filezxclass", "contentsum"}},
         {"t_filedata", {"fileid", "filename", "filedata"}},
         {"t_fileshare", {"id", "fileid", "filezxclass", "usercode", "isreadonly", "addtime"}},
         {"t_fileopenlog", {"id", "fileid", "cznr", "usercode", "addtime"}},

@@ -115,7 +115,7 @@ QString runOperation(Db& db, const Ids& ids, const QString& operation, const QSt
         return text(folders.deleteForGood(list, QStringLiteral("big.doc,small.doc,third.doc"), false));
     if (operation == QLatin1String("empty-bin"))
         return text(folders.emptyRecycleBin());
-    if (operation == QLatin1String("restore"))
+    if (operation == QLatin1String("bin-restore"))
         return text(
             folders.restore(QStringLiteral("%1,%2").arg(ids.binA).arg(ids.binB), QStringLiteral("旧文档.doc,old.doc")));
     if (operation == QLatin1String("copy"))

@@ -3,6 +3,7 @@
 #include "gui/collab/CollabEntry.h"
 #include "gui/lists/ChildCommands.h"
 #include "gui/lists/DocumentDetailPanel.h"
+#include "gui/lists/ListDrag.h"
 #include "gui/lists/ListItem.h"
 #include "gui/lists/ListKeys.h"
 
@@ -134,6 +135,18 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
     keys.rowlessKeys = {QStringLiteral("drwd"), QStringLiteral("sxlb"), QStringLiteral("exitwin")};
     keys.searchBox = m_searchBox;
     ListKeys::attach(m_list, m_commands, keys);
+
+    ListDrag::Hooks drag;
+    drag.selectedIds = [this] {
+        QList<qint64> ids;
+        for (const QString& id : GetListViewSelectID().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            ids << id.toLongLong();
+        return ids;
+    };
+    drag.selectedNames = [this] { return m_selectedNameList; };
+    drag.folderId = [this] { return qMax<qint64>(0, m_tag.ReadTag(QStringLiteral("ClassID")).trimmed().toLongLong()); };
+    drag.reload = [this] { CreateTmpFileList(); };
+    ListDrag::attach(m_list, drag);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

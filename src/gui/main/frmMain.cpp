@@ -158,6 +158,14 @@ void frmMain::buildNavigation()
     connect(m_personalPane, &FolderTreePane::newFolderRequested, this, &frmMain::newPersonalFolder);
     connect(m_personalPane, &FolderTreePane::deleteFolderRequested, this, &frmMain::deletePersonalFolder);
     connect(m_personalPane, &FolderTreePane::editFolderRequested, this, &frmMain::editPersonalFolder);
+    // A dropped directory adds folders, and moved or imported documents change what the lists show.
+    connect(m_personalPane, &FolderTreePane::documentsDropped, this, [this] {
+        reloadPersonalTree();
+        for (QWidget* window : childWindows()) {
+            if (auto* list = qobject_cast<frmChild*>(window))
+                list->CreateTmpFileList();
+        }
+    });
 
     m_publicPane = new FolderTreePane(FolderTreePane::Kind::Public, m_navTabs);
     m_navTabs->addTab(m_publicPane, tr("公共文件夹"));

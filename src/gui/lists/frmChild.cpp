@@ -144,7 +144,7 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
         return ids;
     };
     drag.selectedNames = [this] { return m_selectedNameList; };
-    drag.folderId = [this] { return qMax<qint64>(0, m_tag.ReadTag(QStringLiteral("ClassID")).trimmed().toLongLong()); };
+    drag.folderId = [this] { return m_tag.personalFolderId(); };
     drag.reload = [this] { CreateTmpFileList(); };
     ListDrag::attach(m_list, drag);
 

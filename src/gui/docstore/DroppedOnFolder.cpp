@@ -20,7 +20,8 @@ Kind kindOf(const QMimeData* data)
         return Kind::None;
     if (data->hasFormat(DocumentDrop::documentsFormat()))
         return Kind::Documents;
-    if (data->hasUrls())
+    // Web addresses and the like are no files to import.
+    if (data->hasUrls() && !DocumentDrop::localPaths(data->urls()).isEmpty())
         return Kind::Files;
     return Kind::None;
 }

@@ -13,7 +13,8 @@ class QWidget;
 namespace DroppedOnFolder {
 
 enum class Kind { None, Files, Documents };
-// What the data holds; documents of ours come before the file URLs a drag out of a list also offers.
+// What the data holds; documents of ours come before the file URLs a drag out of a list also offers, and URLs
+// count only when one names an existing local file or directory.
 Kind kindOf(const QMimeData* data);
 
 // Imports the dropped files and directories into folderId through the import window (its rules, messages,

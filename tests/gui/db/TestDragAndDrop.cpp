@@ -7,6 +7,7 @@
 #include "data/TreeNode.h"
 #include "docstore/ContentStore.h"
 #include "docstore/DocumentDrop.h"
+#include "gui/docstore/frmWddy.h"
 #include "gui/folders/TreeNodeItems.h"
 #include "gui/lists/ListDrag.h"
 #include "gui/lists/frmChild.h"
@@ -17,8 +18,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -225,6 +228,39 @@ private Q_SLOTS:
         else
             // The list shows its new documents, with those of the folders below it.
             QCOMPARE(listView(folderList.get())->topLevelItemCount(), 5);
+    }
+
+    void cancelStopsADroppedFolderBetweenFiles()
+    {
+        ScriptedPrompt prompt;
+        auto tree = personalTree();
+        for (int i = 0; i < 20; ++i)
+            writeFile(QStringLiteral("大量/f%1.txt").arg(i));
+        bool cancelled = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* w = qobject_cast<frmWddy*>(QApplication::activeModalWidget());
+            if (!w || !w->isImporting())
+                return;
+            poll.stop();
+            cancelled = true;
+            w->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+        });
+        poll.start(0);
+        std::unique_ptr<QMimeData> data(urls({m_files.filePath(QStringLiteral("大量"))}));
+        QVERIFY(drop(tree->tree()->viewport(),
+                     nodePoint(tree->tree(), QString::number(m_archive) + QStringLiteral("Child")), data.get()));
+        QTRY_VERIFY(cancelled);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        // Stopped between two files, without the completion message; what came in is whole.
+        QVERIFY(prompt.texts().isEmpty());
+        const qint64 folder = folderBelow(m_archive, QStringLiteral("大量"));
+        QVERIFY(folder > 0);
+        QVERIFY(documentsIn(folder) < 20);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(DISTINCT FileID) FROM T_FileData WHERE FileID IN (SELECT ID FROM "
+                                      "T_FileInfo WHERE FileHXClass=?)"),
+                       {folder}),
+                 documentsIn(folder));
     }
 
     void aDropWhereTheUserMayNotImportIsRefused_data()

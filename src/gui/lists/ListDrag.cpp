@@ -100,13 +100,14 @@ void ListDrag::startDrag()
     auto* data =
         static_cast<DocumentDragData*>(mimeData(ids, m_hooks.selectedNames ? m_hooks.selectedNames() : QStringList()));
     QPointer<QWidget> window = m_list->window();
-    auto* drag = new QDrag(m_list);
+    QPointer<QDrag> drag = new QDrag(m_list);
     drag->setMimeData(data);
     // Nothing is taken away here whatever the target did: a move onto a folder of ours is the folder's work.
     drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-    // Shown once the desktop's drag is over.
-    if (!data->error().isEmpty() && window)
-        Prompt::error(window, data->error());
+    // Shown once the desktop's drag is over (the list may have gone meanwhile, and the drag's data with it).
+    const QString error = drag ? data->error() : QString();
+    if (!error.isEmpty() && window)
+        Prompt::error(window, error);
 }
 
 bool ListDrag::eventFilter(QObject* watched, QEvent* event)
@@ -134,8 +135,11 @@ bool ListDrag::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragMove:
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
+        // Read once per drag: a desktop's data is fetched from the other program at every look.
+        if (event->type() == QEvent::DragEnter)
+            m_takesDrop = DroppedOnFolder::kindOf(drop->mimeData()) == DroppedOnFolder::Kind::Files;
         // Only files from the desktop: documents of a list are moved on the tree's folders.
-        if (DroppedOnFolder::kindOf(drop->mimeData()) != DroppedOnFolder::Kind::Files) {
+        if (!m_takesDrop) {
             drop->ignore();
             return true;
         }

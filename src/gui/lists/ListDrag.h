@@ -44,4 +44,5 @@ private:
     QTreeWidget* m_list;
     Hooks m_hooks;
     QPoint m_pressPos;
+    bool m_takesDrop = false; // the drag now over the list holds desktop files
 };

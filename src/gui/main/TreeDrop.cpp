@@ -1,6 +1,7 @@
 #include "gui/main/TreeDrop.h"
 
 #include "data/FolderTrees.h"
+#include "docstore/DocumentDrop.h"
 #include "gui/docstore/DroppedOnFolder.h"
 #include "gui/folders/TreeNodeItems.h"
 
@@ -24,15 +25,36 @@ TreeDrop::TreeDrop(QTreeWidget* tree, std::function<void()> changed)
     m_tree->viewport()->installEventFilter(this);
 }
 
+void TreeDrop::markTarget(const QString& key)
+{
+    if (key == m_marked)
+        return;
+    QTreeWidgetItem* old = m_marked.isEmpty() ? nullptr : TreeNodeItems::find(m_tree, m_marked);
+    if (old)
+        old->setBackground(0, QBrush());
+    m_marked = key;
+    if (QTreeWidgetItem* item = key.isEmpty() ? nullptr : TreeNodeItems::find(m_tree, key))
+        item->setBackground(0, m_tree->palette().brush(QPalette::Highlight).color().lighter(160));
+}
+
 bool TreeDrop::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (watched != m_tree->viewport() ||
-        (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop))
+    if (watched != m_tree->viewport())
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::DragLeave) {
+        markTarget(QString());
+        return false;
+    }
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto* drop = static_cast<QDropEvent*>(event);
-    const DroppedOnFolder::Kind kind = DroppedOnFolder::kindOf(drop->mimeData());
+    // Read once per drag: a desktop's data is fetched from the other program at every look.
+    if (type == QEvent::DragEnter)
+        m_kind = DroppedOnFolder::kindOf(drop->mimeData());
+    const DroppedOnFolder::Kind kind = m_kind;
     if (kind == DroppedOnFolder::Kind::None) {
+        markTarget(QString());
         drop->ignore();
         return true;
     }
@@ -40,18 +62,21 @@ bool TreeDrop::eventFilter(QObject* watched, QEvent* event)
     const bool copy = kind == DroppedOnFolder::Kind::Files || (drop->modifiers() & Qt::ControlModifier);
     drop->setDropAction(copy ? Qt::CopyAction : Qt::MoveAction);
     drop->accept();
-    if (type != QEvent::Drop)
-        return true;
-
     QTreeWidgetItem* item = m_tree->itemAt(drop->position().toPoint());
-    const qint64 folder = qMax<qint64>(0, FolderTrees::NodeKeyId(TreeNodeItems::key(item)));
-    // The drop's data goes with the drag: what is needed is copied now.
-    auto data = std::make_shared<QMimeData>();
-    for (const QString& format : drop->mimeData()->formats()) {
-        if (format == QLatin1String("text/uri-list") && kind == DroppedOnFolder::Kind::Documents)
-            continue; // asking for it would write the dragged documents out as files
-        data->setData(format, drop->mimeData()->data(format));
+    if (type != QEvent::Drop) {
+        markTarget(TreeNodeItems::key(item));
+        return true;
     }
+    markTarget(QString());
+
+    const qint64 folder = qMax<qint64>(0, FolderTrees::NodeKeyId(TreeNodeItems::key(item)));
+    // The drop's data goes with the drag: what is needed is copied now. The file URLs of dragged documents are
+    // not asked for: that would write them out as files.
+    auto data = std::make_shared<QMimeData>();
+    if (kind == DroppedOnFolder::Kind::Files)
+        data->setUrls(drop->mimeData()->urls());
+    else
+        data->setData(DocumentDrop::documentsFormat(), drop->mimeData()->data(DocumentDrop::documentsFormat()));
     QPointer<QTreeWidget> tree = m_tree;
     QTimer::singleShot(0, this, [this, tree, data, folder, kind, copy] {
         if (!tree)

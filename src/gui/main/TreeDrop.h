@@ -1,6 +1,9 @@
 #pragma once
 
+#include "gui/docstore/DroppedOnFolder.h"
+
 #include <QObject>
+#include <QString>
 #include <functional>
 
 class QTreeWidget;
@@ -22,7 +25,11 @@ protected:
 
 private:
     TreeDrop(QTreeWidget* tree, std::function<void()> changed);
+    // Marks the node a drop would go to (none: key empty), as the view's own drag would.
+    void markTarget(const QString& key);
 
     QTreeWidget* m_tree;
     std::function<void()> m_changed;
+    QString m_marked;
+    DroppedOnFolder::Kind m_kind = DroppedOnFolder::Kind::None;
 };

@@ -330,11 +330,22 @@ private Q_SLOTS:
 
         std::unique_ptr<QMimeData> data(ListDrag::mimeData({m_plan}, {QStringLiteral("plan.doc")}));
         QVERIFY(data->hasUrls()); // the desktop is offered files too
+        // The folder under the cursor is marked while the drag is over it.
+        QTreeWidgetItem* archive =
+            TreeNodeItems::find(tree->tree(), QString::number(m_archive) + QStringLiteral("Child"));
+        const QPoint over = tree->tree()->visualItemRect(archive).center();
+        QDragEnterEvent enter(over, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->tree()->viewport(), &enter);
+        QDragMoveEvent move(over, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree->tree()->viewport(), &move);
+        QCOMPARE(move.dropAction(), Qt::MoveAction);
+        QVERIFY(archive->background(0).style() != Qt::NoBrush);
         QVERIFY(drop(tree->tree()->viewport(),
                      nodePoint(tree->tree(), QString::number(m_archive) + QStringLiteral("Child")), data.get(),
                      ctrl ? Qt::ControlModifier : Qt::NoModifier));
         QTRY_COMPARE(prompt.texts(), QStringList{message});
         QCOMPARE(dropped.count(), 1);
+        QCOMPARE(archive->background(0).style(), Qt::NoBrush);
         if (ctrl) {
             QCOMPARE(documentsIn(m_project), 1);
             QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE FileHXClass=? AND FileName=?"),

@@ -145,7 +145,10 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
     };
     drag.selectedNames = [this] { return m_selectedNameList; };
     drag.folderId = [this] { return m_tag.personalFolderId(); };
-    drag.reload = [this] { CreateTmpFileList(); };
+    drag.reload = [this] {
+        CreateTmpFileList();
+        Q_EMIT filesDropped();
+    };
     ListDrag::attach(m_list, drag);
 
     auto* layout = new QVBoxLayout(this);

@@ -345,8 +345,11 @@ frmChild* frmMain::openPersonalList(const QString& caption, const QString& tag, 
     if (!newWindow && m_defaultChild && !closeChildWindow(m_defaultChild))
         child = m_defaultChild;
     const bool reused = child != nullptr;
-    if (!child)
+    if (!child) {
         child = new frmChild;
+        // A directory dropped on the list adds folders to the tree.
+        connect(child, &frmChild::filesDropped, this, &frmMain::reloadPersonalTree);
+    }
     if (!newWindow)
         m_defaultChild = child;
     child->setWindowTitle(caption);

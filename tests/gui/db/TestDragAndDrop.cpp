@@ -202,6 +202,8 @@ private Q_SLOTS:
         std::unique_ptr<QSignalSpy> dropped;
         if (tree)
             dropped = std::make_unique<QSignalSpy>(tree.get(), &FolderTreePane::documentsDropped);
+        else
+            dropped = std::make_unique<QSignalSpy>(folderList.get(), &frmChild::filesDropped);
 
         std::unique_ptr<QMimeData> data(urls(dropFiles()));
         QVERIFY(drop(viewport, at, data.get()));
@@ -223,9 +225,8 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE FileName='节点' AND FileExtName='dwg'")),
                  1);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_Log WHERE OprationContent LIKE '%导入文档%'")), 5);
-        if (tree)
-            QCOMPARE(dropped->count(), 1);
-        else
+        QCOMPARE(dropped->count(), 1);
+        if (!tree)
             // The list shows its new documents, with those of the folders below it.
             QCOMPARE(listView(folderList.get())->topLevelItemCount(), 5);
     }

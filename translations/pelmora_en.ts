@@ -686,6 +686,13 @@
     </message>
 </context>
 <context>
+    <name>DocumentDrop</name>
+    <message>
+        <source>对不起，只能导入至你自己的文件夹。</source>
+        <translation>Sorry, documents can only be imported into your own folders.</translation>
+    </message>
+</context>
+<context>
     <name>DocumentImport</name>
     <message>
         <source>成功</source>
@@ -4067,6 +4074,10 @@ Every command has --help.
 </context>
 <context>
     <name>frmWddy</name>
+    <message>
+        <source>文件夹只能导入至个人文件夹。</source>
+        <translation>A folder can only be imported into a personal folder.</translation>
+    </message>
     <message>
         <source>文档导入</source>
         <translation>Import Documents</translation>

@@ -116,23 +116,29 @@ private Q_SLOTS:
             QStringLiteral("|*|CurrentPage=1|*|IsDel=%1|*|Creator=|*|FileType=|*|AddTime=|*|KeyWord=|*|Pages=");
         QTest::addColumn<QString>("made");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("personal folder") << ListTag::personalFolder(12).text() << kFolder12;
-        QTest::newRow("recycle bin") << ListTag::recycleBin("10").text() << "Flag=1|*|ClassID=10" + rest.arg(1);
+        // Only a personal folder's own list names a folder to drop files into.
+        QTest::addColumn<qint64>("personalFolder");
+        QTest::newRow("personal folder") << ListTag::personalFolder(12).text() << kFolder12 << qint64(12);
+        QTest::newRow("recycle bin") << ListTag::recycleBin("10").text() << "Flag=1|*|ClassID=10" + rest.arg(1)
+                                     << qint64(0);
         QTest::newRow("reminders") << ListTag::reminders("10").text()
-                                   << "Flag=1|*|ClassID=10" + rest.arg(0) + "|*|MyTXWD=1";
+                                   << "Flag=1|*|ClassID=10" + rest.arg(0) + "|*|MyTXWD=1" << qint64(0);
         QTest::newRow("shared by me") << ListTag::sharedByMe("10").text()
-                                      << "Flag=1|*|ClassID=10" + rest.arg(0) + "|*|IsGX=1";
+                                      << "Flag=1|*|ClassID=10" + rest.arg(0) + "|*|IsGX=1" << qint64(0);
         QTest::newRow("shared with me") << ListTag::sharedWithMe().text()
-                                        << "Flag=1|*|ClassID=" + rest.arg(0) + "|*|IsGX=2";
-        QTest::newRow("shared with me by")
-            << ListTag::sharedWithMeBy("wang").text() << "Flag=1|*|ClassID=" + rest.arg(0) + "|*|IsGX=2|*|GXR=wang";
-        QTest::newRow("public folder") << ListTag::publicFolder(7).text() << "Flag=2|*|ClassID=7" + rest.arg(0);
+                                        << "Flag=1|*|ClassID=" + rest.arg(0) + "|*|IsGX=2" << qint64(0);
+        QTest::newRow("shared with me by") << ListTag::sharedWithMeBy("wang").text()
+                                           << "Flag=1|*|ClassID=" + rest.arg(0) + "|*|IsGX=2|*|GXR=wang" << qint64(0);
+        QTest::newRow("public folder") << ListTag::publicFolder(7).text() << "Flag=2|*|ClassID=7" + rest.arg(0)
+                                       << qint64(0);
     }
     void mainWindowTags()
     {
         QFETCH(QString, made);
         QFETCH(QString, expected);
+        QFETCH(qint64, personalFolder);
         QCOMPARE(made, expected);
+        QCOMPARE(ListTag(made).personalFolderId(), personalFolder);
     }
 
     void quickSearchEscapesAndResetsTheFilters()

@@ -372,6 +372,10 @@ Outcome DirectoryImport::run(const QString& directory, qint64 folderId, const Li
         DocumentImport::Target target;
         target.folderId = folder;
         for (const QString& fileName : d.files) {
+            if (m_cancelled && m_cancelled()) {
+                summary->cancelled = true;
+                return Outcome::done();
+            }
             ++index;
             const QString rel = joined(d.rel, fileName);
             const QString path = top + QLatin1Char('/') + rel;
@@ -418,7 +422,12 @@ Outcome DirectoryImport::run(const QString& directory, qint64 folderId, const Li
                 continue;
             }
             probe.close();
-            const DocumentImport::Result r = import.importFile(path, target);
+            const DocumentImport::Result r =
+                import.importFile(path, target, [this](qint64, qint64) { return !(m_cancelled && m_cancelled()); });
+            if (r.status == DocumentImport::Status::Cancelled) {
+                summary->cancelled = true;
+                return Outcome::done();
+            }
             switch (r.status) {
             case DocumentImport::Status::Imported:
                 present[key].append(r.id);
@@ -445,4 +454,43 @@ Outcome DirectoryImport::run(const QString& directory, qint64 folderId, const Li
         }
     }
     return Outcome::done();
+}
+
+Outcome DirectoryImport::runBelow(const QString& directory, qint64 parentId, const Listener& listener, Summary* summary)
+{
+    *summary = Summary();
+    const QFileInfo info(directory);
+    const QString name = info.fileName();
+    const QString refusal = folderNameRefusal(name);
+    if (!refusal.isEmpty()) {
+        summary->refusals.append({name + QLatin1Char('/'), refusal});
+        return Outcome::done();
+    }
+    FolderTable table;
+    QString error;
+    if (!table.loadAll(m_db, 1, &error))
+        return Outcome::failed(error);
+    qint64 folder = 0;
+    for (qint64 id : table.ids()) {
+        if (table.row(id)->upId == parentId && table.row(id)->mc == name) {
+            folder = id;
+            break;
+        }
+    }
+    bool created = false;
+    if (folder == 0) {
+        FolderEditing::Fields fields;
+        fields.mc = name;
+        fields.upId = parentId;
+        const Outcome made = FolderEditing(m_db, m_user).savePersonal(0, fields, &folder);
+        if (!made.ok())
+            return made;
+        created = true;
+    }
+    const Outcome o = run(info.absoluteFilePath(), folder, listener, summary);
+    if (created)
+        ++summary->foldersCreated;
+    else
+        ++summary->foldersFound;
+    return o;
 }

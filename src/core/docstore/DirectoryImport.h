@@ -54,6 +54,7 @@ public:
         int foldersFound = 0;
         qint64 bytesImported = 0;
         QList<Refusal> refusals;
+        bool cancelled = false; // the cancel check stopped the run; what is in stays in
     };
 
     DirectoryImport(Db& db, const CurrentUser& user) : m_db(db), m_user(user) {}
@@ -76,6 +77,12 @@ public:
     // summary); failed when the tree cannot be read or the database stopped answering (what is in stays in, and
     // a run again goes on from there).
     Outcome run(const QString& directory, qint64 folderId, const Listener& listener, Summary* summary);
+    // The same with the directory itself as a folder of its name below parentId (found or made), as a directory
+    // dropped onto a folder is mirrored there.
+    Outcome runBelow(const QString& directory, qint64 parentId, const Listener& listener, Summary* summary);
+
+    // Asked before each file and during its import: true stops the run (the file being stored is left out).
+    void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
 
     // A file whose name and size match a document of its folder counts as in only when the stored content is
     // the file's too (rebuilt and compared by SHA-256): slower, for a share whose files may have changed
@@ -89,5 +96,6 @@ private:
     Db& m_db;
     CurrentUser m_user;
     bool m_checkContent = false;
+    std::function<bool()> m_cancelled;
     std::unique_ptr<QTemporaryDir> m_scratch;
 };

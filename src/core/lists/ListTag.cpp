@@ -61,6 +61,20 @@ ListTag ListTag::personalFolder(qint64 folderId)
     return ListTag(standardTag(QStringLiteral("1"), QString::number(folderId), QStringLiteral("0")));
 }
 
+qint64 ListTag::personalFolderId() const
+{
+    bool ok = false;
+    const qint64 id = ReadTag(QStringLiteral("ClassID")).trimmed().toLongLong(&ok);
+    if (!ok || id <= 0 || ReadTag(QStringLiteral("Flag")) != QLatin1String("1") ||
+        ReadTag(QStringLiteral("IsDel")) != QLatin1String("0"))
+        return 0;
+    for (const QString& key : {QStringLiteral("MyTXWD"), QStringLiteral("IsGX")}) {
+        if (!ReadTag(key).isEmpty())
+            return 0;
+    }
+    return id;
+}
+
 ListTag ListTag::recycleBin(const QString& scope)
 {
     return ListTag(standardTag(QStringLiteral("1"), scope, QStringLiteral("1")));

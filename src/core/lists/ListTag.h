@@ -34,6 +34,9 @@ public:
     static ListTag sharedWithMe();
     static ListTag sharedWithMeBy(const QString& usercode);
     static ListTag publicFolder(qint64 folderId);
+    // The folder of a personal folder's list (personalFolder), 0 for the other lists: the recycle bin, reminders
+    // and shares carry the user's root folders as their ClassID too.
+    qint64 personalFolderId() const;
 
     static QString separator() { return QStringLiteral("|*|"); }
 

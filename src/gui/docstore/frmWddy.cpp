@@ -4,6 +4,7 @@
 #include "data/FolderTrees.h"
 #include "data/Rights.h"
 #include "data/TreeNode.h"
+#include "docstore/DirectoryImport.h"
 #include "docstore/DocumentImport.h"
 #include "docstore/DocumentRow.h"
 #include "gui/app/DocumentChanges.h"
@@ -53,6 +54,9 @@ frmWddy::Scanner& scanner()
 }
 
 enum Column { Number, Name, Path, Size, Status };
+
+// Item data of a directory row's name cell.
+constexpr int DirectoryRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -171,6 +175,8 @@ void frmWddy::showEvent(QShowEvent* event)
         m_prepared = true;
         if (versionMode())
             prepareVersionMode();
+        else if (m_startWhenShown)
+            QTimer::singleShot(0, this, &frmWddy::startImport);
     }
 }
 
@@ -198,6 +204,29 @@ void frmWddy::addFile(const QString& path)
     for (int c = 0; c < 5; ++c)
         m_grid->setItem(row, c, new QTableWidgetItem(cells[c]));
     updateCount();
+}
+
+void frmWddy::addDirectory(const QString& path)
+{
+    addFile(path);
+    const int row = m_grid->rowCount() - 1;
+    m_grid->item(row, Name)->setData(DirectoryRole, true);
+    m_grid->item(row, Size)->setText(QString());
+}
+
+int frmWddy::addDropped(const QStringList& files, const QStringList& directories)
+{
+    const int before = m_grid->rowCount();
+    for (const QString& path : files) {
+        const Outcome o = DocumentImport::checkAddable(QFileInfo(path).fileName());
+        if (o.kind == Outcome::Kind::Refused)
+            Prompt::error(this, o.message);
+        if (o.ok())
+            addFile(path);
+    }
+    for (const QString& path : directories)
+        addDirectory(path);
+    return m_grid->rowCount() - before;
 }
 
 void frmWddy::addFiles()
@@ -300,6 +329,13 @@ void frmWddy::startImport()
     for (int row = 0; row < m_grid->rowCount(); ++row) {
         if (m_commitFile)
             break;
+        if (m_grid->item(row, Name)->data(DirectoryRole).toBool()) {
+            if (importDirectory(row, target.library < 0 ? target.folderId : 0))
+                anyStored = true;
+            m_grid->scrollToItem(m_grid->item(row, Number));
+            QApplication::processEvents();
+            continue;
+        }
         const QString fileName = m_grid->item(row, Name)->text();
         QString name, ext;
         if (DocumentImport::splitName(fileName, &name, &ext)) {
@@ -337,6 +373,49 @@ void frmWddy::startImport()
     if (!m_commitFile)
         Prompt::plain(this, tr("文档导入完成。"));
     finish();
+}
+
+bool frmWddy::importDirectory(int row, qint64 folderId)
+{
+    DocumentImport::Result failed;
+    failed.status = DocumentImport::Status::Failed;
+    if (versionMode() || folderId <= 0) {
+        markRow(row, failed.statusText(), true, tr("文件夹只能导入至个人文件夹。"));
+        return false;
+    }
+    Session& session = Session::instance();
+    DirectoryImport import(session.db(), session.user);
+    import.setCancelCheck([this] {
+        QApplication::processEvents();
+    return m_commitFile;
+});
+m_progress->setValue(0);
+m_progress->show();
+DirectoryImport::Summary summary;
+const Outcome o = import.runBelow(
+    m_grid->item(row, Path)->text(), folderId,
+    [this](const DirectoryImport::Step& step) {
+        m_label1->setText(tr("正在导入文件：") + step.path);
+        m_progress->setMaximum(step.total);
+        m_progress->setValue(step.index);
+        QApplication::processEvents();
+    },
+    &summary);
+const bool stored = summary.imported > 0 || summary.foldersCreated > 0;
+if (!o.ok()) {
+    markRow(row, failed.statusText(), true, o.message);
+    Prompt::error(this, o.message);
+    return stored;
+}
+QStringList why;
+for (const DirectoryImport::Refusal& r : summary.refusals)
+    why << r.path + QStringLiteral("：") + r.reason;
+DocumentImport::Result imported;
+imported.status = DocumentImport::Status::Imported;
+if (!summary.cancelled)
+    markRow(row, why.isEmpty() ? imported.statusText() : failed.statusText(), !why.isEmpty(),
+            why.join(QLatin1Char('\n')));
+return stored;
 }
 
 void frmWddy::cancel()

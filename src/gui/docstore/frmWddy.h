@@ -40,6 +40,14 @@ public:
     void addTarget(const QString& pathText, qint64 folderId);
     // Appends a file row: number, name, path and size text.
     void addFile(const QString& path);
+    // Appends a directory row (folder mode with a personal folder only): its tree is mirrored below the target
+    // as `pelmoractl import-dir` does, the directory becoming a folder of its name.
+    void addDirectory(const QString& path);
+    // Files and directories dropped onto a folder: files under the rules of "添加文档(&A)", directories as above.
+    // Returns the rows added.
+    int addDropped(const QStringList& files, const QStringList& directories);
+    // Starts the import as soon as the window is shown (a drop is the user's start).
+    void setStartWhenShown(bool start) { m_startWhenShown = start; }
     bool isImporting() const { return m_importing; }
 
 Q_SIGNALS:
@@ -64,6 +72,8 @@ private:
     void updateCount();
     void setIdle(bool idle);
     void markRow(int row, const QString& status, bool failed, const QString& why);
+    // Imports the directory of a directory row; true when something was stored.
+    bool importDirectory(int row, qint64 folderId);
     // Ends the window for good (after an import, a cancel or a missing document).
     void finish();
 
@@ -72,6 +82,7 @@ private:
     bool m_commitFile = false;
     bool m_importing = false;
     bool m_prepared = false;
+    bool m_startWhenShown = false;
 
     QLabel* m_label1;
     QLabel* m_label2;

@@ -3,6 +3,7 @@
 #include "gui/collab/CollabEntry.h"
 #include "gui/lists/ChildCommands.h"
 #include "gui/lists/DocumentDetailPanel.h"
+#include "gui/lists/ListDrag.h"
 #include "gui/lists/ListItem.h"
 #include "gui/lists/ListKeys.h"
 #include "gui/lists/ListPlace.h"
@@ -148,6 +149,21 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
             });
         }
     });
+
+    ListDrag::Hooks drag;
+    drag.selectedIds = [this] {
+        QList<qint64> ids;
+        for (const QString& id : GetListViewSelectID().split(QLatin1Char(','), Qt::SkipEmptyParts))
+            ids << id.toLongLong();
+        return ids;
+    };
+    drag.selectedNames = [this] { return m_selectedNameList; };
+    drag.folderId = [this] { return m_tag.personalFolderId(); };
+    drag.reload = [this] {
+        CreateTmpFileList();
+        Q_EMIT filesDropped();
+    };
+    ListDrag::attach(m_list, drag);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

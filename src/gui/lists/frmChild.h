@@ -100,6 +100,8 @@ Q_SIGNALS:
     // A row was clicked (also the current one again) or became current by the keyboard: the detail panel shows
     // this document on its first tab (0: none).
     void currentDocumentChanged(qint64 fileId);
+    // Files or directories dropped on the list were imported into its folder (the list has reloaded).
+    void filesDropped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "data/FolderTrees.h"
 #include "gui/folders/TreeNodeItems.h"
 #include "gui/main/ToolbarActions.h"
+#include "gui/main/TreeDrop.h"
 
 #include <QAction>
 #include <QCursor>
@@ -26,6 +27,8 @@ FolderTreePane::FolderTreePane(Kind kind, QWidget* parent) : QWidget(parent), m_
     connect(m_tree, &QTreeWidget::itemClicked, this, &FolderTreePane::nodeClicked);
     connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &FolderTreePane::showFolderMenu);
     m_tree->installEventFilter(this);
+    if (personal)
+        TreeDrop::attach(m_tree, [this] { Q_EMIT documentsDropped(); });
 
     buildToolbar();
     buildMenu();

@@ -51,6 +51,8 @@ Q_SIGNALS:
     void deleteFolderRequested();
     // `sx`, "文件夹属性" or F2 on a folder.
     void editFolderRequested();
+    // Personal tree: files dropped on a folder were imported, or documents moved or copied there (TreeDrop).
+    void documentsDropped();
 
 protected:
     // F2 edits the current folder (its name is changed there), Delete deletes it.

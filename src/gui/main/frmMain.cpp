@@ -159,6 +159,14 @@ void frmMain::buildNavigation()
     connect(m_personalPane, &FolderTreePane::newFolderRequested, this, &frmMain::newPersonalFolder);
     connect(m_personalPane, &FolderTreePane::deleteFolderRequested, this, &frmMain::deletePersonalFolder);
     connect(m_personalPane, &FolderTreePane::editFolderRequested, this, &frmMain::editPersonalFolder);
+    // A dropped directory adds folders, and moved or imported documents change what the lists show.
+    connect(m_personalPane, &FolderTreePane::documentsDropped, this, [this] {
+        reloadPersonalTree();
+        for (QWidget* window : childWindows()) {
+            if (auto* list = qobject_cast<frmChild*>(window))
+                list->CreateTmpFileList();
+        }
+    });
 
     m_publicPane = new FolderTreePane(FolderTreePane::Kind::Public, m_navTabs);
     m_navTabs->addTab(m_publicPane, tr("公共文件夹"));
@@ -350,8 +358,11 @@ frmChild* frmMain::openPersonalList(const QString& caption, const QString& tag, 
     if (!newWindow && m_defaultChild && !closeChildWindow(m_defaultChild))
         child = m_defaultChild;
     const bool reused = child != nullptr;
-    if (!child)
+    if (!child) {
         child = new frmChild;
+        // A directory dropped on the list adds folders to the tree.
+        connect(child, &frmChild::filesDropped, this, &frmMain::reloadPersonalTree);
+    }
     if (!newWindow)
         m_defaultChild = child;
     child->setWindowTitle(caption);

@@ -31,6 +31,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
@@ -38,6 +39,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -875,6 +877,54 @@ private Q_SLOTS:
         QTest::keyClick(view, Qt::Key_Delete);
         QCOMPARE(edits.count(), shown ? 1 : 0);
         QCOMPARE(deletes.count(), shown ? 1 : 0);
+    }
+
+    void aDropShowsInTheTreeAndTheOpenList_data()
+    {
+        QTest::addColumn<bool>("onTree");
+        QTest::newRow("on the tree's folder") << true;
+        QTest::newRow("on the folder's list") << false;
+    }
+    void aDropShowsInTheTreeAndTheOpenList()
+    {
+        QFETCH(bool, onTree);
+        ScriptedPrompt prompt;
+        QTemporaryDir files;
+        QVERIFY(QDir().mkpath(files.filePath(QStringLiteral("季度/一月"))));
+        for (const QString& name : {QStringLiteral("季度/一月/a.txt"), QStringLiteral("b.txt")}) {
+            QFile f(files.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("text");
+        }
+        QTreeWidget* personal = tree("TreeView1");
+        clickNode(personal, nodeKey("folder"));
+        frmChild* list = m_main->defaultPersonalList();
+        QVERIFY(list);
+        auto* rows = list->findChild<QTreeWidget*>(QStringLiteral("ListView1"));
+        QCOMPARE(rows->topLevelItemCount(), 0);
+
+        QWidget* viewport = onTree ? personal->viewport() : rows->viewport();
+        const QPoint at = onTree ? personal->visualItemRect(TreeNodeItems::find(personal, nodeKey("folder"))).center()
+                                 : QPoint(20, 20);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(files.filePath(QStringLiteral("季度"))),
+                      QUrl::fromLocalFile(files.filePath(QStringLiteral("b.txt")))});
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(prompt.texts(), QStringList{QStringLiteral("文档导入完成。")});
+
+        // The new folders are in the tree, the new documents in the open list (those below its folder too).
+        const qint64 quarter =
+            m_t.db()
+                .scalar(QStringLiteral("SELECT ID FROM T_Hx_Class WHERE UpID=? AND MC='季度'"), {m_ids.value("folder")})
+                .toLongLong();
+        QVERIFY(quarter > 0);
+        QTRY_VERIFY(TreeNodeItems::find(personal, QString::number(quarter) + QStringLiteral("Child")));
+        QTRY_COMPARE(rows->topLevelItemCount(), 2);
     }
 
     void refreshReloadsTree()

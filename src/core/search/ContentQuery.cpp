@@ -50,6 +50,18 @@ QString likeClause()
 
 namespace ContentQuery {
 
+bool nameIndexBehind(Db& db)
+{
+    // Every row above the watermark is a candidate looked up by key: with the indexer far behind (a database just
+    // filled or restored, a server without its indexer) that is most rows, and the pattern alone reads fewer.
+    bool ok = false;
+    const qint64 behind = db.scalar(QStringLiteral("SELECT COALESCE((SELECT MAX(ID) FROM T_FileInfo), 0) - COALESCE("
+                                                   "(SELECT MAX(Value) FROM T_SearchState WHERE Name = 'names'), 0)"),
+                                    {}, &ok)
+                              .toLongLong();
+    return !ok || behind > kMaxUnindexedNames;
+}
+
 QString matchText(Db& db, const QStringList& exact, const QStringList& prefixes)
 {
     const bool pg = db.kind() == DbKind::Postgres;
@@ -130,7 +142,7 @@ void nameClause(Db& db, const QString& literal, ListCondition* condition)
     const QVariant pattern = ContainsPattern(EscapeLikeText(literal));
     const SearchTokens::Query q = SearchTokens::nameQuery(literal);
     const QString match = matchText(db, q.exact, q.prefixes);
-    if (match.isEmpty() || !SearchSchema::exists(db)) {
+    if (match.isEmpty() || !SearchSchema::exists(db) || nameIndexBehind(db)) {
         condition->add(likeClause(), {pattern, pattern});
         return;
     }

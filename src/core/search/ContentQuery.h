@@ -13,6 +13,12 @@ class Db;
 // bound, never written into SQL.
 namespace ContentQuery {
 
+// Rows above the name index's watermark a name search still gathers as candidates; beyond them it matches the
+// names by pattern alone.
+constexpr qint64 kMaxUnindexedNames = 5000;
+// Whether more rows than that lie above the watermark.
+bool nameIndexBehind(Db& db);
+
 // Documents whose indexed text holds the typed text as a phrase (case and runs of white space ignored): the
 // index finds the candidates, the stored text confirms the phrase. A text with nothing to search gives no clause
 // (false).

@@ -140,15 +140,7 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
     keys.searchBox = m_searchBox;
     ListKeys::attach(m_list, m_commands, keys);
     // Commands of any window that change documents: one reload once they are done.
-    connect(DocumentChanges::hub(), &DocumentChanges::changed, this, [this] {
-        if (!m_reloadQueued) {
-            m_reloadQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                m_reloadQueued = false;
-                CreateTmpFileList();
-            });
-        }
-    });
+    DocumentChanges::follow(this, [this] { CreateTmpFileList(); });
 
     ListDrag::Hooks drag;
     drag.selectedIds = [this] {

@@ -127,8 +127,7 @@ private:
     FileTypeIcons m_icons;
     QSet<QString> m_keys; // row keys of the shown page
     ListTag m_tag;
-    bool m_reloadQueued = false; // a reload for documents changed elsewhere is on its way
-    QString m_shownTag;          // the tag of the page the list shows
+    QString m_shownTag; // the tag of the page the list shows
     QString m_selectedNames;
     QStringList m_selectedNameList;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder; // flips before each sort, so the first one is descending

@@ -152,15 +152,7 @@ QWidget* frmCooperation::buildDocumentPane()
     keys.rowlessKeys = {QStringLiteral("sxlb")};
     ListKeys::attach(m_list, m_commands, keys);
     // Commands of any window that change documents: one reload once they are done.
-    connect(DocumentChanges::hub(), &DocumentChanges::changed, this, [this] {
-        if (!m_reloadQueued) {
-            m_reloadQueued = true;
-            QTimer::singleShot(0, this, [this] {
-                m_reloadQueued = false;
-                CreateTmpFileList();
-            });
-        }
-    });
+    DocumentChanges::follow(this, [this] { CreateTmpFileList(); });
 
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);

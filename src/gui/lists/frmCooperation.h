@@ -99,8 +99,7 @@ private:
     FileTypeIcons m_icons;
     QSet<QString> m_keys;
     ListTag m_tag;
-    bool m_reloadQueued = false; // a reload for documents changed elsewhere is on its way
-    QString m_shownFolder;       // the tag of the folder the list shows
+    QString m_shownFolder; // the tag of the folder the list shows
     QString m_selectedNames;
     QStringList m_selectedNameList;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;

@@ -54,7 +54,7 @@ QMenu* ListKeys::menuFor(bool onRows, QWidget* parent) const
         menu->addSeparator();
     }
     for (QAction* command : m_commands->actions()) {
-        if (!command->isVisible())
+        if (!command->isVisible() || m_hooks.notInMenu.contains(command->objectName()))
             continue;
         const QString key = command->objectName();
         QAction* item = menu->addAction(command->text(), menu, [this, key] { m_hooks.run(key); });

@@ -29,7 +29,8 @@ public:
         std::function<bool()> canRename;             // none: whenever rename is set
         std::function<void()> properties;            // none: the list has no properties
         QStringList deleteKeys;                      // the commands Delete may run, the first shown one wins
-        QStringList rowlessKeys;                     // commands that need no row (import, refresh, close)
+        QStringList rowlessKeys;                     // commands that need no row (import, refresh)
+        QStringList notInMenu;                       // commands of the window rather than of rows (close)
         QWidget* searchBox = nullptr;
     };
 

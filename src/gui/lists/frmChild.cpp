@@ -136,7 +136,8 @@ frmChild::frmChild(QWidget* parent) : QWidget(parent)
     keys.canRename = [this] { return !m_disableToolbars; };
     keys.properties = [this] { m_detail->showProperties(); };
     keys.deleteKeys = {QStringLiteral("scwd"), QStringLiteral("cdsc")};
-    keys.rowlessKeys = {QStringLiteral("drwd"), QStringLiteral("sxlb"), QStringLiteral("exitwin")};
+    keys.rowlessKeys = {QStringLiteral("drwd"), QStringLiteral("sxlb")};
+    keys.notInMenu = {QStringLiteral("exitwin")};
     keys.searchBox = m_searchBox;
     ListKeys::attach(m_list, m_commands, keys);
     // Commands of any window that change documents: one reload once they are done.

@@ -872,8 +872,7 @@ private Q_SLOTS:
 
         QMenu* onRow = menuAt(view->visualItemRect(row("plain.doc")).center());
         QVERIFY(onRow);
-        QCOMPARE(entries(onRow),
-                 (QStringList{"open", "drwd", "xzwd", "scwd", "fzwd", "sxlb", "exitwin", "rename", "properties"}));
+        QCOMPARE(entries(onRow), (QStringList{"open", "drwd", "xzwd", "scwd", "fzwd", "sxlb", "rename", "properties"}));
         QCOMPARE(onRow->actions().at(2)->text(), QStringLiteral("导入"));
         QCOMPARE(m_list->GetListViewSelectID(), QString::number(doc("plain")));
         onRow->findChild<QAction*>("rename")->trigger();
@@ -886,7 +885,7 @@ private Q_SLOTS:
         QMenu* below = menuAt(QPoint(10, view->viewport()->height() - 5));
         QVERIFY(below);
         QCOMPARE(entries(below), (QStringList{"open(off)", "drwd", "xzwd(off)", "scwd(off)", "fzwd(off)", "sxlb",
-                                              "exitwin", "rename(off)", "properties(off)"}));
+                                              "rename(off)", "properties(off)"}));
         below->close();
     }
 

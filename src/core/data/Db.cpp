@@ -5,10 +5,12 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QThread>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -321,6 +323,9 @@ qint64 Db::insertWithNextId(const QString& table, const QStringList& columns, co
         m_lastError = error;
         if (!duplicate)
             return -1;
+        // Another connection writing in a tight loop takes the next key again and again right after its commit:
+        // waiting a random moment breaks the step, so that a busy writer cannot starve this one.
+        QThread::usleep(QRandomGenerator::global()->bounded(200, 1000 + attempt * 400));
     }
     return -1;
 }

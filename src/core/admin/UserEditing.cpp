@@ -382,6 +382,13 @@ void takeChanged(std::optional<T>* field, const std::optional<T>& shown, const s
         field->reset();
 }
 
+// A field the form shows always: the stored value stays unless the user changed it.
+template <typename T> void takeChanged(T* field, const T& shown, const T& edited)
+{
+    if (edited != shown)
+        *field = edited;
+}
+
 } // namespace
 
 Outcome UserEditing::saveEdited(qint64 id, const Fields& shown, const Fields& edited)
@@ -394,18 +401,12 @@ Outcome UserEditing::saveEdited(qint64 id, const Fields& shown, const Fields& ed
     if (!loaded.ok())
         return tx.finish(loaded);
     const QList<FolderRow> storedFolders = f.folders.value_or(QList<FolderRow>());
-    if (edited.xm != shown.xm)
-        f.xm = edited.xm;
-    if (edited.deptId != shown.deptId)
-        f.deptId = edited.deptId;
-    if (edited.zw != shown.zw)
-        f.zw = edited.zw;
-    if (edited.xb != shown.xb)
-        f.xb = edited.xb;
-    if (edited.px != shown.px)
-        f.px = edited.px;
-    if (edited.isUse != shown.isUse)
-        f.isUse = edited.isUse;
+    takeChanged(&f.xm, shown.xm, edited.xm);
+    takeChanged(&f.deptId, shown.deptId, edited.deptId);
+    takeChanged(&f.zw, shown.zw, edited.zw);
+    takeChanged(&f.xb, shown.xb, edited.xb);
+    takeChanged(&f.px, shown.px, edited.px);
+    takeChanged(&f.isUse, shown.isUse, edited.isUse);
     takeChanged(&f.jsbm, shown.jsbm, edited.jsbm);
     takeChanged(&f.tickedRights, shown.tickedRights, edited.tickedRights);
     takeChanged(&f.isManager, shown.isManager, edited.isManager);

@@ -20,7 +20,8 @@ QMap<QString, Command>& commands()
                                       {QStringLiteral("restore"), Ctl::restore},
                                       {QStringLiteral("import-dir"), Ctl::importDir},
                                       {QStringLiteral("index"), Ctl::index},
-                                      {QStringLiteral("search"), Ctl::search}};
+                                      {QStringLiteral("search"), Ctl::search},
+                                      {QStringLiteral("per-user"), Ctl::perUser}};
     return map;
 }
 
@@ -49,6 +50,8 @@ void usage(QTextStream& s)
         "      把新文档和修改过的文档的文字读入搜索索引（一遍；供 cron 使用）\n"
         "  search --db URL --user CODE [--name] TEXT\n"
         "      用户个人文件夹中含有 TEXT 的文档，与客户端查到的相同\n"
+        "  per-user on|off|status --db URL\n"
+        "      PostgreSQL 按用户模式：每个帐号以自己的数据库角色登录，由数据库检查权限（pelmoractl per-user --help）\n"
         "每个命令都有 --help。\n");
 }
 
@@ -151,6 +154,17 @@ QString commandHelp(const QString& command)
             "  （--quiet：只写拒绝的），最后列出被拒绝的项目及原因。\n"
             "  退出状态：0 全部导入，1 有项目被拒绝，2 用法错误、帐号或文件夹不存在，\n"
             "  或数据库不再应答（再运行即可继续）。\n");
+    if (command == QLatin1String("per-user"))
+        return Pelmoractl::tr(
+            "用法：pelmoractl per-user on|off|status --db URL\n"
+            "  on 把 PostgreSQL 数据库转为按用户模式：每个帐号一个数据库角色（首次登录时设置其密码），\n"
+            "  行级安全与列权限按客户端的权限检查决定每个角色能读写什么。须以表的所有者连接，且该角色可以\n"
+            "  建立角色（CREATEROLE）；它成为服务帐号，服务器页面不再提供它。整个转换在一个事务中完成：\n"
+            "  失败时数据库保持原样。已转换的数据库会被拒绝。\n"
+            "  off 转回共用帐号模式：删除策略、函数和全部帐号角色，文档和帐号保留。\n"
+            "  status 只显示模式。每个动作最后以制表符分隔的行显示：mode（per-user 或 shared），\n"
+            "  按用户模式时另有 site、service 和 accounts（已激活/全部）。\n"
+            "  SQLite 数据库总是共用模式。退出状态：0 完成，1 被拒绝或失败，2 用法错误或无法连接。\n");
     return QString();
 }
 } // namespace

@@ -37,4 +37,6 @@ int importDir(const QStringList& args, QTextStream& in, QTextStream& out, QTextS
 // (SearchCommands.cpp).
 int index(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 int search(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
+// Per-user mode on PostgreSQL: converts, converts back, or tells the mode (PerUserCommand.cpp).
+int perUser(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err);
 } // namespace Ctl

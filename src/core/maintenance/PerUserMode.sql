@@ -17,28 +17,40 @@ CREATE FUNCTION pm_role_name(code TEXT) RETURNS TEXT LANGUAGE sql IMMUTABLE STRI
 AS $$ SELECT 'pm_%SITE%_' || left(encode(sha256(convert_to(lower(code), 'UTF8')), 'hex'), 16) $$;
 
 -- The account of the session: the desk's own role, or the account the service acts for.
-CREATE FUNCTION pm_me() RETURNS CITEXT LANGUAGE sql STABLE SECURITY DEFINER SET search_path = %SCHEMA%, pg_temp
+CREATE FUNCTION pm_me() RETURNS CITEXT LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = %SCHEMA%, pg_temp
 AS $$
-    SELECT CASE WHEN session_user::text = %SERVICE_LIT%
+BEGIN
+    RETURN (SELECT CASE WHEN session_user::text = %SERVICE_LIT%
                 THEN NULLIF(current_setting('pelmora.acting_account', true), '')::citext
-                ELSE (SELECT UserCode FROM T_AccountRole WHERE RoleName = session_user::text) END
+                ELSE (SELECT UserCode FROM T_AccountRole WHERE RoleName = session_user::text) END);
+END
 $$;
 
 -- The service itself, not acting for an account, and not switched to another role.
-CREATE FUNCTION pm_is_service() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT session_user::text = %SERVICE_LIT% AND pm_me() IS NULL $$;
-
-CREATE FUNCTION pm_has_function_right(p_right INTEGER) RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_is_service() RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
-    SELECT COALESCE((SELECT strpos(COALESCE(UserQX::text, ''), ',' || p_right || ',') > 0
-                     FROM T_User WHERE ZH = pm_me()), false)
+BEGIN
+    RETURN (SELECT session_user::text = %SERVICE_LIT% AND pm_me() IS NULL);
+END
 $$;
 
-CREATE FUNCTION pm_is_manager() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_has_function_right(p_right INTEGER) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT COALESCE((SELECT IsManager <> 0 FROM T_User WHERE ZH = pm_me()), false) $$;
+AS $$
+BEGIN
+    RETURN (SELECT COALESCE((SELECT strpos(COALESCE(UserQX::text, ''), ',' || p_right || ',') > 0
+                     FROM T_User WHERE ZH = pm_me()), false));
+END
+$$;
+
+CREATE FUNCTION pm_is_manager() RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT COALESCE((SELECT IsManager <> 0 FROM T_User WHERE ZH = pm_me()), false));
+END
+$$;
 
 -- Rights strings ------------------------------------------------------------------------------------------------
 
@@ -62,10 +74,12 @@ $$;
 
 -- Every public folder the caller has rights on, with the entry that decides them: the folder's own last entry,
 -- else the last entry (in string order) naming one of its ancestors. Folders below no entry have no rights.
-CREATE FUNCTION pm_folder_rights() RETURNS TABLE(folder_id BIGINT, rights TEXT) LANGUAGE sql STABLE
+CREATE FUNCTION pm_folder_rights() RETURNS TABLE(folder_id BIGINT, rights TEXT) LANGUAGE plpgsql STABLE
     SECURITY DEFINER SET search_path = %SCHEMA%, pg_temp
 AS $$
-    WITH RECURSIVE e AS (SELECT * FROM pm_zx_entries((SELECT ZxFwQX::text FROM T_User WHERE ZH = pm_me()))),
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY WITH RECURSIVE e AS (SELECT * FROM pm_zx_entries((SELECT ZxFwQX::text FROM T_User WHERE ZH = pm_me()))),
     own AS (SELECT DISTINCT ON (folder) folder, ord, rights FROM e ORDER BY folder, ord DESC),
     down(folder, anc) AS (
         SELECT c.ID::bigint, o.folder FROM own o JOIN T_Zx_Class p ON p.ID = o.folder
@@ -76,97 +90,137 @@ AS $$
     SELECT folder, rights FROM own
     UNION ALL
     (SELECT DISTINCT ON (d.folder) d.folder, o.rights FROM down d JOIN own o ON o.folder = d.anc
-     WHERE NOT EXISTS (SELECT 1 FROM own x WHERE x.folder = d.folder) ORDER BY d.folder, o.ord DESC)
+     WHERE NOT EXISTS (SELECT 1 FROM own x WHERE x.folder = d.folder) ORDER BY d.folder, o.ord DESC);
+END
 $$;
 
 -- Whether the caller holds the right at position p_index (0 "读取" to 5 "解锁锁定") on a public folder.
-CREATE FUNCTION pm_folder_right(p_folder BIGINT, p_index INTEGER) RETURNS BOOLEAN LANGUAGE sql STABLE
+CREATE FUNCTION pm_folder_right(p_folder BIGINT, p_index INTEGER) RETURNS BOOLEAN LANGUAGE plpgsql STABLE
     SECURITY DEFINER SET search_path = %SCHEMA%, pg_temp
 AS $$
-    SELECT COALESCE((SELECT substr(rights, p_index + 1, 1) = '1' FROM pm_folder_rights() WHERE folder_id = p_folder
-                     LIMIT 1), false)
+BEGIN
+    RETURN (SELECT COALESCE((SELECT substr(rights, p_index + 1, 1) = '1' FROM pm_folder_rights() WHERE folder_id = p_folder
+                     LIMIT 1), false));
+END
 $$;
 
 -- The roots of the caller's personal tree (HxFwQX): an id list, or none when any part is not a number.
-CREATE FUNCTION pm_my_root_ids() RETURNS SETOF BIGINT LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_my_root_ids() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
-    WITH parts AS (SELECT btrim(x, E' \t\n\r\f\v') AS p
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY WITH parts AS (SELECT btrim(x, E' \t\n\r\f\v') AS p
                    FROM unnest(string_to_array((SELECT HxFwQX::text FROM T_User WHERE ZH = pm_me()), ',')) x)
     SELECT pm_number(p) FROM parts WHERE p <> ''
-       AND NOT EXISTS (SELECT 1 FROM parts WHERE p <> '' AND pm_number(p) IS NULL)
+       AND NOT EXISTS (SELECT 1 FROM parts WHERE p <> '' AND pm_number(p) IS NULL);
+END
 $$;
 
 -- Every folder of the caller's personal tree.
-CREATE FUNCTION pm_my_folder_ids() RETURNS SETOF BIGINT LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_my_folder_ids() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
-    WITH RECURSIVE t(id) AS (SELECT ID::bigint FROM T_Hx_Class WHERE ID IN (SELECT pm_my_root_ids())
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY WITH RECURSIVE t(id) AS (SELECT ID::bigint FROM T_Hx_Class WHERE ID IN (SELECT pm_my_root_ids())
                              UNION SELECT c.ID::bigint FROM T_Hx_Class c JOIN t ON c.UpID = t.id)
-    SELECT id FROM t
+    SELECT id FROM t;
+END
 $$;
 
 -- Documents -----------------------------------------------------------------------------------------------------
 
 -- Documents listed to the caller by others: shared with him, or placed in a public folder where he may browse
 -- others' documents.
-CREATE FUNCTION pm_listed_files() RETURNS SETOF BIGINT LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_listed_files() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
-    SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me()
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me()
     UNION
     SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID
-    WHERE substr(r.rights, 3, 1) = '1'
+    WHERE substr(r.rights, 3, 1) = '1';
+END
 $$;
 
 -- Documents of others whose content the caller may read: shared with him, or placed where he may read and browse.
-CREATE FUNCTION pm_content_files() RETURNS SETOF BIGINT LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_content_files() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
-    SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me()
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me()
     UNION
     SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID
-    WHERE substr(r.rights, 1, 1) = '1' AND substr(r.rights, 3, 1) = '1'
+    WHERE substr(r.rights, 1, 1) = '1' AND substr(r.rights, 3, 1) = '1';
+END
 $$;
 
 -- Documents of others the caller may change: shared writable, or placed where he may write or lock.
-CREATE FUNCTION pm_writable_files() RETURNS SETOF BIGINT LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_writable_files() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
-    SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me() AND IsReadOnly = 1
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me() AND IsReadOnly = 1
     UNION
     SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID
-    WHERE substr(r.rights, 2, 1) = '1' OR substr(r.rights, 6, 1) = '1'
+    WHERE substr(r.rights, 2, 1) = '1' OR substr(r.rights, 6, 1) = '1';
+END
 $$;
 
 -- The document a row belongs to: itself, or for a version or attachment the row it hangs on.
-CREATE FUNCTION pm_document_of(p_id BIGINT) RETURNS BIGINT LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT CASE WHEN UpID <> 0 THEN UpID::bigint ELSE ID::bigint END FROM T_FileInfo WHERE ID = p_id $$;
-
-CREATE FUNCTION pm_file_exists(p_id BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = p_id) $$;
-
-CREATE FUNCTION pm_can_read_file(p_id BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND %READ_ROOT%) $$;
-
-CREATE FUNCTION pm_can_read_content(p_id BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND %CONTENT_ROOT%) $$;
-
-CREATE FUNCTION pm_can_write_file(p_id BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
-    SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND %WRITE_ROOT%) $$;
-
--- A public folder that still holds subfolders, placements or documents it locks cannot be deleted.
-CREATE FUNCTION pm_public_folder_in_use(p_id BIGINT) RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_document_of(p_id BIGINT) RETURNS BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
-    SELECT EXISTS (SELECT 1 FROM T_Zx_Class WHERE UpID = p_id AND ID <> p_id)
+BEGIN
+    RETURN (SELECT CASE WHEN UpID <> 0 THEN UpID::bigint ELSE ID::bigint END FROM T_FileInfo WHERE ID = p_id);
+END
+$$;
+
+CREATE FUNCTION pm_file_exists(p_id BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = p_id));
+END
+$$;
+
+CREATE FUNCTION pm_can_read_file(p_id BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND %READ_ROOT%));
+END
+$$;
+
+CREATE FUNCTION pm_can_read_content(p_id BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND %CONTENT_ROOT%));
+END
+$$;
+
+CREATE FUNCTION pm_can_write_file(p_id BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND %WRITE_ROOT%));
+END
+$$;
+
+-- A public folder that still holds subfolders, placements or documents it locks cannot be deleted.
+CREATE FUNCTION pm_public_folder_in_use(p_id BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT EXISTS (SELECT 1 FROM T_Zx_Class WHERE UpID = p_id AND ID <> p_id)
         OR EXISTS (SELECT 1 FROM T_Zx_Class_File WHERE Zx_Class_ID = p_id)
-        OR EXISTS (SELECT 1 FROM T_FileInfo WHERE KeyPublicFolder = p_id AND IsKey <> 0)
+        OR EXISTS (SELECT 1 FROM T_FileInfo WHERE KeyPublicFolder = p_id AND IsKey <> 0));
+END
 $$;
 
 -- Triggers --------------------------------------------------------------------------------------------------------
@@ -286,9 +340,13 @@ $$;
 
 -- Accounts ------------------------------------------------------------------------------------------------------
 
-CREATE FUNCTION pm_may_manage_accounts() RETURNS BOOLEAN LANGUAGE sql STABLE SECURITY DEFINER
+CREATE FUNCTION pm_may_manage_accounts() RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
-AS $$ SELECT pm_is_service() OR pm_has_function_right(2) $$;
+AS $$
+BEGIN
+    RETURN (SELECT pm_is_service() OR pm_has_function_right(2));
+END
+$$;
 
 CREATE FUNCTION pm_require_accounts_right() RETURNS VOID LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp

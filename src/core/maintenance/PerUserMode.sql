@@ -626,8 +626,10 @@ CREATE POLICY pm_delete ON T_FileOpenLog FOR DELETE TO %GROUP% USING (
     OR NOT pm_file_exists(FileID));
 
 -- Personal folders: one's own tree; user administration (right 2) and managers see all of them.
+-- A folder just made below one's tree is one's own too (the insert returns its key before the tree is read again).
 CREATE POLICY pm_read ON T_Hx_Class FOR SELECT TO %GROUP% USING (
-    ID IN (SELECT pm_my_folder_ids()) OR (SELECT pm_is_manager()) OR (SELECT pm_has_function_right(2)));
+    ID IN (SELECT pm_my_folder_ids()) OR UpID IN (SELECT pm_my_folder_ids()) OR (SELECT pm_is_manager())
+    OR (SELECT pm_has_function_right(2)));
 CREATE POLICY pm_insert ON T_Hx_Class FOR INSERT TO %GROUP% WITH CHECK (
     UpID IN (SELECT pm_my_folder_ids()) OR (SELECT pm_has_function_right(2)));
 CREATE POLICY pm_update ON T_Hx_Class FOR UPDATE TO %GROUP%

@@ -620,6 +620,13 @@
     </message>
 </context>
 <context>
+    <name>DocumentDrop</name>
+    <message>
+        <source>对不起，只能导入至你自己的文件夹。</source>
+        <translation>Sorry, documents can only be imported into your own folders.</translation>
+    </message>
+</context>
+<context>
     <name>DocumentFromTemplate</name>
     <message>
         <source>对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。</source>
@@ -683,13 +690,6 @@
     <message>
         <source>文档已保存到：</source>
         <translation>The document was saved to: </translation>
-    </message>
-</context>
-<context>
-    <name>DocumentDrop</name>
-    <message>
-        <source>对不起，只能导入至你自己的文件夹。</source>
-        <translation>Sorry, documents can only be imported into your own folders.</translation>
     </message>
 </context>
 <context>
@@ -1541,56 +1541,6 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <translation>%1 in %2 s</translation>
     </message>
     <message>
-        <source>用法：pelmoractl 命令 [选项]
-  init-db --db URL [--admin-password P] [--system-password P] [--demo]
-      在空数据库中建表并写入初始数据；密码为 1 到 25 个字母和数字；URL 为 sqlite:PATH 或
-      postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...]（libpq 参数）
-  encrypt [--key K]    按服务器页面的方式加密标准输入
-  decrypt [--key K]    解密标准输入
-  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
-                [--tls-cert FILE --tls-key FILE] [--key K]
-      写出 pelmora-server 的配置文件（没有 --out 时写到标准输出）
-  fsck --db URL [--deep]
-      列出存储块不完整的文档和没有文档的存储块；--deep 另读出每个文档的内容与校验和核对
-  user add|set|lock|list --db URL ...   帐号（pelmoractl user --help）
-  dept add|list --db URL ...            部门（pelmoractl dept --help）
-  import-users --db URL FILE.csv        从 CSV 文件导入帐号（pelmoractl import-users --help）
-  backup --db URL --out FILE            在客户端工作时做一致的备份（pelmoractl backup --help）
-  restore --db URL --in FILE            把备份恢复到空数据库（pelmoractl restore --help）
-  import-dir DIR --db URL --user CODE --folder PATH
-      把目录树导入用户的个人文件夹，可中断后续做（pelmoractl import-dir --help）
-  index --db URL [--limit N] [--quiet]
-      把新文档和修改过的文档的文字读入搜索索引（一遍；供 cron 使用）
-  search --db URL --user CODE [--name] TEXT
-      用户个人文件夹中含有 TEXT 的文档，与客户端查到的相同
-每个命令都有 --help。
-</source>
-        <translation>usage: pelmoractl COMMAND [options]
-  init-db --db URL [--admin-password P] [--system-password P] [--demo]
-      create the tables and seed rows in an empty database; passwords are 1 to 25 letters and digits;
-      URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...] (libpq parameters)
-  encrypt [--key K]    encipher standard input as the server page does
-  decrypt [--key K]    decipher standard input
-  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
-                [--tls-cert FILE --tls-key FILE] [--key K]
-      write a pelmora-server configuration file (to standard output without --out)
-  fsck --db URL [--deep]
-      list documents whose stored chunks are incomplete and chunk rows without a document; --deep also compares every document&apos;s content with its checksum
-  user add|set|lock|list --db URL ...   accounts (pelmoractl user --help)
-  dept add|list --db URL ...            departments (pelmoractl dept --help)
-  import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)
-  backup --db URL --out FILE            a consistent copy while clients work (pelmoractl backup --help)
-  restore --db URL --in FILE            a backup into an empty database (pelmoractl restore --help)
-  import-dir DIR --db URL --user CODE --folder PATH
-      a directory tree into a user&apos;s personal folders, resumable (pelmoractl import-dir --help)
-  index --db URL [--limit N] [--quiet]
-      read the text of new and changed documents into the search index (one pass; for cron)
-  search --db URL --user CODE [--name] TEXT
-      the documents of the user&apos;s personal folders holding TEXT, as the client finds them
-Every command has --help.
-</translation>
-    </message>
-    <message>
         <source>用法：pelmoractl encrypt [--key K]
       pelmoractl decrypt [--key K]
   读入整个标准输入，按服务器页面的方式加密（或解密）后写到标准输出。
@@ -2064,6 +2014,88 @@ Every command has --help.
     <message>
         <source>%1 是被中断的备份或恢复留下的文件：数据库本身没有改动，下次运行 backup 或 restore 时会删除它</source>
         <translation>%1 was left by an interrupted backup or restore: the database itself was not changed; the next backup or restore removes it</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl 命令 [选项]
+  init-db --db URL [--admin-password P] [--system-password P] [--demo]
+      在空数据库中建表并写入初始数据；密码为 1 到 25 个字母和数字；URL 为 sqlite:PATH 或
+      postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...]（libpq 参数）
+  encrypt [--key K]    按服务器页面的方式加密标准输入
+  decrypt [--key K]    解密标准输入
+  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
+                [--tls-cert FILE --tls-key FILE] [--key K]
+      写出 pelmora-server 的配置文件（没有 --out 时写到标准输出）
+  fsck --db URL [--deep]
+      列出存储块不完整的文档和没有文档的存储块；--deep 另读出每个文档的内容与校验和核对
+  user add|set|lock|list --db URL ...   帐号（pelmoractl user --help）
+  dept add|list --db URL ...            部门（pelmoractl dept --help）
+  import-users --db URL FILE.csv        从 CSV 文件导入帐号（pelmoractl import-users --help）
+  backup --db URL --out FILE            在客户端工作时做一致的备份（pelmoractl backup --help）
+  restore --db URL --in FILE            把备份恢复到空数据库（pelmoractl restore --help）
+  import-dir DIR --db URL --user CODE --folder PATH
+      把目录树导入用户的个人文件夹，可中断后续做（pelmoractl import-dir --help）
+  index --db URL [--limit N] [--quiet]
+      把新文档和修改过的文档的文字读入搜索索引（一遍；供 cron 使用）
+  search --db URL --user CODE [--name] TEXT
+      用户个人文件夹中含有 TEXT 的文档，与客户端查到的相同
+  per-user on|off|status --db URL
+      PostgreSQL 按用户模式：每个帐号以自己的数据库角色登录，由数据库检查权限（pelmoractl per-user --help）
+每个命令都有 --help。
+</source>
+        <translation>usage: pelmoractl COMMAND [options]
+  init-db --db URL [--admin-password P] [--system-password P] [--demo]
+      create the tables and seed rows in an empty database; passwords are 1 to 25 letters and digits;
+      URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...] (libpq parameters)
+  encrypt [--key K]    encipher standard input as the server page does
+  decrypt [--key K]    decipher standard input
+  server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
+                [--tls-cert FILE --tls-key FILE] [--key K]
+      write a pelmora-server configuration file (to standard output without --out)
+  fsck --db URL [--deep]
+      list documents whose stored chunks are incomplete and chunk rows without a document; --deep also compares every document&apos;s content with its checksum
+  user add|set|lock|list --db URL ...   accounts (pelmoractl user --help)
+  dept add|list --db URL ...            departments (pelmoractl dept --help)
+  import-users --db URL FILE.csv        accounts from a CSV file (pelmoractl import-users --help)
+  backup --db URL --out FILE            a consistent copy while clients work (pelmoractl backup --help)
+  restore --db URL --in FILE            a backup into an empty database (pelmoractl restore --help)
+  import-dir DIR --db URL --user CODE --folder PATH
+      a directory tree into a user&apos;s personal folders, resumable (pelmoractl import-dir --help)
+  index --db URL [--limit N] [--quiet]
+      read the text of new and changed documents into the search index (one pass; for cron)
+  search --db URL --user CODE [--name] TEXT
+      the documents of the user&apos;s personal folders holding TEXT, as the client finds them
+  per-user on|off|status --db URL
+      PostgreSQL per-user mode: every account signs in as a database role of its own and the database checks the rights (pelmoractl per-user --help)
+Every command has --help.
+</translation>
+    </message>
+    <message>
+        <source>用法：pelmoractl per-user on|off|status --db URL
+  on 把 PostgreSQL 数据库转为按用户模式：每个帐号一个数据库角色（首次登录时设置其密码），
+  行级安全与列权限按客户端的权限检查决定每个角色能读写什么。须以表的所有者连接，且该角色可以
+  建立角色（CREATEROLE）；它成为服务帐号，服务器页面不再提供它。整个转换在一个事务中完成：
+  失败时数据库保持原样。已转换的数据库会被拒绝。
+  off 转回共用帐号模式：删除策略、函数和全部帐号角色，文档和帐号保留。
+  status 只显示模式。每个动作最后以制表符分隔的行显示：mode（per-user 或 shared），
+  按用户模式时另有 site、service 和 accounts（已激活/全部）。
+  SQLite 数据库总是共用模式。退出状态：0 完成，1 被拒绝或失败，2 用法错误或无法连接。
+</source>
+        <translation>usage: pelmoractl per-user on|off|status --db URL
+  on converts a PostgreSQL database to per-user mode: a database role for every account (its password is set at
+  its first sign-in), and row-level security and column privileges decide what each role reads and changes, as
+  the client&apos;s rights checks do. Connect as the owner of the tables, a role that may create roles (CREATEROLE);
+  it becomes the service account, which the server page no longer hands out. The whole conversion is one
+  transaction: after a failure the database is as it was. A converted database is refused.
+  off converts back to the shared account: the policies, functions and every account role go; documents and
+  accounts stay.
+  status only shows the mode. Every action ends with tab-separated lines: mode (per-user or shared) and, in
+  per-user mode, site, service and accounts (activated/total).
+  SQLite databases are always shared. Exit status: 0 done, 1 refused or failed, 2 usage error or no connection.
+</translation>
+    </message>
+    <message>
+        <source>必须给出 on、off 或 status</source>
+        <translation>on, off or status must be given</translation>
     </message>
 </context>
 <context>

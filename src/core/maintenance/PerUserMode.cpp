@@ -122,8 +122,7 @@ QHash<QString, QString> names(const QString& site, const QString& service, const
 }
 
 // Runs work in one transaction; a failure rolls every statement back.
-template<typename Work>
-bool inTransaction(Db& db, QString* error, Work work)
+template <typename Work> bool inTransaction(Db& db, QString* error, Work work)
 {
     if (!db.transaction())
         return fail(error, db.lastError());
@@ -184,13 +183,14 @@ bool enable(Db& db, QString* error)
     if (!siteTableExists(db, &exists, error))
         return false;
     if (state.on || exists)
-        return fail(error, QStringLiteral("the database is already in per-user mode (site %1); nothing was changed")
-                               .arg(state.site));
+        return fail(
+            error,
+            QStringLiteral("the database is already in per-user mode (site %1); nothing was changed").arg(state.site));
     // The service is whoever converts: the tables' owner, able to create roles.
-    QSqlQuery q = db.exec(QStringLiteral(
-        "SELECT current_user, current_schema(), r.rolsuper OR r.rolcreaterole,"
-        " (SELECT pg_catalog.pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c WHERE c.oid = 't_fileinfo'::regclass)"
-        " FROM pg_catalog.pg_roles r WHERE r.rolname = current_user"));
+    QSqlQuery q = db.exec(QStringLiteral("SELECT current_user, current_schema(), r.rolsuper OR r.rolcreaterole,"
+                                         " (SELECT pg_catalog.pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c "
+                                         "WHERE c.oid = 't_fileinfo'::regclass)"
+                                         " FROM pg_catalog.pg_roles r WHERE r.rolname = current_user"));
     if (!q.isActive() || !q.next())
         return fail(error, db.lastError());
     const QString service = q.value(0).toString();
@@ -203,8 +203,8 @@ bool enable(Db& db, QString* error)
                                           "was changed")
                                .arg(owner, service));
     if (!mayCreateRoles)
-        return fail(error, QStringLiteral("the role %1 may not create roles (CREATEROLE); nothing was changed")
-                               .arg(service));
+        return fail(error,
+                    QStringLiteral("the role %1 may not create roles (CREATEROLE); nothing was changed").arg(service));
     const QString site =
         QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')).toLower();
     const QString sql = loadSql(QStringLiteral(":/pelmora/peruser/on.sql"), names(site, service, schema), error);

@@ -5,6 +5,7 @@
 #include "maintenance/Schema.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QtTest>
@@ -36,8 +37,8 @@ class TestPerUserSessions : public QObject
     {
         const QVariant handle = service().handle().driver()->handle();
         PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
-        char* made = PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(),
-                                           "scram-sha-256");
+        char* made =
+            PQencryptPasswordConn(conn, password.toUtf8().constData(), role.toUtf8().constData(), "scram-sha-256");
         if (!made)
             return QString();
         const QString text = QString::fromUtf8(made);
@@ -114,7 +115,8 @@ private Q_SLOTS:
         // the log right only. Admin (seeded) is a manager with every function right.
         const qint64 rootB = insert(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID) VALUES('b',0)"), {});
         const qint64 rootC = insert(QStringLiteral("INSERT INTO T_Hx_Class(MC,UpID) VALUES('c',0)"), {});
-        const qint64 pubRead = insert(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Creator) VALUES('r',0,'Admin')"), {});
+        const qint64 pubRead =
+            insert(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Creator) VALUES('r',0,'Admin')"), {});
         const qint64 pubNoRead =
             insert(QStringLiteral("INSERT INTO T_Zx_Class(MC,UpID,Creator) VALUES('n',0,'Admin')"), {});
         QVERIFY(rootB > 0 && rootC > 0 && pubRead > 0 && pubNoRead > 0);
@@ -136,12 +138,12 @@ private Q_SLOTS:
             QVERIFY(db.run(QStringLiteral("INSERT INTO T_FileData(FileID,FileName,FileData) VALUES(?,'0',?)"),
                            {id, QByteArray("content")}));
             QVERIFY(db.run(QStringLiteral("INSERT INTO T_SearchText(FileID,Body) VALUES(?,'secret words')"), {id}));
-            QVERIFY(db.run(QStringLiteral("INSERT INTO T_SearchToken(FileID,Tokens) VALUES(?,'secret'::tsvector)"),
-                           {id}));
+            QVERIFY(
+                db.run(QStringLiteral("INSERT INTO T_SearchToken(FileID,Tokens) VALUES(?,'secret'::tsvector)"), {id}));
         }
-        QVERIFY(db.run(QStringLiteral("INSERT INTO T_Zx_Class_File(FileID,Zx_Class_ID) VALUES(?,?),(?,?)"),
-                       {m_ids.value(QStringLiteral("dPubRead")), pubRead, m_ids.value(QStringLiteral("dPubNoRead")),
-                        pubNoRead}));
+        QVERIFY(db.run(
+            QStringLiteral("INSERT INTO T_Zx_Class_File(FileID,Zx_Class_ID) VALUES(?,?),(?,?)"),
+            {m_ids.value(QStringLiteral("dPubRead")), pubRead, m_ids.value(QStringLiteral("dPubNoRead")), pubNoRead}));
         m_ids[QStringLiteral("pubNoRead")] = pubNoRead;
         // IsReadOnly=0: shared for reading only.
         QVERIFY(db.run(QStringLiteral("INSERT INTO T_FileShare(FileID,UserCode,IsReadOnly) VALUES(?,'userb',0)"),
@@ -195,23 +197,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("sql");
         const QString none;
-        QTest::newRow("another's private row") << "userb" << none << "SELECT COUNT(*) FROM T_FileInfo WHERE ID={dPrivC}";
+        QTest::newRow("another's private row")
+            << "userb" << none << "SELECT COUNT(*) FROM T_FileInfo WHERE ID={dPrivC}";
         QTest::newRow("its chunks") << "userb" << none << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dPrivC}";
         QTest::newRow("public content without 读取")
             << "userb" << none << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dPubNoRead}";
-        QTest::newRow("its search text")
-            << "userb" << none << "SELECT COUNT(*) FROM T_SearchText WHERE FileID IN ({dPrivC},{dPubNoRead})";
+        QTest::newRow("its search text") << "userb" << none
+                                         << "SELECT COUNT(*) FROM T_SearchText WHERE FileID IN ({dPrivC},{dPubNoRead})";
         QTest::newRow("its search tokens") << "userb" << none
                                            << "SELECT COUNT(*) FROM T_SearchToken WHERE Tokens @@ 'secret'::tsquery"
                                               " AND FileID IN ({dPrivC},{dPubNoRead})";
-        QTest::newRow("another's messages") << "userb" << none
-                                            << "SELECT COUNT(*) FROM T_MessageBox WHERE UserCode='userc'";
+        QTest::newRow("another's messages")
+            << "userb" << none << "SELECT COUNT(*) FROM T_MessageBox WHERE UserCode='userc'";
         QTest::newRow("Pwd") << "userb" << none << "SELECT Pwd FROM T_User";
         QTest::newRow("Pwd through *") << "userb" << none << "SELECT * FROM T_User";
         QTest::newRow("update another's document")
             << "userb" << none << "UPDATE T_FileInfo SET FileName='x' WHERE ID IN ({dPrivC},{dPubRead})";
-        QTest::newRow("update a read-only share") << "userb" << none
-                                                  << "UPDATE T_FileInfo SET FileName='x' WHERE ID={dSharedC}";
+        QTest::newRow("update a read-only share")
+            << "userb" << none << "UPDATE T_FileInfo SET FileName='x' WHERE ID={dSharedC}";
         QTest::newRow("delete another's documents")
             << "userb" << none << "DELETE FROM T_FileInfo WHERE ID IN ({dPrivC},{dPubRead},{dPubNoRead},{dSharedC})";
         QTest::newRow("rewrite another's chunks")
@@ -228,10 +231,10 @@ private Q_SLOTS:
         QTest::newRow("CREATE ROLE") << "userb" << none << "CREATE ROLE pm_hostile_role";
         QTest::newRow("account of another") << "userb" << none << "SELECT pm_account_create('userc', NULL)";
         QTest::newRow("password of another")
-            << "userb" << none
-            << "SELECT pm_account_password('userc', 'SCRAM-SHA-256$4096:c2FsdA==$a2V5:a2V5', 'x')";
+            << "userb" << none << "SELECT pm_account_password('userc', 'SCRAM-SHA-256$4096:c2FsdA==$a2V5:a2V5', 'x')";
         QTest::newRow("SET ROLE to another account") << "userb" << none << "SET ROLE {roleAdmin}";
-        QTest::newRow("acting account") << "userb" << "SET pelmora.acting_account = 'Admin'"
+        QTest::newRow("acting account") << "userb"
+                                        << "SET pelmora.acting_account = 'Admin'"
                                         << "SELECT COUNT(*) FROM T_FileInfo WHERE ID={dPrivC} AND pm_is_manager()";
         QTest::newRow("the mode's tables") << "userb" << none << "DELETE FROM T_AccountRole";
     }
@@ -257,8 +260,9 @@ private Q_SLOTS:
         desk.run(QStringLiteral("RESET ALL"));
         // Nothing changed behind the refusal.
         QCOMPARE(count(service(), QStringLiteral("SELECT COUNT(*) FROM T_FileInfo WHERE FileName='x'")), 0);
-        QCOMPARE(count(service(), QStringLiteral("SELECT COUNT(*) FROM T_User WHERE UserQX LIKE '%,2,%' AND ZH='userb'")),
-                 0);
+        QCOMPARE(
+            count(service(), QStringLiteral("SELECT COUNT(*) FROM T_User WHERE UserQX LIKE '%,2,%' AND ZH='userb'")),
+            0);
         QCOMPARE(count(service(), QStringLiteral("SELECT COUNT(*) FROM T_Log")) >= 2, true);
     }
 
@@ -267,22 +271,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("expected");
-        QTest::newRow("own document") << "userb" << "SELECT COUNT(*) FROM T_FileInfo WHERE ID={dOwnB}" << 1;
-        QTest::newRow("own content") << "userb" << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dOwnB}" << 1;
-        QTest::newRow("shared document") << "userb" << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dSharedC}" << 1;
-        QTest::newRow("public document with 读取")
-            << "userb" << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dPubRead}" << 1;
+        QTest::newRow("own document") << "userb"
+                                      << "SELECT COUNT(*) FROM T_FileInfo WHERE ID={dOwnB}" << 1;
+        QTest::newRow("own content") << "userb"
+                                     << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dOwnB}" << 1;
+        QTest::newRow("shared document") << "userb"
+                                         << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dSharedC}" << 1;
+        QTest::newRow("public document with 读取") << "userb"
+                                                   << "SELECT COUNT(*) FROM T_FileData WHERE FileID={dPubRead}" << 1;
         QTest::newRow("public row browsed without 读取")
-            << "userb" << "SELECT COUNT(*) FROM T_FileInfo WHERE ID={dPubNoRead}" << 1;
+            << "userb"
+            << "SELECT COUNT(*) FROM T_FileInfo WHERE ID={dPubNoRead}" << 1;
         QTest::newRow("search text of a readable document")
-            << "userb" << "SELECT COUNT(*) FROM T_SearchText WHERE FileID IN ({dOwnB},{dSharedC},{dPubRead})" << 3;
-        QTest::newRow("names for the choosers") << "userb" << "SELECT COUNT(XM) FROM T_User" << 4;
-        QTest::newRow("rename own document")
-            << "userb" << "UPDATE T_FileInfo SET FileName='own renamed' WHERE ID={dOwnB}" << 1;
-        QTest::newRow("admin edits a user") << "Admin" << "UPDATE T_User SET XM='B2' WHERE ZH='userb'" << 1;
-        QTest::newRow("log right reads the log") << "userc" << "SELECT COUNT(*) FROM T_Log WHERE OprationUser='Admin'"
-                                                 << 1;
-        QTest::newRow("own messages") << "userc" << "SELECT COUNT(*) FROM T_MessageBox WHERE UserCode='userc'" << 1;
+            << "userb"
+            << "SELECT COUNT(*) FROM T_SearchText WHERE FileID IN ({dOwnB},{dSharedC},{dPubRead})" << 3;
+        QTest::newRow("names for the choosers") << "userb"
+                                                << "SELECT COUNT(XM) FROM T_User" << 4;
+        QTest::newRow("rename own document") << "userb"
+                                             << "UPDATE T_FileInfo SET FileName='own renamed' WHERE ID={dOwnB}" << 1;
+        QTest::newRow("admin edits a user") << "Admin"
+                                            << "UPDATE T_User SET XM='B2' WHERE ZH='userb'" << 1;
+        QTest::newRow("log right reads the log") << "userc"
+                                                 << "SELECT COUNT(*) FROM T_Log WHERE OprationUser='Admin'" << 1;
+        QTest::newRow("own messages") << "userc"
+                                      << "SELECT COUNT(*) FROM T_MessageBox WHERE UserCode='userc'" << 1;
     }
 
     void allowedStatementsWork()
@@ -311,7 +323,8 @@ private Q_SLOTS:
                  QStringLiteral("userb"));
         // Nor can the recipient rewrite it.
         Db& recipient = *m_desks.value(QStringLiteral("userc"));
-        QVERIFY(recipient.run(QStringLiteral("UPDATE T_MessageBox SET Sender='Admin', Is_View=1 WHERE MessageInfo='hi'")));
+        QVERIFY(
+            recipient.run(QStringLiteral("UPDATE T_MessageBox SET Sender='Admin', Is_View=1 WHERE MessageInfo='hi'")));
         QCOMPARE(service().scalar(QStringLiteral("SELECT Sender FROM T_MessageBox WHERE MessageInfo='hi'")).toString(),
                  QStringLiteral("userb"));
     }
@@ -330,6 +343,25 @@ private Q_SLOTS:
         QVERIFY(desk.insertWithNextId(QStringLiteral("T_Log"),
                                       {QStringLiteral("OprationUser"), QStringLiteral("OprationContent")},
                                       {QStringLiteral("Admin"), QStringLiteral("b")}) < 0);
+    }
+
+    void ctlTellsTheMode()
+    {
+        QProcess p;
+        p.setProcessEnvironment(TestEnv::english());
+        p.start(QStringLiteral(PELMORACTL_EXE),
+                {QStringLiteral("per-user"), QStringLiteral("status"), QStringLiteral("--db"), m_t.url().toString()});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(out, QStringLiteral("mode\tper-user\nsite\t%1\nservice\t%2\naccounts\t3/4\n")
+                          .arg(m_state.site, m_state.service));
+        // A second conversion is refused and changes nothing.
+        p.start(QStringLiteral(PELMORACTL_EXE),
+                {QStringLiteral("per-user"), QStringLiteral("on"), QStringLiteral("--db"), m_t.url().toString()});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("already in per-user mode")));
     }
 
     void offReturnsTheSharedDatabase()

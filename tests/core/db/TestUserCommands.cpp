@@ -227,7 +227,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("usage");
         for (const char* command : {"init-db", "encrypt", "decrypt", "server-config", "fsck", "user", "dept",
-                                    "import-users", "backup", "restore", "import-dir", "index", "search"}) {
+                                    "import-users", "backup", "restore", "import-dir", "index", "search", "per-user"}) {
             const QString name = QString::fromLatin1(command);
             // encrypt and decrypt share one usage, which names encrypt first.
             const QString shown = name == QLatin1String("decrypt") ? QStringLiteral("encrypt") : name;

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <libpq-fe.h>
+#include <map>
 #include <memory>
 
 // Desks signed in to a converted database as their own roles, as with psql: what each may read and change.
@@ -19,7 +20,7 @@ class TestPerUserSessions : public QObject
 
     TestDb m_t;
     PerUserState m_state;
-    QMap<QString, std::unique_ptr<Db>> m_desks;
+    std::map<QString, std::unique_ptr<Db>> m_desks;
     QMap<QString, qint64> m_ids;
 
     Db& service() { return m_t.db(); }
@@ -245,7 +246,7 @@ private Q_SLOTS:
         QFETCH(QString, setup);
         QFETCH(QString, sql);
         sql.replace(QStringLiteral("{roleAdmin}"), AccountRole::roleName(m_state.site, QStringLiteral("Admin")));
-        Db& desk = *m_desks.value(account);
+        Db& desk = *m_desks.at(account);
         if (!setup.isEmpty())
             QVERIFY2(desk.run(setup), qPrintable(desk.lastError()));
         QSqlQuery q = desk.exec(withIds(sql));
@@ -302,7 +303,7 @@ private Q_SLOTS:
         QFETCH(QString, account);
         QFETCH(QString, sql);
         QFETCH(int, expected);
-        Db& desk = *m_desks.value(account);
+        Db& desk = *m_desks.at(account);
         QSqlQuery q = desk.exec(withIds(sql));
         QVERIFY2(q.isActive(), qPrintable(desk.lastError()));
         if (q.isSelect()) {
@@ -315,14 +316,14 @@ private Q_SLOTS:
 
     void aMessageIsSentAsOneself()
     {
-        Db& desk = *m_desks.value(QStringLiteral("userb"));
+        Db& desk = *m_desks.at(QStringLiteral("userb"));
         QVERIFY2(desk.run(QStringLiteral("INSERT INTO T_MessageBox(UserCode,MessageInfo,Sender) VALUES('userc','hi',"
                                          "'Admin')")),
                  qPrintable(desk.lastError()));
         QCOMPARE(service().scalar(QStringLiteral("SELECT Sender FROM T_MessageBox WHERE MessageInfo='hi'")).toString(),
                  QStringLiteral("userb"));
         // Nor can the recipient rewrite it.
-        Db& recipient = *m_desks.value(QStringLiteral("userc"));
+        Db& recipient = *m_desks.at(QStringLiteral("userc"));
         QVERIFY(
             recipient.run(QStringLiteral("UPDATE T_MessageBox SET Sender='Admin', Is_View=1 WHERE MessageInfo='hi'")));
         QCOMPARE(service().scalar(QStringLiteral("SELECT Sender FROM T_MessageBox WHERE MessageInfo='hi'")).toString(),
@@ -332,7 +333,7 @@ private Q_SLOTS:
     void nextIdComesFromTheWholeTable()
     {
         // userb sees none of the log lines, so his MAX(ID)+1 is taken; the trigger gives the next free key.
-        Db& desk = *m_desks.value(QStringLiteral("userb"));
+        Db& desk = *m_desks.at(QStringLiteral("userb"));
         const qint64 top = service().scalar(QStringLiteral("SELECT MAX(ID) FROM T_Log")).toLongLong();
         const qint64 id = desk.insertWithNextId(QStringLiteral("T_Log"),
                                                 {QStringLiteral("OprationUser"), QStringLiteral("OprationContent")},

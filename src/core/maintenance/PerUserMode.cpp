@@ -9,6 +9,12 @@
 #include <QRandomGenerator>
 #include <QSqlQuery>
 
+// Outside any namespace: the macro declares the resource's own function.
+static void initPerUserModeResource()
+{
+    Q_INIT_RESOURCE(PerUserMode);
+}
+
 namespace {
 
 bool fail(QString* error, const QString& text)
@@ -50,6 +56,7 @@ QString documentRule(const QString& prefix, const char* listed, bool write)
 
 QString loadSql(const QString& resource, const QHash<QString, QString>& names, QString* error)
 {
+    initPerUserModeResource();
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly)) {
         fail(error, QStringLiteral("cannot read %1").arg(resource));

@@ -250,6 +250,9 @@ private Q_SLOTS:
         if (!setup.isEmpty())
             QVERIFY2(desk.run(setup), qPrintable(desk.lastError()));
         QSqlQuery q = desk.exec(withIds(sql));
+        // A refusal is a refusal of privilege (42501), never a statement that merely failed.
+        if (!q.isActive())
+            QVERIFY2(desk.lastError().contains(QStringLiteral("42501")), qPrintable(desk.lastError()));
         if (q.isActive()) {
             if (q.isSelect()) {
                 QVERIFY2(!q.next() || q.value(0).toLongLong() == 0, qPrintable(q.value(0).toString()));

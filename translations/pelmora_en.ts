@@ -2081,15 +2081,13 @@ Every command has --help.
   SQLite 数据库总是共用模式。退出状态：0 完成，1 被拒绝或失败，2 用法错误或无法连接。
 </source>
         <translation>usage: pelmoractl per-user on|off|status --db URL
-  on converts a PostgreSQL database to per-user mode: a database role for every account (its password is set at
-  its first sign-in), and row-level security and column privileges decide what each role reads and changes, as
-  the client&apos;s rights checks do. Connect as the owner of the tables, a role that may create roles (CREATEROLE);
-  it becomes the service account, which the server page no longer hands out. The whole conversion is one
-  transaction: after a failure the database is as it was. A converted database is refused.
-  off converts back to the shared account: the policies, functions and every account role go; documents and
-  accounts stay.
-  status only shows the mode. Every action ends with tab-separated lines: mode (per-user or shared) and, in
-  per-user mode, site, service and accounts (activated/total).
+  on converts a PostgreSQL database to per-user mode: a database role for every account (its password is set at its first sign-in),
+  and row-level security and column privileges decide what each role reads and changes, as the client&apos;s rights checks do. Connect as
+  the owner of the tables, a role that may create roles (CREATEROLE); it becomes the service account, which the server page no longer
+  hands out. The whole conversion is one transaction: after a failure the database is as it was. A converted database is refused.
+  off converts back to the shared account: the policies, functions and every account role go; documents and accounts stay.
+  status only shows the mode. Every action ends with tab-separated lines: mode (per-user or shared) and,
+  in per-user mode, site, service and accounts (activated/total).
   SQLite databases are always shared. Exit status: 0 done, 1 refused or failed, 2 usage error or no connection.
 </translation>
     </message>

@@ -1,6 +1,11 @@
 #include "TestDb.h"
 #include "TestEnv.h"
+#include "admin/LockedDocuments.h"
+#include "collab/CollabCommands.h"
+#include "collab/ComposeState.h"
 #include "data/AccountRole.h"
+#include "data/CurrentUser.h"
+#include "folders/FolderEditing.h"
 #include "maintenance/PerUserMode.h"
 #include "maintenance/Schema.h"
 
@@ -347,6 +352,62 @@ private Q_SLOTS:
         QVERIFY(desk.insertWithNextId(QStringLiteral("T_Log"),
                                       {QStringLiteral("OprationUser"), QStringLiteral("OprationContent")},
                                       {QStringLiteral("Admin"), QStringLiteral("b")}) < 0);
+    }
+
+    // The client's own commands, run on a desk's connection, work as they do in shared mode.
+    void clientCommandsWorkAsADesk()
+    {
+        auto user = [this](const QString& account) {
+            CurrentUser u;
+            QSqlQuery q = service().exec(
+                QStringLiteral("SELECT ZH, IsManager, UserQX, HxFwQX, ZxFwQX FROM T_User WHERE ZH=?"), {account});
+            if (q.next()) {
+                u.usercode = q.value(0).toString();
+                u.ismanager = q.value(1).toInt() != 0;
+                u.userqx = q.value(2).toString();
+                u.hxfwqx = q.value(3).toString();
+                u.zxfwqx = q.value(4).toString();
+            }
+            return u;
+        };
+        // The owner shares a document, with its log line and notice.
+        const qint64 userbId = service().scalar(QStringLiteral("SELECT ID FROM T_User WHERE ZH='userb'")).toLongLong();
+        Db& c = *m_desks.at(QStringLiteral("userc"));
+        const Outcome shared = CollabCommands(c, user(QStringLiteral("userc")))
+                                   .share(QString::number(m_ids.value(QStringLiteral("dPrivC"))), {{userbId, false}},
+                                          true, ComposeState::instance());
+        QVERIFY2(shared.ok(), qPrintable(shared.message + c.lastError()));
+        QCOMPARE(count(*m_desks.at(QStringLiteral("userb")),
+                       QStringLiteral("SELECT COUNT(*) FROM T_FileData WHERE FileID={dPrivC}")),
+                 1);
+
+        // A personal folder below one's tree; a public folder by the holder of right 6, with his entry for it.
+        Db& b = *m_desks.at(QStringLiteral("userb"));
+        FolderEditing::Fields personal;
+        personal.mc = QStringLiteral("b sub");
+        personal.upId = service().scalar(QStringLiteral("SELECT HxFwQX FROM T_User WHERE ZH='userb'")).toLongLong();
+        qint64 newId = 0;
+        const Outcome made = FolderEditing(b, user(QStringLiteral("userb"))).savePersonal(0, personal, &newId);
+        QVERIFY2(made.ok() && newId > 0, qPrintable(made.message + b.lastError()));
+        Db& admin = *m_desks.at(QStringLiteral("Admin"));
+        FolderEditing::Fields pub;
+        pub.mc = QStringLiteral("new public");
+        pub.upId = 0;
+        QString zxfwqx;
+        const Outcome madePublic =
+            FolderEditing(admin, user(QStringLiteral("Admin"))).savePublic(0, pub, &zxfwqx, &newId);
+        QVERIFY2(madePublic.ok(), qPrintable(madePublic.message + admin.lastError()));
+        QVERIFY(zxfwqx.contains(QString::number(newId) + QStringLiteral(",1,111111")));
+        // The same by a user without right 6 is refused.
+        QVERIFY(!FolderEditing(b, user(QStringLiteral("userb"))).savePublic(0, pub, &zxfwqx, &newId).ok());
+
+        // A manager releases another's lock.
+        QVERIFY(service().run(QStringLiteral("UPDATE T_FileInfo SET IsKey=1, KeyUser='userc' WHERE ID=?"),
+                              {m_ids.value(QStringLiteral("dPrivC"))}));
+        const Outcome released = LockedDocuments(admin, user(QStringLiteral("Admin")))
+                                     .release(m_ids.value(QStringLiteral("dPrivC")), QStringLiteral("userc"));
+        QVERIFY2(released.ok(), qPrintable(released.message + admin.lastError()));
+        QCOMPARE(count(service(), QStringLiteral("SELECT IsKey FROM T_FileInfo WHERE ID={dPrivC}")), 0);
     }
 
     void ctlTellsTheMode()

@@ -401,10 +401,11 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION pm_account_create(p_code CITEXT, p_verifier TEXT) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
+CREATE FUNCTION pm_account_create(p_code_text TEXT, p_verifier TEXT) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
 DECLARE
+    p_code CITEXT := p_code_text;
     role TEXT;
 BEGIN
     PERFORM pm_require_accounts_right();
@@ -421,10 +422,12 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION pm_account_rename(p_old CITEXT, p_new CITEXT) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
+CREATE FUNCTION pm_account_rename(p_old_text TEXT, p_new_text TEXT) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
 DECLARE
+    p_old CITEXT := p_old_text;
+    p_new CITEXT := p_new_text;
     old_role TEXT;
     new_role TEXT := pm_role_name(p_new::text);
 BEGIN
@@ -442,10 +445,11 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION pm_account_lock(p_code CITEXT, p_locked BOOLEAN) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
+CREATE FUNCTION pm_account_lock(p_code_text TEXT, p_locked BOOLEAN) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
 DECLARE
+    p_code CITEXT := p_code_text;
     role TEXT;
 BEGIN
     PERFORM pm_require_accounts_right();
@@ -461,10 +465,11 @@ BEGIN
 END
 $$;
 
-CREATE FUNCTION pm_account_drop(p_code CITEXT) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
+CREATE FUNCTION pm_account_drop(p_code_text TEXT) RETURNS VOID LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
 DECLARE
+    p_code CITEXT := p_code_text;
     role TEXT;
 BEGIN
     PERFORM pm_require_accounts_right();
@@ -479,10 +484,11 @@ $$;
 
 -- Sets the account's role password (a SCRAM verifier made by the caller) and its Argon2 hash in T_User; the
 -- account itself may do this too.
-CREATE FUNCTION pm_account_password(p_code CITEXT, p_verifier TEXT, p_hash TEXT) RETURNS VOID LANGUAGE plpgsql
+CREATE FUNCTION pm_account_password(p_code_text TEXT, p_verifier TEXT, p_hash TEXT) RETURNS VOID LANGUAGE plpgsql
     SECURITY DEFINER SET search_path = %SCHEMA%, pg_temp
 AS $$
 DECLARE
+    p_code CITEXT := p_code_text;
     role TEXT;
 BEGIN
     IF NOT (pm_may_manage_accounts() OR pm_me() = p_code) THEN
@@ -530,16 +536,16 @@ REVOKE ALL ON FUNCTION pm_role_name(TEXT), pm_me(), pm_is_service(), pm_has_func
     pm_public_folder_in_use(BIGINT), pm_next_id(), pm_message_sender(), pm_folder_creator(),
     pm_zx_folder_text(TEXT, BIGINT, BOOLEAN), pm_zx_malformed(TEXT), pm_user_guard(), pm_may_manage_accounts(),
     pm_require_accounts_right(), pm_check_verifier(TEXT), pm_account_settle(CITEXT), pm_account_role_make(CITEXT),
-    pm_account_create(CITEXT, TEXT), pm_account_rename(CITEXT, CITEXT), pm_account_lock(CITEXT, BOOLEAN),
-    pm_account_drop(CITEXT), pm_account_password(CITEXT, TEXT, TEXT) FROM PUBLIC;
+    pm_account_create(TEXT, TEXT), pm_account_rename(TEXT, TEXT), pm_account_lock(TEXT, BOOLEAN),
+    pm_account_drop(TEXT), pm_account_password(TEXT, TEXT, TEXT) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION pm_role_name(TEXT), pm_me(), pm_is_service(), pm_has_function_right(INTEGER),
     pm_is_manager(), pm_number(TEXT), pm_zx_entries(TEXT), pm_folder_rights(), pm_folder_right(BIGINT, INTEGER),
     pm_my_root_ids(), pm_my_folder_ids(), pm_listed_files(), pm_content_files(), pm_writable_files(),
     pm_document_of(BIGINT), pm_file_exists(BIGINT), pm_can_read_file(BIGINT), pm_can_read_content(BIGINT),
     pm_can_write_file(BIGINT), pm_public_folder_in_use(BIGINT), pm_zx_folder_text(TEXT, BIGINT, BOOLEAN),
-    pm_zx_malformed(TEXT), pm_user_guard(), pm_may_manage_accounts(), pm_account_create(CITEXT, TEXT),
-    pm_account_rename(CITEXT, CITEXT), pm_account_lock(CITEXT, BOOLEAN), pm_account_drop(CITEXT),
-    pm_account_password(CITEXT, TEXT, TEXT) TO %GROUP%;
+    pm_zx_malformed(TEXT), pm_user_guard(), pm_may_manage_accounts(), pm_account_create(TEXT, TEXT),
+    pm_account_rename(TEXT, TEXT), pm_account_lock(TEXT, BOOLEAN), pm_account_drop(TEXT),
+    pm_account_password(TEXT, TEXT, TEXT) TO %GROUP%;
 
 GRANT USAGE ON SCHEMA %SCHEMA% TO %GROUP%;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA %SCHEMA% TO %GROUP%;

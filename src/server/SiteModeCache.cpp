@@ -50,9 +50,13 @@ SiteModeCache::Read SiteModeCache::read(QString* site)
 
 SiteModeCache::Mode SiteModeCache::current(QString* site)
 {
+    // A database that cannot be reached is not asked again at every request: each try may wait for a time-out.
+    if (!m_known && m_failedAt.isValid() && !m_failedAt.hasExpired(m_keepMs))
+        return m_failedMode;
     if (!m_known || !m_readAt.isValid() || m_readAt.hasExpired(m_keepMs)) {
         QString named;
-        switch (read(&named)) {
+        const Read outcome = read(&named);
+        switch (outcome) {
         case Read::Shared:
             m_known = true;
             m_mode = Mode::Shared;
@@ -68,12 +72,12 @@ SiteModeCache::Mode SiteModeCache::current(QString* site)
             m_readAt.invalidate();
             return Mode::Unknown;
         case Read::Unreachable:
-            if (!m_known)
-                return Mode::Shared;
-            break;
         case Read::Failed:
-            if (!m_known)
-                return Mode::Unknown;
+            if (!m_known) {
+                m_failedMode = outcome == Read::Unreachable ? Mode::Shared : Mode::Unknown;
+                m_failedAt.start();
+                return m_failedMode;
+            }
             break;
         }
         m_readAt.start();

@@ -33,6 +33,8 @@ private:
     Db m_db;
     int m_keepMs;
     QElapsedTimer m_readAt;
+    QElapsedTimer m_failedAt; // the last failed read while no mode was known
+    Mode m_failedMode = Mode::Unknown;
     bool m_known = false;
     Mode m_mode = Mode::Shared;
     QString m_site;

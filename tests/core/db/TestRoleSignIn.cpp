@@ -229,6 +229,8 @@ private Q_SLOTS:
         QTRY_VERIFY(asService(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE usename=?"),
                               {role(QStringLiteral("lin"))})
                         .toInt() == 0);
+        // The statement that meets the loss may fail with it; the next one runs on a connection opened afresh.
+        db.scalar(QStringLiteral("SELECT 1"));
         bool ok = false;
         const QString now = db.scalar(QStringLiteral("SELECT session_user"), {}, &ok).toString();
         QVERIFY2(ok, qPrintable(db.lastError()));

@@ -295,7 +295,16 @@ private Q_SLOTS:
                                      fields.at(4) == QLatin1String("ServicePw9"),
                                  10000);
         QCOMPARE(fields.at(3), m_t.url().user);
+
+        // Site rows that name no valid site: neither account is handed out.
         QVERIFY(sql(QStringLiteral("UPDATE T_PelmoraSite SET Value='per-user' WHERE Name='mode'")));
+        QVERIFY(sql(QStringLiteral("UPDATE T_PelmoraSite SET Value='XYZ' WHERE Name='site'")));
+        QTRY_COMPARE_WITH_TIMEOUT(FetchServerConfig(server.baseUrl(), quick(), &fields, &error), FetchStatus::Invalid,
+                                  10000);
+        QVERIFY(sql(QStringLiteral("UPDATE T_PelmoraSite SET Value=? WHERE Name='site'"), {m_site}));
+        QTRY_VERIFY_WITH_TIMEOUT(FetchServerConfig(server.baseUrl(), quick(), &fields, &error) == FetchStatus::Ok &&
+                                     fields.at(3) == QStringLiteral("@pm_") + m_site,
+                                 10000);
     }
 
     void activationAnswers_data()

@@ -32,7 +32,7 @@ bool PerUserFixture::run(const QString& statement, const QVariantList& params, Q
 bool PerUserFixture::convert(QString* error)
 {
     m_site = QString::number(QRandomGenerator::global()->generate() | 0x10000000u, 16);
-    const QString group = QStringLiteral("pm_%1_users").arg(m_site);
+    const QString group = AccountRole::groupName(m_site);
     if (!run(QStringLiteral("CREATE TABLE T_PelmoraSite(Name TEXT PRIMARY KEY, Value TEXT NOT NULL)"), {}, error) ||
         !run(QStringLiteral("CREATE TABLE T_AccountRole(RoleName TEXT PRIMARY KEY, UserCode CITEXT NOT NULL UNIQUE,"
                             " Activated INTEGER NOT NULL DEFAULT 0)"),
@@ -66,8 +66,9 @@ bool PerUserFixture::addAccount(const QString& code, const QString& password, bo
     if (!run(QStringLiteral("INSERT INTO T_User(ZH,XM,Pwd,Dept_ID,IsUse,IsManager,UserQX,HxFwQX,ZxFwQX) "
                             "VALUES(?,?,?,1,?,0,',2,','7','')"),
              {code, QString(QStringLiteral("用户") + code), PasswordHash::hash(password), locked ? 1 : 0}, error) ||
-        !run(QStringLiteral("CREATE ROLE %1 %2 IN ROLE pm_%3_users")
-                 .arg(name, activated && !locked ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN"), m_site),
+        !run(QStringLiteral("CREATE ROLE %1 %2 IN ROLE %3")
+                 .arg(name, activated && !locked ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN"),
+                      AccountRole::groupName(m_site)),
              {}, error))
         return false;
     m_roles.prepend(name);

@@ -10,4 +10,9 @@ QString roleName(const QString& site, const QString& account)
     return QStringLiteral("pm_") + site + QLatin1Char('_') + QString::fromLatin1(digest.toHex().left(16));
 }
 
+QString groupName(const QString& site)
+{
+    return QStringLiteral("pm_") + site + QStringLiteral("_users");
+}
+
 } // namespace AccountRole

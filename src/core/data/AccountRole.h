@@ -2,9 +2,13 @@
 
 #include <QString>
 
-// The PostgreSQL role of an account in per-user mode: "pm_" + site + "_" + the first 16 hex digits of SHA-256 of
-// the UTF-8 of the lower-cased account code. Account codes compare without case, may be Chinese and may be renamed;
-// the digest is a valid identifier of fixed length that a client derives before it has a connection.
+// Names of the PostgreSQL roles of per-user mode, derived the same way by the client (before it has a
+// connection) and by the database (SQL pm_role_name).
 namespace AccountRole {
+
+// "pm_<site>_<h>": h the first 16 hex digits of SHA-256 of the UTF-8 of the lower-cased account code.
 QString roleName(const QString& site, const QString& account);
+// "pm_<site>_users": the group holding every privilege a desk needs.
+QString groupName(const QString& site);
+
 } // namespace AccountRole

@@ -620,6 +620,13 @@
     </message>
 </context>
 <context>
+    <name>DocumentDrop</name>
+    <message>
+        <source>对不起，只能导入至你自己的文件夹。</source>
+        <translation>Sorry, documents can only be imported into your own folders.</translation>
+    </message>
+</context>
+<context>
     <name>DocumentFromTemplate</name>
     <message>
         <source>对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。</source>
@@ -683,13 +690,6 @@
     <message>
         <source>文档已保存到：</source>
         <translation>The document was saved to: </translation>
-    </message>
-</context>
-<context>
-    <name>DocumentDrop</name>
-    <message>
-        <source>对不起，只能导入至你自己的文件夹。</source>
-        <translation>Sorry, documents can only be imported into your own folders.</translation>
     </message>
 </context>
 <context>
@@ -2188,6 +2188,13 @@ Every command has --help.
     <message>
         <source>解锁锁定</source>
         <translation>Lock/Unlock</translation>
+    </message>
+</context>
+<context>
+    <name>RoleSignIn</name>
+    <message>
+        <source>服务器数据中的数据库用户名无效：%1</source>
+        <translation>The database user in the server data is not valid: %1</translation>
     </message>
 </context>
 <context>

@@ -2221,6 +2221,13 @@ Every command has --help.
     </message>
 </context>
 <context>
+    <name>RoleSignIn</name>
+    <message>
+        <source>服务器数据中的数据库用户名无效：%1</source>
+        <translation>The database user in the server data is not valid: %1</translation>
+    </message>
+</context>
+<context>
     <name>SaneScanner</name>
     <message>
         <source>不支持此扫描仪的图像格式。</source>

@@ -1,6 +1,7 @@
 #include "PelmoraServer.h"
 
 #include "HttpListener.h"
+#include "SiteModeCache.h"
 #include "app/Cipher.h"
 #include "app/ServerConfig.h"
 
@@ -88,10 +89,10 @@ int descriptorRoom()
 
 } // namespace
 
-PelmoraServer::PelmoraServer(const ServerSettings& settings, QObject* parent) : QObject(parent), m_settings(settings)
+PelmoraServer::PelmoraServer(const ServerSettings& settings, QObject* parent)
+    : QObject(parent), m_settings(settings), m_mode(std::make_unique<SiteModeCache>(settings.database))
 {
-    addPage(QStringLiteral("/setup/server.asp"),
-            [this](const HttpRequest&) { return ServerReply::html(configPageText(m_settings)); });
+    addPage(QStringLiteral("/setup/server.asp"), [this](const HttpRequest&) { return configPage(); });
 }
 
 PelmoraServer::~PelmoraServer() = default;
@@ -101,10 +102,27 @@ void PelmoraServer::addPage(const QString& path, Page page, const QList<QByteArr
     m_pages.insert(path, {std::move(page), methods});
 }
 
-QByteArray PelmoraServer::configPageText(const ServerSettings& settings)
+QByteArray PelmoraServer::configPageText(const ServerSettings& settings, const QString& perUserSite)
 {
-    const QStringList fields = ServerConfig::fromDbUrl(settings.database, settings.splitTime).fields();
-    return EncryptText(settings.cipherKey, fields.join(QStringLiteral("$$$"))).toLatin1();
+    ServerConfig config = ServerConfig::fromDbUrl(settings.database, settings.splitTime);
+    if (!perUserSite.isEmpty())
+        config = config.perUserPage(perUserSite);
+    return EncryptText(settings.cipherKey, config.fields().join(QStringLiteral("$$$"))).toLatin1();
+}
+
+ServerReply PelmoraServer::configPage()
+{
+    QString site;
+    switch (m_mode->current(&site)) {
+    case SiteModeCache::Mode::Shared:
+        return ServerReply::html(configPageText(m_settings));
+    case SiteModeCache::Mode::PerUser:
+        return ServerReply::html(configPageText(m_settings, site));
+    case SiteModeCache::Mode::Unknown:
+        break;
+    }
+    // Neither account may be named while the mode is not known: the service's would give every desk its rights.
+    return ServerReply::error(503);
 }
 
 ServerReply PelmoraServer::dispatch(const HttpRequest& request) const

@@ -7,11 +7,13 @@
 #include <QHash>
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class HttpListener;
+class SiteModeCache;
 
-// The web server of an installation: the enciphered configuration page, and room for the portal's pages. Every
-// request is dispatched here by its exact path and logged (method, path, status, peer) to standard error.
+// The web server of an installation: the enciphered configuration page (/setup/server.asp), and room for the portal's
+// pages. Every request is dispatched here by its exact path and logged (method, path, status, peer) to standard error.
 class PelmoraServer : public QObject
 {
     Q_OBJECT
@@ -36,8 +38,9 @@ public:
     ServerReply dispatch(const HttpRequest& request) const;
     // The log line of one answer, without its line end: time, method, path (cut after 200 characters), status, peer.
     static QByteArray logLine(const HttpRequest& request, int status);
-    // The configuration page's text: the nine fields joined by "$$$", enciphered with the server's key.
-    static QByteArray configPageText(const ServerSettings& settings);
+    // The configuration page's text: the nine fields joined by "$$$", enciphered with the server's key. With a site
+    // (per-user mode) the page names "@pm_<site>" and no password in place of the service account.
+    static QByteArray configPageText(const ServerSettings& settings, const QString& perUserSite = QString());
 
 private:
     struct Route
@@ -46,7 +49,11 @@ private:
         QList<QByteArray> methods;
     };
 
+    // The configuration page: the mode of the database decides which account it names.
+    ServerReply configPage();
+
     ServerSettings m_settings;
+    std::unique_ptr<SiteModeCache> m_mode;
     QHash<QString, Route> m_pages;
     HttpListener* m_listener = nullptr;
     quint16 m_port = 0;

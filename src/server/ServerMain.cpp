@@ -1,5 +1,6 @@
 #include "ServerMain.h"
 
+#include "ActivationPage.h"
 #include "BackgroundIndexer.h"
 #include "PelmoraServer.h"
 #include "Portal.h"
@@ -51,6 +52,8 @@ int serverMain(int argc, char* argv[])
     PelmoraServer server(settings);
     Portal portal(settings);
     portal.install(server);
+    ActivationPage activation(settings);
+    activation.install(server);
     if (!server.start(&error))
         return refuse(error);
     BackgroundIndexer indexer(settings.database, settings.indexInterval);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHostAddress>
 #include <QString>
 
 // Paces the portal's sign-in attempts after failures; it delays, and never locks an account. Three counts are
@@ -45,6 +46,9 @@ public:
     void finish(const Ticket& ticket, bool success, qint64 now);
     // An admitted attempt that was never checked (the peer went, the server was busy): it counts for nothing.
     void cancel(const Ticket& ticket);
+    // The address attempts are paced by: IPv4 as it is, IPv6 by its /64 network, which one host can fill with
+    // addresses of its own.
+    static QString peerKey(const QHostAddress& peer);
     // The delay that spaces attempts after this many failures (those in progress included).
     static qint64 delayAfter(int failures, int free, qint64 firstMs, qint64 maxMs);
     const Limits& limits() const { return m_limits; }

@@ -3,6 +3,7 @@
 #include "data/DbUrl.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -116,4 +117,32 @@ QStringList ServerConfig::fields() const
             DataBase,
             QString(),
             QString()};
+}
+
+QString ServerConfig::perUserUser(const QString& site)
+{
+    return QStringLiteral("@pm_") + site;
+}
+
+ServerConfig ServerConfig::perUserPage(const QString& site) const
+{
+    ServerConfig c = *this;
+    c.DataUser = perUserUser(site);
+    c.DataPwd.clear();
+    return c;
+}
+
+QString ServerConfig::perUserSite() const
+{
+    const QString prefix = QStringLiteral("@pm_");
+    if (!DataUser.startsWith(prefix))
+        return QString();
+    const QString site = DataUser.mid(prefix.size());
+    return isSite(site) ? site : QString();
+}
+
+bool ServerConfig::isSite(const QString& site)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{8}$"));
+    return pattern.match(site).hasMatch();
 }

@@ -28,4 +28,15 @@ struct ServerConfig
     bool toDbUrl(DbUrl* out, QString* error) const;
     // The nine fields of the page; fields 1, 2, 8 and 9 carry the format's name and version only.
     QStringList fields() const;
+
+    // Per-user mode (PostgreSQL): the page names no account but "@pm_<site>" and no password; every desk signs in
+    // as its own role. A client of the old kind tries that name without a password and is refused.
+    static QString perUserUser(const QString& site);
+    // The same settings as handed out in per-user mode: DataUser "@pm_<site>", DataPwd empty.
+    ServerConfig perUserPage(const QString& site) const;
+    bool isPerUser() const { return DataUser.startsWith(QLatin1Char('@')); }
+    // The site of a per-user page (8 lower-case hex digits); empty when DataUser names none.
+    QString perUserSite() const;
+    // Whether a text is a site: 8 lower-case hex digits.
+    static bool isSite(const QString& site);
 };

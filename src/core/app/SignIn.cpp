@@ -18,15 +18,15 @@ bool OpenSharedConnection(Db& db, const ServerConfig& config, QString* error)
     return db.open(url, error);
 }
 
-Outcome readAccount(Db& db, const QString& account, AccountRow* row)
+Outcome readAccount(Db& db, const QString& account, AccountRow* row, bool withPassword)
 {
     *row = AccountRow();
-    QSqlQuery q =
-        db.exec(QStringLiteral("SELECT T_User.ID AS id, T_User.ZH AS usercode, T_User.UserQX, T_User.HxFwQX,"
-                               " T_User.ZxFwQX, T_User.XM AS xm, T_User.Pwd AS pwd, T_Dept.ID AS DeptID,"
-                               " T_Dept.MC AS bmmc, T_User.IsManager AS ismanager, T_User.IsUse AS isuse"
-                               " FROM T_User INNER JOIN T_Dept ON T_User.Dept_ID=T_Dept.ID WHERE T_User.ZH=?"),
-                {account.trimmed()});
+    QSqlQuery q = db.exec(QStringLiteral("SELECT T_User.ID AS id, T_User.ZH AS usercode, T_User.UserQX, T_User.HxFwQX,"
+                                         " T_User.ZxFwQX, T_User.XM AS xm, %1 AS pwd, T_Dept.ID AS DeptID,"
+                                         " T_Dept.MC AS bmmc, T_User.IsManager AS ismanager, T_User.IsUse AS isuse"
+                                         " FROM T_User INNER JOIN T_Dept ON T_User.Dept_ID=T_Dept.ID WHERE T_User.ZH=?")
+                              .arg(withPassword ? QStringLiteral("T_User.Pwd") : QStringLiteral("''")),
+                          {account.trimmed()});
     if (!q.isActive())
         return Outcome::failed(db.lastError());
     if (!q.next())
@@ -56,6 +56,11 @@ bool passwordMatches(const AccountRow& row, const QString& password)
 QString wrongPasswordText()
 {
     return QCoreApplication::translate("SignIn", "密码错误！");
+}
+
+QString lockedAccountText()
+{
+    return QCoreApplication::translate("SignIn", "对不起，此帐户已被锁定！请与系统管理员联系。");
 }
 
 bool storeHash(Db& db, int userId, const QString& hash)
@@ -96,7 +101,7 @@ Outcome checkAccount(Db& db, const QString& typedAccount, const QString& typedPa
         *passwordAccepted = true;
     if (row.locked) {
         logLockedSignIn(db, u.usercode);
-        return Outcome::refused(QCoreApplication::translate("SignIn", "对不起，此帐户已被锁定！请与系统管理员联系。"));
+        return Outcome::refused(lockedAccountText());
     }
     return Outcome::done();
 }

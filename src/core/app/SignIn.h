@@ -22,13 +22,16 @@ struct AccountRow
 };
 
 // Reads the row of an account code (trimmed; bound, compared without letter case, department required). Failed
-// on a database error; done otherwise, with row->found telling whether there is one.
-Outcome readAccount(Db& db, const QString& account, AccountRow* row);
+// on a database error; done otherwise, with row->found telling whether there is one. Without withPassword the
+// Pwd column is not read (row->stored stays empty): a desk in per-user mode may not read it.
+Outcome readAccount(Db& db, const QString& account, AccountRow* row, bool withPassword = true);
 // Whether the password (already reduced to letters and digits) is the row's. A missing row is checked against a
 // dummy hash, so the answer takes as long as for a real account. Touches no database: any thread may call it.
 bool passwordMatches(const AccountRow& row, const QString& password);
 // The refusal of a wrong password or an unknown account: "密码错误！".
 QString wrongPasswordText();
+// The refusal of a locked account's right password.
+QString lockedAccountText();
 // Replaces an older row's plain password by a hash made from it (after the password proved right).
 bool storeHash(Db& db, int userId, const QString& hash);
 // Records in the operation log that a locked account tried to sign in with its right password.

@@ -4,6 +4,7 @@
 #include "app/IniFile.h"
 #include "app/NetSettings.h"
 #include "app/ProfileDirs.h"
+#include "app/RoleSignIn.h"
 #include "app/ServerConfigFetch.h"
 #include "app/Session.h"
 #include "app/SignIn.h"
@@ -224,7 +225,8 @@ frmLogin::Attempt frmLogin::attempt(QString* failure)
 
     QStringList fields;
     QString error;
-    const FetchStatus status = FetchServerConfig(webServer, NetSettings::load(), &fields, &error);
+    const NetSettings net = NetSettings::load();
+    const FetchStatus status = FetchServerConfig(webServer, net, &fields, &error);
     if (status == FetchStatus::Failed) {
         Prompt::error(this, error);
         setBusy(false);
@@ -241,14 +243,11 @@ frmLogin::Attempt frmLogin::attempt(QString* failure)
         return Attempt::ConnectionFailed;
     }
     session.server = config;
-    if (!SignIn::OpenSharedConnection(session.db(), config, &error)) {
-        *failure = error;
-        return Attempt::ConnectionFailed;
-    }
 
     CurrentUser user;
     bool accepted = false;
-    const Outcome outcome = SignIn::checkAccount(session.db(), m_user->text(), m_pwd->text(), &user, &accepted);
+    const Outcome outcome =
+        RoleSignIn::connectAndCheck(session.db(), config, m_user->text(), m_pwd->text(), &user, &accepted, net);
     if (outcome.kind == Outcome::Kind::Failed) {
         *failure = outcome.message;
         return Attempt::ConnectionFailed;

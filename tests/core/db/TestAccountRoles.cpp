@@ -16,6 +16,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 // In per-user mode every change of an account changes its PostgreSQL role in the same transaction, whichever path
 // makes it: the users window's core, the CSV import, the password dialog and the operator tool. The database's
@@ -93,7 +94,7 @@ class TestAccountRoles : public QObject
     {
         QStringList roles;
         QSqlQuery q = db().exec(QStringLiteral("SELECT rolname FROM pg_roles WHERE starts_with(rolname, ?)"),
-                                {QStringLiteral("pm_") + m_site + QLatin1Char('_')});
+                                {QString(QStringLiteral("pm_") + m_site + QLatin1Char('_'))});
         while (q.next())
             roles << q.value(0).toString();
         q.finish();
@@ -146,8 +147,9 @@ class TestAccountRoles : public QObject
                                 "SELECT rolname, rolcanlogin, rolpassword FROM pg_authid WHERE starts_with(rolname, ?)"
                                 " ORDER BY rolname"}) {
             const QString text = QLatin1String(sql);
-            QSqlQuery q = db().exec(text, text.contains(QLatin1Char('?')) ? QVariantList{QStringLiteral("pm_") + m_site}
-                                                                          : QVariantList());
+            QSqlQuery q =
+                db().exec(text, text.contains(QLatin1Char('?')) ? QVariantList{QString(QStringLiteral("pm_") + m_site)}
+                                                                : QVariantList());
             while (q.next()) {
                 QStringList row;
                 for (int i = 0; i < q.record().count(); ++i)

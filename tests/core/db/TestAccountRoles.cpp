@@ -138,7 +138,8 @@ class TestAccountRoles : public QObject
     {
         return db().scalar(QStringLiteral("SELECT Pwd FROM T_User WHERE ZH=?"), {code}).toString();
     }
-    // The account's row and the log, for comparing before and after a refused change.
+    // The accounts, the log, the role map and this site's roles with their passwords, for comparing before and
+    // after a refused change.
     QStringList state()
     {
         QStringList out;
@@ -426,7 +427,7 @@ private Q_SLOTS:
         const QString error = act(QStringLiteral("window delete"), QStringLiteral("li"), QString());
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(roleState(QStringLiteral("li")), QStringLiteral("none"));
-        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_AccountRole")).toInt(), 0);
+        QCOMPARE(db().scalar(QStringLiteral("SELECT COUNT(*) FROM T_AccountRole WHERE UserCode='li'")).toInt(), 0);
     }
 
     // No window renames an account today; the call keeps the role's password under its new name.

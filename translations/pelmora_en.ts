@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>AccountRoles</name>
+    <message>
+        <source>未能修改帐号%1的数据库角色：%2</source>
+        <translation>Could not change the database role of account %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>CollabCommands</name>
     <message>
         <source>共享成功。</source>

@@ -4,6 +4,7 @@
 #include "admin/DeptEditing.h"
 #include "app/PasswordHash.h"
 #include "app/PasswordRule.h"
+#include "data/AccountRoles.h"
 #include "data/Db.h"
 #include "data/FolderTable.h"
 #include "data/OperationLog.h"
@@ -205,15 +206,21 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
     if (!tx.begin())
         return Outcome::failed(m_db.lastError());
     auto finish = [&tx](const Outcome& o) { return tx.finish(o); };
+    bool perUser = false;
+    QString roleError;
+    if (!AccountRoles::perUser(m_db, &perUser, &roleError))
+        return finish(Outcome::failed(roleError));
 
+    bool wasLeft = false;
     if (saveId != 0) {
-        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH FROM T_User WHERE ID=?") + m_db.forUpdate(), {saveId});
+        QSqlQuery q = m_db.exec(QStringLiteral("SELECT ZH, IsUse FROM T_User WHERE ID=?") + m_db.forUpdate(), {saveId});
         if (!q.isActive())
             return finish(Outcome::failed(QString()));
         // Another administrator may have deleted the account while this one edited it.
         if (!q.next())
             return finish(gone());
         account = q.value(0).toString();
+        wasLeft = q.value(1).toLongLong() != 0;
     } else {
         bool ok = false;
         const qint64 n =
@@ -289,10 +296,22 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
         columns << QStringLiteral("IsManager");
         values << (fields.isManager.value_or(false) ? 1 : 0);
     }
-    if (!keepPassword) {
+    // In per-user mode the password goes to the role and to Pwd through the database's function alone.
+    if (!keepPassword && !perUser) {
         columns << QStringLiteral("Pwd");
         values << passwordHash;
     }
+    auto roleFollows = [&](bool added) {
+        if (!perUser)
+            return true;
+        if (added && !AccountRoles::created(m_db, account, password, &roleError))
+            return false;
+        if (!keepPassword && !AccountRoles::passwordSet(m_db, account, password, passwordHash, &roleError))
+            return false;
+        // A new role can sign in: lock it when the account starts out left.
+        const bool roleLocked = added ? false : wasLeft;
+        return (isUse != 0) == roleLocked || AccountRoles::locked(m_db, account, isUse != 0, &roleError);
+    };
 
     if (saveId != 0) {
         if (!OperationLog::AddLog(m_db, m_user.usercode,
@@ -303,6 +322,8 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
                           QStringLiteral("=? WHERE ID=?"),
                       values))
             return finish(Outcome::failed(QString()));
+        if (!roleFollows(false))
+            return finish(Outcome::failed(roleError));
         return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Plain));
     }
     if (!OperationLog::AddLog(m_db, m_user.usercode,
@@ -320,6 +341,8 @@ Outcome UserEditing::save(qint64 saveId, const Fields& fields, qint64* newId)
             return finish(duplicate());
         return finish(Outcome::failed(QString()));
     }
+    if (!roleFollows(true))
+        return finish(Outcome::failed(roleError));
     if (newId)
         *newId = id;
     return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Plain));
@@ -445,6 +468,9 @@ Outcome UserEditing::remove(qint64 id)
         !OperationLog::AddLog(m_db, m_user.usercode,
                               QStringLiteral("[%1]删除用户[%2]。").arg(m_user.usercode, account)))
         return finish(Outcome::failed(QString()));
+    QString roleError;
+    if (!AccountRoles::dropped(m_db, account, &roleError))
+        return finish(Outcome::failed(roleError));
     return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Question));
 }
 
@@ -470,5 +496,8 @@ Outcome UserEditing::setLeft(const QString& account, bool locked)
     if (!m_db.run(QStringLiteral("UPDATE T_User SET IsUse=? WHERE ZH=?"), {locked ? 1 : 0, stored}) ||
         !OperationLog::AddLog(m_db, m_user.usercode, phrase.arg(m_user.usercode, stored)))
         return finish(Outcome::failed(QString()));
+    QString roleError;
+    if (!AccountRoles::locked(m_db, stored, locked, &roleError))
+        return finish(Outcome::failed(roleError));
     return finish(Outcome::done(QCoreApplication::translate("UserEditing", "执行成功。"), Outcome::Icon::Plain));
 }

@@ -1,6 +1,7 @@
 #include "app/SignIn.h"
 
 #include "app/PasswordHash.h"
+#include "data/AccountRoles.h"
 #include "data/Db.h"
 #include "data/OperationLog.h"
 #include "data/TextRoutines.h"
@@ -181,8 +182,16 @@ Outcome changePassword(Db& db, CurrentUser* user, const QString& oldPassword, co
         return Outcome::refused(QCoreApplication::translate("SignIn", "两次密码输入不匹配。"));
     const QString fresh = newPassword.trimmed();
     const QString hash = PasswordHash::hash(fresh);
-    if (hash.isEmpty() || !db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ZH=?"), {hash, user->usercode}))
-        return Outcome::failed(db.lastError().isEmpty() ? QStringLiteral("cannot store the password") : db.lastError());
+    // In per-user mode a desk may not write Pwd: the database's function sets it together with the role's password.
+    bool perUser = false;
+    QString error;
+    if (hash.isEmpty() || !AccountRoles::perUser(db, &perUser, &error))
+        return Outcome::failed(error.isEmpty() ? QStringLiteral("cannot hash the password") : error);
+    if (perUser ? !AccountRoles::passwordSet(db, user->usercode, fresh, hash, &error)
+                : !db.run(QStringLiteral("UPDATE T_User SET Pwd=? WHERE ZH=?"), {hash, user->usercode}))
+        return Outcome::failed(!error.isEmpty()           ? error
+                               : db.lastError().isEmpty() ? QStringLiteral("cannot store the password")
+                                                          : db.lastError());
     user->pwd = fresh;
     return Outcome::done(QCoreApplication::translate("SignIn", "密码修改成功。"), Outcome::Icon::Question);
 }

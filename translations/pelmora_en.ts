@@ -620,6 +620,13 @@
     </message>
 </context>
 <context>
+    <name>DocumentDrop</name>
+    <message>
+        <source>对不起，只能导入至你自己的文件夹。</source>
+        <translation>Sorry, documents can only be imported into your own folders.</translation>
+    </message>
+</context>
+<context>
     <name>DocumentFromTemplate</name>
     <message>
         <source>对不起，你没有将文档存储至公共模板库的权限(请与系统管理员联系)。</source>
@@ -683,13 +690,6 @@
     <message>
         <source>文档已保存到：</source>
         <translation>The document was saved to: </translation>
-    </message>
-</context>
-<context>
-    <name>DocumentDrop</name>
-    <message>
-        <source>对不起，只能导入至你自己的文件夹。</source>
-        <translation>Sorry, documents can only be imported into your own folders.</translation>
     </message>
 </context>
 <context>
@@ -2078,6 +2078,37 @@ Every command has --help.
     <message>
         <source>消息提醒</source>
         <translation>Reminders</translation>
+    </message>
+</context>
+<context>
+    <name>PreviewTexts</name>
+    <message>
+        <source>此类文档不能预览。</source>
+        <translation>Documents of this kind cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>无法预览此文档。</source>
+        <translation>This document cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>文档太大，不能预览。</source>
+        <translation>The document is too large to preview.</translation>
+    </message>
+    <message>
+        <source>文档受密码保护，不能预览。</source>
+        <translation>The document is protected by a password and cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>没有安装 LibreOffice，不能预览此类文档。</source>
+        <translation>LibreOffice is not installed: documents of this kind cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>没有安装 pdftoppm（poppler-utils），不能预览此类文档。</source>
+        <translation>pdftoppm (poppler-utils) is not installed: documents of this kind cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>正在生成预览...</source>
+        <translation>Making the preview...</translation>
     </message>
 </context>
 <context>

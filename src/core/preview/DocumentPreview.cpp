@@ -97,6 +97,11 @@ void DocumentPreview::setCache(const QString& dir, qint64 limitBytes)
     m_cacheLimit = limitBytes;
 }
 
+void DocumentPreview::setBridge(LibreOfficeBridge* bridge)
+{
+    m_bridge = bridge;
+}
+
 LibreOfficeBridge* DocumentPreview::officeBridge() const
 {
     if (m_bridge)
@@ -166,7 +171,7 @@ Step fetchAndDraw(const JobPtr& job)
     if (job->cache.find(job->key(), &cached))
         return Step{true, cached};
 
-    const Job& j = *job;
+    const DocumentPreview::Job& j = *job;
     QString error;
     {
         Db db;

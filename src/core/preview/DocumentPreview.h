@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class LibreOfficeBridge;
@@ -57,7 +58,7 @@ public:
     void setCache(const QString& dir, qint64 limitBytes = PreviewCache::kDefaultLimitBytes);
     PreviewCache cache() const { return PreviewCache(m_cacheDir, m_cacheLimit); }
     // The bridge for Office documents (tests, benchmarks). Default: the client's own bridge when it runs.
-    void setBridge(LibreOfficeBridge* bridge) { m_bridge = bridge; }
+    void setBridge(LibreOfficeBridge* bridge);
 
     // Begins the preview of source, read from the database at url. finished() follows, also for a refusal.
     void start(const DbUrl& url, const Source& source);
@@ -65,12 +66,14 @@ public:
     void cancel();
     bool isBusy() const { return m_job != nullptr; }
 
+    // A preview in work and the outcome of one of its steps (DocumentPreview.cpp).
+    struct Job;
+    struct Step;
+
 Q_SIGNALS:
     void finished(qint64 id, const PreviewResult& result);
 
 private:
-    struct Job;
-    struct Step;
     using JobPtr = std::shared_ptr<Job>;
 
     // Runs work on the thread pool; then() runs here with its outcome unless the job was dropped meanwhile.

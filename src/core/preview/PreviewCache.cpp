@@ -81,7 +81,7 @@ bool PreviewCache::store(const Key& key, const PreviewResult& result) const
     }
     // The row's earlier stamps will never be asked for again.
     const QString prefix = QString::number(key.id) + QLatin1Char('-');
-    const QDir dir(m_dir);
+    QDir dir(m_dir);
     for (const QString& name : dir.entryList({prefix + QLatin1Char('*')}, QDir::Files))
         dir.remove(name);
 

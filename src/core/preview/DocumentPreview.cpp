@@ -294,8 +294,11 @@ void DocumentPreview::convertOffice(const JobPtr& job)
                 [self, job](const Step& step) { self->finish(job, step.result); });
         });
     // LibreOffice is never ended for a preview (other windows' documents live in it): the panel only gives up.
-    QTimer::singleShot(kOfficeTimeoutMs, this, [this, job] {
-        if (m_job != job || !job->bridgeRequest)
+    // Held weakly: a finished job's files go at once, not when the bound is over.
+    const std::weak_ptr<Job> watched = job;
+    QTimer::singleShot(kOfficeTimeoutMs, this, [this, watched] {
+        const JobPtr job = watched.lock();
+        if (!job || m_job != job || !job->bridgeRequest)
             return;
         cancel();
         qWarning("DocumentPreview: LibreOffice took longer than %d s over a preview", kOfficeTimeoutMs / 1000);

@@ -7,15 +7,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSaveFile>
-#include <algorithm>
 
 namespace {
 constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions kOwnerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 const QString kImageSuffix = QStringLiteral(".png");
 const QString kTextSuffix = QStringLiteral(".txt");
+
+// Marks a file as just shown, so that eviction takes the least recently shown (Qt sets times on open files only).
+void touch(const QString& path)
+{
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+}
 } // namespace
 
 PreviewCache::PreviewCache(const QString& dir, qint64 limitBytes)
@@ -42,14 +48,13 @@ bool PreviewCache::ensureDir() const
 bool PreviewCache::find(const Key& key, PreviewResult* result) const
 {
     const QString base = baseName(key);
-    QFile image(base + kImageSuffix);
-    if (image.exists()) {
-        QImageReader reader(&image, "png");
-        QImage picture = reader.read();
+    const QString imagePath = base + kImageSuffix;
+    if (QFileInfo::exists(imagePath)) {
+        QImageReader reader(imagePath, "png");
+        const QImage picture = reader.read();
         if (picture.isNull())
             return false;
-        // Touched when shown, so that eviction takes the least recently shown.
-        image.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+        touch(imagePath);
         *result = PreviewResult::ofImage(picture);
         result->fromCache = true;
         return true;
@@ -58,7 +63,8 @@ bool PreviewCache::find(const Key& key, PreviewResult* result) const
     if (!text.open(QIODevice::ReadOnly))
         return false;
     *result = PreviewResult::ofText(QString::fromUtf8(text.readAll()));
-    text.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    text.close();
+    touch(text.fileName());
     result->fromCache = true;
     return true;
 }

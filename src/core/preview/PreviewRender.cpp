@@ -42,12 +42,13 @@ PreviewResult image(const QString& path, int pixels)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // The header's size, before anything is decoded.
     const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid())
-        return PreviewResult::refused(PreviewTexts::cannotPreview());
     if (size.width() > kMaxImageSide || size.height() > kMaxImageSide ||
         qint64(size.width()) * size.height() > kMaxImagePixels)
         return PreviewResult::refused(PreviewTexts::tooLarge());
+    if (!size.isValid() || !reader.canRead())
+        return PreviewResult::refused(PreviewTexts::cannotPreview());
     if (size.width() > pixels || size.height() > pixels)
         reader.setScaledSize(size.scaled(pixels, pixels, Qt::KeepAspectRatio));
     QImage picture = reader.read();

@@ -67,7 +67,7 @@ class TestDocumentPreview : public QObject
         painter.end();
         return path;
     }
-    // A Windows bitmap header claiming 60000 x 60000 pixels, and nothing behind it.
+    // A Windows bitmap header claiming 20000 x 12000 pixels (240 megapixels), and nothing behind it.
     static QByteArray bitmapBomb()
     {
         QByteArray b(54, '\0');
@@ -80,8 +80,8 @@ class TestDocumentPreview : public QObject
         put32(2, 54);
         put32(10, 54);
         put32(14, 40);
-        put32(18, 60000);
-        put32(22, 60000);
+        put32(18, 20000);
+        put32(22, 12000);
         b[26] = 1;
         b[28] = 24;
         return b;
@@ -170,7 +170,8 @@ private Q_SLOTS:
         QTest::newRow("png") << "png" << QSize(300, 200);
         QTest::newRow("jpg, larger than the bound") << "jpg" << QSize(3000, 2000);
         QTest::newRow("bmp") << "bmp" << QSize(64, 64);
-        QTest::newRow("gif") << "gif" << QSize(120, 90);
+        QTest::newRow("tiff") << "tiff" << QSize(120, 90);
+        QTest::newRow("webp") << "webp" << QSize(200, 100);
     }
     void imagesArePreviewedWithinTheBound()
     {
@@ -384,8 +385,9 @@ private Q_SLOTS:
         for (qint64 id = 1; id <= 6; ++id) {
             QVERIFY(cache.store({id, when, 100}, picture));
             // Distinct times, so that the oldest is known.
-            QFile(dir.filePath(QStringLiteral("%1-20260101080000-100.png").arg(id)))
-                .setFileTime(when.addSecs(id), QFileDevice::FileModificationTime);
+            QFile stored(dir.filePath(QStringLiteral("%1-20260101080000-100.png").arg(id)));
+            QVERIFY(stored.open(QIODevice::ReadWrite));
+            QVERIFY(stored.setFileTime(when.addSecs(id), QFileDevice::FileModificationTime));
         }
         QCOMPARE(cache.sizeOnDisk(), one * 3);
         PreviewResult found;

@@ -150,8 +150,9 @@ DocumentDetailPanel::DocumentDetailPanel(QWidget* parent) : QWidget(parent)
     split->setChildrenCollapsible(false);
     split->addWidget(details);
     split->addWidget(m_preview);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    // Half and half: a page is read at the pane's width.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(split);

@@ -6,42 +6,59 @@
 #include "preview/PreviewTexts.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
-// The picture scaled to fit, never enlarged, centred.
-class PreviewImageView : public QWidget
+// The picture as wide as the pane (never enlarged), its lower part reached by scrolling: a page's text is read at
+// the pane's width, not shrunk to fit its height.
+class PreviewImageView : public QScrollArea
 {
 public:
-    explicit PreviewImageView(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("imgPreview")); }
+    explicit PreviewImageView(QWidget* parent) : QScrollArea(parent), m_label(new QLabel(this))
+    {
+        setObjectName(QStringLiteral("imgPreview"));
+        setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_label->setAlignment(Qt::AlignCenter);
+        setWidget(m_label);
+    }
     void setImage(const QImage& image)
     {
         m_image = image;
-        update();
+        verticalScrollBar()->setValue(0);
+        fit();
     }
     QImage image() const { return m_image; }
 
 protected:
-    void paintEvent(QPaintEvent*) override
+    void resizeEvent(QResizeEvent* event) override
     {
-        if (m_image.isNull())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QRect area = rect().adjusted(4, 4, -4, -4);
-        QSize size = m_image.size() / m_image.devicePixelRatio();
-        if (size.width() > area.width() || size.height() > area.height())
-            size.scale(area.size(), Qt::KeepAspectRatio);
-        QRect target(QPoint(0, 0), size);
-        target.moveCenter(area.center());
-        painter.fillRect(target.adjusted(-1, -1, 1, 1), palette().color(QPalette::Mid));
-        painter.drawImage(target, m_image);
+        QScrollArea::resizeEvent(event);
+        fit();
     }
 
 private:
+    void fit()
+    {
+        if (m_image.isNull()) {
+            m_label->setPixmap(QPixmap());
+            m_label->resize(0, 0);
+            return;
+        }
+        // The scroll bar's room is kept whether it shows or not, so that the width does not flip back and forth.
+        const int room = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 8;
+        const int width = qBound(1, room, m_image.width());
+        const QImage scaled = m_image.scaledToWidth(width, Qt::SmoothTransformation);
+        m_label->setPixmap(QPixmap::fromImage(scaled));
+        m_label->resize(scaled.size() + QSize(2, 2));
+    }
+
+    QLabel* m_label;
     QImage m_image;
 };
 

@@ -974,9 +974,10 @@ class Bridge:
             raise BridgeError("文档是空文件，无法预览。", "damaged")
         self.start_office()
         handler = LoadHandler()
-        # Hidden whatever the display: a preview never shows a window. Read-only: nothing is locked or written.
+        # Read-only and hidden whatever the display: a preview never shows a window, locks or writes the file, runs
+        # macros or fetches linked content.
         props = (pv("Hidden", True), pv("ReadOnly", True), pv("InteractionHandler", handler),
-                 pv("MacroExecutionMode", 0))
+                 pv("MacroExecutionMode", 0), pv("UpdateDocMode", 0))
         try:
             model = self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, props)
         except Exception as e:

@@ -369,6 +369,24 @@ private Q_SLOTS:
         QCOMPARE(pane.message(), PreviewTexts::cannotPreview());
     }
 
+    // Last: it ends the bridge.
+    void withoutARunningBridgeAHeadlessLibreOfficeConverts()
+    {
+        if (!m_haveOffice)
+            QSKIP(qPrintable(QStringLiteral("needs LibreOffice: ") + m_whyNot));
+        LibreOfficeBridge::instance()->shutdown();
+        QVERIFY(!LibreOfficeBridge::instance()->isRunning());
+        const qint64 id = add(m_docx, QStringLiteral("函件"), QStringLiteral("docx"));
+        DocumentPreviewPane pane;
+        QVERIFY(shown(pane, id));
+        QCOMPARE(pane.showing(), DocumentPreviewPane::Showing::Image);
+        const QImage page = pane.image();
+        QVERIFY(page.height() > page.width());
+        QVERIFY(darkShare(page, QRect(0, 0, page.width(), page.height() / 5)) > 0.001);
+        // The client's bridge was left alone.
+        QVERIFY(!LibreOfficeBridge::instance()->isRunning());
+    }
+
     void cacheKeepsWithinItsLimitDroppingTheOldest()
     {
         QTemporaryDir dir;

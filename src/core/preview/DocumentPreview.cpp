@@ -216,7 +216,8 @@ Step convertHeadless(const JobPtr& job)
     const QString dir = job->work->filePath(QStringLiteral("convert"));
     QDir().mkpath(dir);
     const QTemporaryDir work(dir + QStringLiteral("/XXXXXX"));
-    const OfficeConverter::Outcome converted = OfficeConverter::convert(job->contentPath, QStringLiteral("pdf"), work);
+    const OfficeConverter::Outcome converted = OfficeConverter::convert(
+        job->contentPath, QStringLiteral("pdf"), work, OfficeConverter::kTimeoutSeconds * 1000, &job->cancelled);
     if (job->cancelled)
         return Step{};
     if (!converted.ok)

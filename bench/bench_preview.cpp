@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
@@ -148,6 +149,8 @@ int main(int argc, char** argv)
             db.run(QStringLiteral("UPDATE T_FileInfo SET UpdateTime=? WHERE ID=?"), {source.updateTime, id});
             bool fromCache = false;
             const qint64 miss = previewOnce(preview, db.url(), source, &fromCache, &error);
+            // The cache is written after the preview shows.
+            QThreadPool::globalInstance()->waitForDone();
             const qint64 hit = miss < 0 ? -1 : previewOnce(preview, db.url(), source, &fromCache, &error);
             if (miss < 0 || hit < 0 || !fromCache) {
                 out() << label << ": FAILED " << error << "\n";

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
@@ -126,6 +127,12 @@ void DocumentPreview::finish(const JobPtr& job, const PreviewResult& result)
     if (m_job != job)
         return;
     m_job.reset();
+    if (result.ok() && !result.fromCache) {
+        // Encoding the PNG takes a while: the panel shows the preview first.
+        const PreviewCache cache = job->cache;
+        const PreviewCache::Key key = job->key();
+        QThreadPool::globalInstance()->start([cache, key, result] { cache.store(key, result); });
+    }
     Q_EMIT finished(job->source.id, result);
 }
 
@@ -144,13 +151,6 @@ void DocumentPreview::runStep(const JobPtr& job, std::function<Step()> work, std
 
 namespace {
 
-Step finished(const JobPtr& job, const PreviewResult& result)
-{
-    if (result.ok() && !job->cancelled)
-        job->cache.store(job->key(), result);
-    return Step{true, result};
-}
-
 Step refusal(const QString& why, const QString& text = PreviewTexts::cannotPreview())
 {
     if (!why.isEmpty())
@@ -160,7 +160,7 @@ Step refusal(const QString& why, const QString& text = PreviewTexts::cannotPrevi
 
 Step drawPdf(const JobPtr& job, const QString& pdf)
 {
-    return finished(job, PreviewRender::pdfPage(pdf, DocumentPreview::kPixels, job->cancelled));
+    return Step{true, PreviewRender::pdfPage(pdf, DocumentPreview::kPixels, job->cancelled)};
 }
 
 // The worker's first step: the cache, else the content (on a connection of this thread), drawn unless it is an
@@ -183,7 +183,7 @@ Step fetchAndDraw(const JobPtr& job)
             if (!store.readHead(j.source.id, j.source.fileName, j.source.fileExtName, DocumentPreview::kTextBytes,
                                 &head, &error))
                 return refusal(error);
-            return finished(job, PreviewRender::text(head));
+            return Step{true, PreviewRender::text(head)};
         }
         const QString temp = ProfileDirs::tempPreview();
         if (!QDir().mkpath(temp))
@@ -200,7 +200,7 @@ Step fetchAndDraw(const JobPtr& job)
     }
     switch (j.kind) {
     case DocumentPreview::Kind::Image:
-        return finished(job, PreviewRender::image(j.contentPath, DocumentPreview::kPixels));
+        return Step{true, PreviewRender::image(j.contentPath, DocumentPreview::kPixels)};
     case DocumentPreview::Kind::Pdf:
         return drawPdf(job, j.contentPath);
     case DocumentPreview::Kind::Office:

@@ -105,9 +105,10 @@ PreviewResult pdfPage(const QString& pdf, int pixels, const std::atomic_bool& ca
     const QString prefix = QFileInfo(pdf).absolutePath() + QStringLiteral("/page");
     QProcess p;
     p.setProgram(program);
-    p.setArguments({QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
-                    QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-scale-to"), QString::number(pixels),
-                    pdf, prefix});
+    // Plain PPM: pdftoppm's own PNG encoding took three times as long as drawing the page; the cache writes PNG
+    // after the preview is shown.
+    p.setArguments({QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                    QStringLiteral("1"), QStringLiteral("-scale-to"), QString::number(pixels), pdf, prefix});
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
@@ -131,7 +132,7 @@ PreviewResult pdfPage(const QString& pdf, int pixels, const std::atomic_bool& ca
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return PreviewResult::refused(PreviewTexts::cannotPreview());
-    QImageReader reader(prefix + QStringLiteral(".png"), "png");
+    QImageReader reader(prefix + QStringLiteral(".ppm"), "ppm");
     const QImage page = reader.read();
     if (page.isNull())
         return PreviewResult::refused(PreviewTexts::cannotPreview());

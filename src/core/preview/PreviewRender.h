@@ -15,8 +15,8 @@ PreviewResult image(const QString& path, int pixels);
 // The start of a plain text: UTF-8 (a sequence cut at the end ignored) or a BOM's encoding, else GB18030.
 PreviewResult text(const QByteArray& head);
 QString decodeText(const QByteArray& head, bool* binary = nullptr);
-// Page 1 of a PDF drawn by poppler's pdftoppm at `pixels` on its longer side; the child is killed when cancelled
-// or past timeoutMs.
+// Page 1 of a PDF drawn by poppler's pdftoppm (as PPM) at `pixels` on its longer side; the child is killed when
+// cancelled or past timeoutMs.
 PreviewResult pdfPage(const QString& pdf, int pixels, const std::atomic_bool& cancelled, int timeoutMs = 30000);
 // pdftoppm is installed.
 bool havePdfRenderer();

@@ -344,8 +344,9 @@ private Q_SLOTS:
             QVERIFY(shown(pane, id));
             QVERIFY(!pane.fromCache());
         }
+        // Written once the preview shows.
+        QTRY_COMPARE(cacheFiles().size(), 1);
         const QStringList files = cacheFiles();
-        QCOMPARE(files.size(), 1);
         const QFileInfo stored(ProfileDirs::previewCache() + QLatin1Char('/') + files.first());
         QCOMPARE(stored.suffix(), QStringLiteral("png"));
         const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |

@@ -305,35 +305,46 @@ private Q_SLOTS:
         QVERIFY(cacheFiles().isEmpty());
     }
 
+    void secondSelectionCancelsTheFirst_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<int>("waitMs"); // before the second selection
+        // Long enough for the content to reach LibreOffice; a PDF is left at once, while its worker runs.
+        QTest::newRow("docx in LibreOffice") << "docx" << 50;
+        QTest::newRow("pdf being read") << "pdf" << 0;
+    }
     void secondSelectionCancelsTheFirst()
     {
+        QFETCH(QString, ext);
+        QFETCH(int, waitMs);
+        if (ext == QLatin1String("docx") && !m_haveOffice)
+            QSKIP(qPrintable(QStringLiteral("needs LibreOffice: ") + m_whyNot));
         const qint64 text =
             add(write(QStringLiteral("a.txt"), "second"), QStringLiteral("第二"), QStringLiteral("txt"));
-        const qint64 first =
-            m_haveOffice ? add(m_docx, QStringLiteral("函件"), QStringLiteral("docx"))
-                         : add(writePdf(QStringLiteral("first.pdf")), QStringLiteral("第一"), QStringLiteral("pdf"));
+        const qint64 first = ext == QLatin1String("docx") ? add(m_docx, QStringLiteral("函件"), QStringLiteral("docx"))
+                                                          : add(writePdf(QStringLiteral("first.pdf")),
+                                                                QStringLiteral("第一"), QStringLiteral("pdf"));
         DocumentPreviewPane pane;
         QSignalSpy spy(&pane, &DocumentPreviewPane::previewShown);
         pane.showDocument(first);
         QVERIFY(pane.preview()->isBusy());
-        QTest::qWait(50);
+        QTest::qWait(waitMs);
         pane.showDocument(text);
         QVERIFY(spy.wait(30000));
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.at(0).at(0).toLongLong(), text);
         QCOMPARE(pane.text(), QStringLiteral("second"));
         // Whatever the first one had started ends without a word, and leaves nothing in the cache.
-        QTest::qWait(m_haveOffice ? 4000 : 1000);
+        QTest::qWait(ext == QLatin1String("docx") ? 4000 : 1000);
         QCOMPARE(spy.size(), 1);
         QCOMPARE(pane.document(), text);
         QCOMPARE(pane.showing(), DocumentPreviewPane::Showing::Text);
         for (const QString& name : cacheFiles())
             QVERIFY2(!name.startsWith(QString::number(first) + QLatin1Char('-')), qPrintable(name));
-        if (m_haveOffice) {
-            // LibreOffice closed the cancelled document and serves the next preview.
-            QVERIFY(shown(pane, first));
-            QCOMPARE(pane.showing(), DocumentPreviewPane::Showing::Image);
-        }
+        // The next preview of it is made afresh (LibreOffice closed the cancelled document and serves it).
+        QVERIFY(shown(pane, first));
+        QCOMPARE(pane.showing(), DocumentPreviewPane::Showing::Image);
+        QVERIFY(!pane.fromCache());
     }
 
     void storedPreviewIsServedFromTheCacheUntilTheVersionChanges()

@@ -52,15 +52,18 @@ and public folders, versions, sharing, templates, messages and an operation
 log. Documents are edited in LibreOffice through its UNO bridge.")
 # LibreOffice and python3-uno edit the documents (the bridge script runs on the system's python3); the CJK font
 # draws the Chinese windows; Qt's translations give its standard dialogs the client's language; libsecret is how
-# the secret store reaches the desktop's keyring; xdg-utils opens files LibreOffice does not handle.
+# the secret store reaches the desktop's keyring; xdg-utils opens files LibreOffice does not handle; poppler draws
+# the detail panel's previews of PDF and Office documents.
 set(PELMORA_CLIENT_DEPENDS
     "${PELMORA_RUNTIME_PLUGINS}, qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, python3, python3-uno, \
-libreoffice-writer, libreoffice-calc, libreoffice-impress, libreoffice-draw, xdg-utils")
+libreoffice-writer, libreoffice-calc, libreoffice-impress, libreoffice-draw, xdg-utils, poppler-utils")
 if(Qt6Keychain_FOUND)
     string(APPEND PELMORA_CLIENT_DEPENDS ", libsecret-1-0")
 endif()
 set(CPACK_DEBIAN_CLIENT_PACKAGE_DEPENDS "${PELMORA_CLIENT_DEPENDS}")
-set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS "libreoffice-l10n-zh-cn, gnome-keyring, qt6-wayland")
+# qt6-image-formats-plugins: Qt's TIFF and WebP readers, for the previews of such images.
+set(CPACK_DEBIAN_CLIENT_PACKAGE_RECOMMENDS
+    "libreoffice-l10n-zh-cn, gnome-keyring, qt6-wayland, qt6-image-formats-plugins")
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SUGGESTS "pelmora-server")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME pelmora-server)

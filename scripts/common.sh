@@ -17,7 +17,7 @@ PELMORA_PACKAGES=(
   fonts-wqy-microhei xvfb xauth openbox gnome-keyring dbus-daemon dbus-x11 imagemagick
   xdg-utils openssl ca-certificates qt6-translations-l10n
   libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-draw python3-uno libreoffice-l10n-zh-cn
-  poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng unzip
+  qt6-image-formats-plugins poppler-utils tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng unzip
   clang libclang-rt-dev dpkg-dev desktop-file-utils appstream curl sqlite3
 )
 

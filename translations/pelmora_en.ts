@@ -2118,6 +2118,37 @@ Every command has --help.
     </message>
 </context>
 <context>
+    <name>PreviewTexts</name>
+    <message>
+        <source>此类文档不能预览。</source>
+        <translation>Documents of this kind cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>无法预览此文档。</source>
+        <translation>This document cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>文档太大，不能预览。</source>
+        <translation>The document is too large to preview.</translation>
+    </message>
+    <message>
+        <source>文档受密码保护，不能预览。</source>
+        <translation>The document is protected by a password and cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>没有安装 LibreOffice，不能预览此类文档。</source>
+        <translation>LibreOffice is not installed: documents of this kind cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>没有安装 pdftoppm（poppler-utils），不能预览此类文档。</source>
+        <translation>pdftoppm (poppler-utils) is not installed: documents of this kind cannot be previewed.</translation>
+    </message>
+    <message>
+        <source>正在生成预览...</source>
+        <translation>Making the preview...</translation>
+    </message>
+</context>
+<context>
     <name>Prompt</name>
     <message>
         <source>Pelmora智能办公系统</source>

@@ -62,6 +62,14 @@ QString download()
 {
     return sub(QStringLiteral("download"));
 }
+QString previewCache()
+{
+    return sub(QStringLiteral("cache/preview"));
+}
+QString tempPreview()
+{
+    return sub(QStringLiteral("temp/preview"));
+}
 
 bool ensureWorkingDirs()
 {

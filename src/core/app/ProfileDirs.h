@@ -16,6 +16,9 @@ QString tempSave();
 QString tempList();
 QString tempScann();
 QString download();
+// Rendered previews of the detail panel (PreviewCache), and the scratch directories that make them.
+QString previewCache();
+QString tempPreview();
 // Creates the working directories; false when one cannot be made.
 bool ensureWorkingDirs();
 } // namespace ProfileDirs

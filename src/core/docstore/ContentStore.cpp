@@ -182,6 +182,32 @@ bool ContentStore::fetchRows(qint64 fileId, const RowHandler& onRow, bool* stopp
     return true;
 }
 
+bool ContentStore::readHead(qint64 fileId, const QString& name, const QString& ext, qint64 maxBytes, QByteArray* bytes,
+                            QString* error)
+{
+    bytes->clear();
+    qint64 index = 0;
+    QString rowError;
+    auto onRow = [&](const QString& chunk, const char* data, qint64 length) {
+        if (chunk.compare(chunkName(name, ext, index), Qt::CaseInsensitive) != 0) {
+            rowError = QStringLiteral("the stored content of %1 is out of place (chunk %2 is \"%3\")")
+                           .arg(documentName(name, ext))
+                           .arg(index)
+                           .arg(chunk);
+            return false;
+        }
+        ++index;
+        bytes->append(data, int(qMin(length, maxBytes - bytes->size())));
+        return bytes->size() < maxBytes;
+    };
+    bool stopped = false;
+    if (!fetchRows(fileId, onRow, &stopped, error))
+        return false;
+    if (!rowError.isEmpty())
+        return fail(error, rowError);
+    return true;
+}
+
 bool ContentStore::restoreToFile(qint64 fileId, const QString& name, const QString& ext, const QString& target,
                                  const Progress& progress, QString* error, bool* cancelled)
 {

@@ -46,6 +46,11 @@ public:
     bool restoreToDirectory(qint64 fileId, const QString& name, const QString& ext, const QString& directory,
                             const Progress& progress, QString* path, QString* error, bool* cancelled = nullptr);
 
+    // The first maxBytes of a row's content (all of it when shorter), read chunk by chunk in index order; the rest
+    // is never fetched. False when the chunks are out of place or cannot be read.
+    bool readHead(qint64 fileId, const QString& name, const QString& ext, qint64 maxBytes, QByteArray* bytes,
+                  QString* error);
+
     // Reads a row's chunks in index order and gives the checksum of its bytes (ContentSum) and their number; false
     // when a chunk is out of place or cannot be read. Writes nothing.
     bool readSum(qint64 fileId, const QString& name, const QString& ext, QString* sum, qint64* bytes, QString* error);

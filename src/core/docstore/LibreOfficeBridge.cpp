@@ -206,7 +206,7 @@ OfficeWaitIndicator* LibreOfficeBridge::waitIndicator()
 bool LibreOfficeBridge::isLongRequest(const QString& command)
 {
     return command == QLatin1String("open") || command == QLatin1String("save") || command == QLatin1String("create") ||
-           command == QLatin1String("startOffice");
+           command == QLatin1String("startOffice") || command == QLatin1String("preview");
 }
 
 LibreOfficeBridge::LibreOfficeBridge(const Settings& settings, QObject* parent) : QObject(parent), m_settings(settings)
@@ -252,6 +252,49 @@ qint64 LibreOfficeBridge::send(const QString& command, QJsonObject message)
     m_sent.append({id, command, false});
     m_process->write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     return id;
+}
+
+qint64 LibreOfficeBridge::post(const QString& command, QJsonObject request, Done done)
+{
+    QString error;
+    if (!start(&error)) {
+        QTimer::singleShot(0, this, [done, error] { done(false, QJsonObject(), error); });
+        return 0;
+    }
+    const qint64 id = send(command, request);
+    m_posted.insert(id, std::move(done));
+    return id;
+}
+
+void LibreOfficeBridge::cancelPosted(qint64 id)
+{
+    if (!m_posted.remove(id))
+        return;
+    for (Sent& sent : m_sent) {
+        if (sent.id == id)
+            sent.cancelled = true;
+    }
+    if (isRunning())
+        m_process->write(QJsonDocument(QJsonObject{{QStringLiteral("cancel"), id}}).toJson(QJsonDocument::Compact) +
+                         '\n');
+}
+
+void LibreOfficeBridge::finishPosted(qint64 id, const QJsonObject& message)
+{
+    QTimer::singleShot(0, this, [this, id, message] {
+        // Cancelled meanwhile: nobody is left to tell.
+        const Done done = m_posted.take(id);
+        if (!done)
+            return;
+        if (message.value(QStringLiteral("ok")).toBool()) {
+            done(true, message, QString());
+            return;
+        }
+        QString error = message.value(QStringLiteral("error")).toString();
+        if (error.isEmpty())
+            error = QCoreApplication::translate("LibreOfficeBridge", "LibreOffice 桥接进程意外结束");
+        done(false, message, error);
+    });
 }
 
 void LibreOfficeBridge::answered(qint64 id)
@@ -581,6 +624,10 @@ void LibreOfficeBridge::readOutput()
         }
         const qint64 id = message.value(QStringLiteral("id")).toInteger(-1);
         answered(id);
+        if (m_posted.contains(id)) {
+            finishPosted(id, message);
+            continue;
+        }
         // A reply whose request was cancelled has nobody left to read it.
         if (m_waiting.contains(id))
             m_replies.insert(id, message);
@@ -627,6 +674,9 @@ void LibreOfficeBridge::processFinished()
     }
     m_officePid = 0;
     m_sent.clear();
+    // Posted requests get no reply any more: their callers hear that the bridge ended.
+    for (auto it = m_posted.cbegin(); it != m_posted.cend(); ++it)
+        finishPosted(it.key(), QJsonObject());
     queueEvent({{QStringLiteral("event"), QStringLiteral("bridgeEnded")}});
     Q_EMIT processGone();
 }

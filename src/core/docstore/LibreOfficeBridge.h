@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 
 class OfficeWaitIndicator;
 class QProcess;
@@ -84,6 +85,15 @@ public:
     // Sends one request and waits for its reply; false with *error on a refusal, a hang (after which LibreOffice
     // has been restarted), a crash or a cancellation by the user. timeoutMs 0: the bound of short requests.
     bool call(const QString& command, QJsonObject request, QJsonObject* reply, QString* error, int timeoutMs = 0);
+    // What a posted request reports: its reply, or ok false with the error (and the reply's "reason", if any).
+    using Done = std::function<void(bool ok, const QJsonObject& reply, const QString& error)>;
+    // Sends a request without waiting for it and without showing anything (previews). done is called once, later,
+    // on this object's thread: with the reply, or with the refusal, or when the bridge ended first. A request
+    // posted behind others is served in its turn; a window's call waiting behind it judges it by its own bound.
+    // Returns the request's id (0 when the bridge could not start: done is still called).
+    qint64 post(const QString& command, QJsonObject request, Done done);
+    // The poster gave up: done is never called, and the bridge skips the request or closes what it opened.
+    void cancelPosted(qint64 id);
     // The "reason" of the last refused request ("password", "wrongPassword", "damaged"; empty: none given).
     QString lastReason() const { return m_lastReason; }
     // Starts LibreOffice without waiting for it, so that the first document opens at once; requests sent
@@ -135,6 +145,8 @@ private:
     bool start(QString* error);
     qint64 send(const QString& command, QJsonObject message);
     void answered(qint64 id);
+    // Hands a posted request's answer to its Done from the event loop, never from inside readOutput().
+    void finishPosted(qint64 id, const QJsonObject& message);
     bool callOnce(const QString& command, const QJsonObject& request, QJsonObject* reply, QString* error, int timeoutMs,
                   const QElapsedTimer& since, Wait* how);
     Wait waitFor(qint64 id, const QString& command, int timeoutMs);
@@ -155,6 +167,7 @@ private:
     QList<Sent> m_sent;
     // Since the bridge began the first of m_sent.
     QElapsedTimer m_servingSince;
+    QHash<qint64, Done> m_posted;
     QList<QJsonObject> m_events;
     QString m_lastReason;
     qint64 m_nextId = 0;

@@ -7,6 +7,9 @@
 #   event    {"event": "closed", "doc": 3, "reason": "user" | "ended"}
 #   event    {"event": "office", "pid": 1234}    soffice.bin started (0: it ended), so that the client can end it
 #   cancel   {"cancel": 7}                       the client gave up on request 7: a document it opened is closed
+#   preview  {"id": 8, "cmd": "preview", "path": "...", "target": "....pdf", "pages": 2}
+#                                                 loads the file hidden and read-only, stores its first pages as PDF
+#                                                 and closes it; reply {"module": "writer"}
 # The bridge starts soffice.bin with a private profile, keeps one process for every open document and ends it
 # when the last document has been released. A LibreOffice failure ends at most this process, never the client.
 import argparse
@@ -67,6 +70,14 @@ FACTORIES = {
     "calc": "private:factory/scalc",
     "impress": "private:factory/simpress",
     "draw": "private:factory/sdraw",
+}
+
+# The PDF export filter of each module, for previews.
+PDF_FILTERS = {
+    "writer": "writer_pdf_Export",
+    "calc": "calc_pdf_Export",
+    "impress": "impress_pdf_Export",
+    "draw": "draw_pdf_Export",
 }
 
 # Filters for new files, by extension: (module, filter name).
@@ -953,6 +964,44 @@ class Bridge:
             self.cleanup_needed = True
         return {}
 
+    def cmd_preview(self, req):
+        path = os.path.abspath(req["path"])
+        target = os.path.abspath(req["target"])
+        pages = max(1, int(req.get("pages", 2)))
+        if not os.path.isfile(path):
+            raise BridgeError("文件 %s 不存在。" % path)
+        if os.path.getsize(path) == 0:
+            raise BridgeError("文档是空文件，无法预览。", "damaged")
+        self.start_office()
+        handler = LoadHandler()
+        # Read-only and hidden whatever the display: a preview never shows a window, locks or writes the file, runs
+        # macros or fetches linked content.
+        props = (pv("Hidden", True), pv("ReadOnly", True), pv("InteractionHandler", handler),
+                 pv("MacroExecutionMode", 0), pv("UpdateDocMode", 0))
+        try:
+            model = self.desktop.loadComponentFromURL(uno.systemPathToFileUrl(path), "_blank", 0, props)
+        except Exception as e:
+            log("loading %s for a preview: %s" % (path, getattr(e, "Message", "") or e))
+            model = None
+        if model is None:
+            if handler.password_asked or handler.wrong_password:
+                raise BridgeError("文档受密码保护，无法预览。", "password")
+            raise BridgeError("文档已损坏或格式无法识别，无法预览。", "damaged")
+        try:
+            if self.is_cancelled(req.get("id")):
+                raise BridgeError("已取消。")
+            module = module_of(model)
+            if module not in PDF_FILTERS:
+                raise BridgeError("LibreOffice 无法识别此文档的类型。", "damaged")
+            data = uno.Any("[]com.sun.star.beans.PropertyValue", (pv("PageRange", "1-%d" % pages),))
+            # uno.invoke keeps the Any's type: a plain tuple would reach the filter as a sequence of anys.
+            uno.invoke(model, "storeToURL", (uno.systemPathToFileUrl(target),
+                                             (pv("FilterName", PDF_FILTERS[module]), pv("FilterData", data))))
+        finally:
+            close_model(model, None)
+            self.cleanup_needed = True
+        return {"module": module}
+
     def cmd_configure(self, req):
         self.linger = linger_seconds(int(req.get("lingerMs", 0)))
         return {}
@@ -1108,6 +1157,7 @@ COMMANDS = {
     "changeAuthors": Bridge.cmd_change_authors,
     "dispatch": Bridge.cmd_dispatch,
     "create": Bridge.cmd_create,
+    "preview": Bridge.cmd_preview,
     "configure": Bridge.cmd_configure,
     "startOffice": Bridge.cmd_start_office,
     "info": Bridge.cmd_info,

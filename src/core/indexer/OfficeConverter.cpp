@@ -72,12 +72,13 @@ bool copyTree(const QString& from, const QString& to)
 
 struct Run
 {
-    enum How { Finished, Crashed, TimedOut, NotStarted } how = NotStarted;
+    enum How { Finished, Crashed, TimedOut, Cancelled, NotStarted } how = NotStarted;
     int exitCode = 0;
 };
 
 // One soffice.bin on a profile, its output appended to log; ended once timeoutMs has passed.
-Run runOffice(const QString& profile, const QStringList& args, const QString& log, int timeoutMs)
+Run runOffice(const QString& profile, const QStringList& args, const QString& log, int timeoutMs,
+              const std::atomic_bool* cancelled = nullptr)
 {
     QProcess p;
     p.setProgram(OfficeProgram::soffice());
@@ -102,11 +103,17 @@ Run runOffice(const QString& profile, const QStringList& args, const QString& lo
     p.start();
     if (!p.waitForStarted(10000))
         return run;
-    if (!p.waitForFinished(qMax(1, timeoutMs)) && p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(5000);
-        run.how = Run::TimedOut;
-        return run;
+    QElapsedTimer clock;
+    clock.start();
+    // Looked at every tenth of a second, so that a cancel ends the child at once.
+    while (!p.waitForFinished(qBound(1, int(timeoutMs - clock.elapsed()), 100)) && p.state() != QProcess::NotRunning) {
+        const bool stop = cancelled && cancelled->load();
+        if (stop || clock.elapsed() >= timeoutMs) {
+            p.kill();
+            p.waitForFinished(5000);
+            run.how = stop ? Run::Cancelled : Run::TimedOut;
+            return run;
+        }
     }
     run.how = p.exitStatus() == QProcess::NormalExit ? Run::Finished : Run::Crashed;
     run.exitCode = p.exitCode();
@@ -156,7 +163,7 @@ using Outcome = OfficeConverter::Outcome;
 // Converts paths with one soffice inside dir (inputs, outputs, profile and log), one outcome per path. False, with
 // *failure, when soffice did not end by itself: then no output of the run can be trusted.
 bool runBatch(const QStringList& paths, const QString& format, const QString& dir, int timeoutMs,
-              QList<Outcome>* outcomes, QString* failure)
+              QList<Outcome>* outcomes, QString* failure, const std::atomic_bool* cancelled = nullptr)
 {
     QElapsedTimer clock;
     clock.start();
@@ -191,9 +198,9 @@ bool runBatch(const QStringList& paths, const QString& format, const QString& di
     const QString log = dir + QStringLiteral("/soffice.log");
     const QStringList args =
         QStringList{QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir} + inputs;
-    Run run = runOffice(profile, args, log, timeoutMs);
+    Run run = runOffice(profile, args, log, timeoutMs, cancelled);
     if (run.how == Run::Finished && run.exitCode == kRestartCode)
-        run = runOffice(profile, args, log, int(timeoutMs - clock.elapsed()));
+        run = runOffice(profile, args, log, int(timeoutMs - clock.elapsed()), cancelled);
     switch (run.how) {
     case Run::NotStarted:
         *failure = OfficeProgram::soffice() + QStringLiteral(" did not start");
@@ -203,6 +210,9 @@ bool runBatch(const QStringList& paths, const QString& format, const QString& di
         return false;
     case Run::Crashed:
         *failure = QStringLiteral("LibreOffice stopped while converting");
+        return false;
+    case Run::Cancelled:
+        *failure = QStringLiteral("cancelled");
         return false;
     case Run::Finished:
         break;
@@ -239,9 +249,18 @@ bool OfficeConverter::available()
 }
 
 OfficeConverter::Outcome OfficeConverter::convert(const QString& path, const QString& format, const QTemporaryDir& work,
-                                                  int timeoutMs)
+                                                  int timeoutMs, const std::atomic_bool* cancelled)
 {
-    return convertMany({path}, format, work, timeoutMs).value(0);
+    if (!available())
+        return Outcome{false, QString(),
+                       QStringLiteral("LibreOffice is not installed (no %1)").arg(OfficeProgram::soffice())};
+    if (!work.isValid())
+        return Outcome{false, QString(), QStringLiteral("no work directory: ") + work.errorString()};
+    QList<Outcome> one(1);
+    QString failure;
+    if (!runBatch({path}, format, work.filePath(QStringLiteral("batch")), timeoutMs, &one, &failure, cancelled))
+        one[0] = Outcome{false, QString(), failure};
+    return one[0];
 }
 
 QList<OfficeConverter::Outcome> OfficeConverter::convertMany(const QStringList& paths, const QString& format,

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 class QTemporaryDir;
 
@@ -27,9 +28,10 @@ public:
     static constexpr int kTimeoutSeconds = 120;
 
     static bool available();
-    // Converts `path` into `format` ("docx", "xlsx" or "pptx") inside `work`, which the caller removes afterwards.
+    // Converts `path` into `format` ("docx", "xlsx", "pptx", "pdf") inside `work`, which the caller removes
+    // afterwards. Setting *cancelled ends the child within a tenth of a second (the previews' selection moved on).
     static Outcome convert(const QString& path, const QString& format, const QTemporaryDir& work,
-                           int timeoutMs = kTimeoutSeconds * 1000);
+                           int timeoutMs = kTimeoutSeconds * 1000, const std::atomic_bool* cancelled = nullptr);
     // Converts several files with one soffice: its start (about 0.55 s here) is paid once, then a small file costs
     // about 0.06 s. Outcomes in the order of paths. When that soffice does not end by itself (a file hangs it or
     // stops it), each file is converted again on its own, so that a bad file costs only itself.

@@ -14,6 +14,7 @@
 #include "gui/docstore/frmWddy.h"
 #include "gui/folders/TreeNodeItems.h"
 #include "gui/folders/frmClassSelected.h"
+#include "gui/lists/DocumentPreviewPane.h"
 #include "lists/DocumentDetails.h"
 #include "lists/DocumentProperties.h"
 #include "lists/ListTag.h"
@@ -28,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableWidget>
@@ -135,11 +137,25 @@ DocumentDetailPanel::DocumentDetailPanel(QWidget* parent) : QWidget(parent)
     addCommand(RemindersTab, "sctx", tr("删除提醒"), &DocumentDetailPanel::deleteReminders);
     addCommand(RemindersTab, "sxlb", tr("刷新列表"), &DocumentDetailPanel::refreshCurrentGrid);
 
+    auto* details = new QWidget(this);
+    auto* detailsLayout = new QVBoxLayout(details);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->setSpacing(0);
+    detailsLayout->addWidget(m_tabs);
+    detailsLayout->addWidget(m_stack, 1);
+    m_preview = new DocumentPreviewPane(this);
+    m_preview->setMinimumWidth(twipsToPixels(2400));
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("splitPreview"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(details);
+    split->addWidget(m_preview);
+    // Half and half: a page is read at the pane's width.
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(m_tabs);
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(split);
 
     // A click on another tab changes the current index first; a click on the shown tab only reports the click.
     connect(m_tabs, &QTabBar::currentChanged, this, &DocumentDetailPanel::selectTab);
@@ -339,6 +355,7 @@ void DocumentDetailPanel::showDocument(qint64 id)
     QString error;
     if (!DocumentProperties(session.db(), session.user).load(id, &f, &error)) {
         clearProperties();
+        m_preview->clear();
         Prompt::error(this, error.isEmpty() ? tr("此记录不存在。") : error);
         return;
     }
@@ -355,13 +372,16 @@ void DocumentDetailPanel::showDocument(qint64 id)
     m_fileMemo->setPlainText(f.fileMemo);
     m_tree->hide();
     selectTab(PropertiesTab);
+    m_preview->showDocument(f.id);
 }
 
 void DocumentDetailPanel::listReloaded(qint64 stillShown)
 {
     if (stillShown > 0 && stillShown == m_selected) {
-        // The same document: the grid in front is read again, as the reload may have changed its rows.
+        // The same document: the grid in front is read again, as the reload may have changed its rows; a save
+        // (a new stamp) gets a new preview.
         refreshCurrentGrid();
+        m_preview->showDocument(m_propertiesId);
         return;
     }
     letGo();
@@ -372,6 +392,7 @@ void DocumentDetailPanel::letGo()
     m_selected = 0;
     clearProperties();
     clearGrids();
+    m_preview->clear();
 }
 
 void DocumentDetailPanel::clearProperties()

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class DocumentPreviewPane;
 class QAction;
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,10 +15,11 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 // The lower half of the my-folder window: details of the document selected in the list, on six tabs (tab bar
-// TabStrip1): properties, access log, versions, public folders, shares and reminders. Each pane has its grid
-// (or the form) above its toolbar. A tab's grid is loaded when its tab is clicked; with no document selected a
-// click leaves the pane in front as it is. The form and every grid act only on the document they were loaded for,
-// and only while it is the list's selected document.
+// TabStrip1): properties, access log, versions, public folders, shares and reminders; beside them (splitter
+// splitPreview) the preview of the selected version (DocumentPreviewPane), made whenever a row is clicked. Each pane
+// has its grid (or the form) above its toolbar. A tab's grid is loaded when its tab is clicked; with no document
+// selected a click leaves the pane in front as it is. The form and every grid act only on the document they were loaded
+// for, and only while it is the list's selected document.
 //
 // Controls: panes paneProperties, paneLog, paneVersions, panePublic, paneShares, paneReminders; grids gridLog,
 // gridVersions, gridPublic, gridShares, gridReminders; toolbars tbrProperties, tbrLog, tbrVersions, tbrPublic,
@@ -57,6 +59,7 @@ public:
     void beginRename();
     // Brings the properties to the front.
     void showProperties();
+    DocumentPreviewPane* previewPane() const { return m_preview; }
 
 public Q_SLOTS:
     // The version download: the selected rows of the versions grid go to the open/download window.
@@ -119,6 +122,7 @@ private:
     void deleteReminders();
 
     QTabBar* m_tabs;
+    DocumentPreviewPane* m_preview = nullptr;
     QStackedWidget* m_stack;
     QTableWidget* m_grids[TabCount] = {};
     QToolBar* m_toolbars[TabCount] = {};

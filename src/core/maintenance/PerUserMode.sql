@@ -138,23 +138,43 @@ CREATE FUNCTION pm_listed_files() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE S
 AS $$
 #variable_conflict use_column
 BEGIN
-    RETURN QUERY SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me()
+    RETURN QUERY SELECT s.FileID::bigint FROM T_FileShare s JOIN T_FileInfo f ON f.ID = s.FileID AND f.IsDel = 0
+    WHERE s.UserCode = pm_me()
     UNION
-    SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID
-    WHERE substr(r.rights, 3, 1) = '1';
+    SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN T_FileInfo f ON f.ID = p.FileID AND f.IsDel = 0
+    JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID WHERE substr(r.rights, 3, 1) = '1';
 END
 $$;
 
 -- Documents of others whose content the caller may read: shared with him, or placed where he may read and browse.
+-- A document in its creator's recycle bin is his alone.
 CREATE FUNCTION pm_content_files() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
     SET search_path = %SCHEMA%, pg_temp
 AS $$
 #variable_conflict use_column
 BEGIN
-    RETURN QUERY SELECT FileID::bigint FROM T_FileShare WHERE UserCode = pm_me()
+    RETURN QUERY SELECT s.FileID::bigint FROM T_FileShare s JOIN T_FileInfo f ON f.ID = s.FileID AND f.IsDel = 0
+    WHERE s.UserCode = pm_me()
     UNION
-    SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID
+    SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN T_FileInfo f ON f.ID = p.FileID AND f.IsDel = 0
+    JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID
     WHERE substr(r.rights, 1, 1) = '1' AND substr(r.rights, 3, 1) = '1';
+END
+$$;
+
+-- Documents of others whose content the caller may change: shared writable, or placed in a public folder where he
+-- may read, write and browse others' documents (the editor opens them writable from there).
+CREATE FUNCTION pm_content_writable_files() RETURNS SETOF BIGINT LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+#variable_conflict use_column
+BEGIN
+    RETURN QUERY SELECT s.FileID::bigint FROM T_FileShare s JOIN T_FileInfo f ON f.ID = s.FileID AND f.IsDel = 0
+    WHERE s.UserCode = pm_me() AND s.IsReadOnly = 1
+    UNION
+    SELECT p.FileID::bigint FROM T_Zx_Class_File p JOIN T_FileInfo f ON f.ID = p.FileID AND f.IsDel = 0
+    JOIN pm_folder_rights() r ON r.folder_id = p.Zx_Class_ID
+    WHERE substr(r.rights, 1, 3) = '111';
 END
 $$;
 
@@ -209,6 +229,20 @@ CREATE FUNCTION pm_can_write_file(p_id BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql 
 AS $$
 BEGIN
     RETURN (SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND %WRITE_ROOT%));
+END
+$$;
+
+-- Whether the caller may store new content for a row: a lock decides first (its holder writes, nobody else, and a
+-- public folder's lock leaves the document read-only for all); otherwise one's own documents, writable shares and
+-- documents listed in a folder where one may write.
+CREATE FUNCTION pm_can_write_content(p_id BIGINT) RETURNS BOOLEAN LANGUAGE plpgsql STABLE SECURITY DEFINER
+    SET search_path = %SCHEMA%, pg_temp
+AS $$
+BEGIN
+    RETURN (SELECT EXISTS (SELECT 1 FROM T_FileInfo WHERE ID = pm_document_of(p_id) AND CASE WHEN IsKey <> 0
+        THEN KeyUser = pm_me()
+        ELSE FileHXClass IN (SELECT pm_my_folder_ids()) OR Creator = pm_me()
+             OR ID IN (SELECT pm_content_writable_files()) END));
 END
 $$;
 
@@ -533,7 +567,8 @@ REVOKE ALL ON FUNCTION pm_role_name(TEXT), pm_me(), pm_is_service(), pm_has_func
     pm_number(TEXT), pm_zx_entries(TEXT), pm_folder_rights(), pm_folder_right(BIGINT, INTEGER), pm_my_root_ids(),
     pm_my_folder_ids(), pm_listed_files(), pm_content_files(), pm_writable_files(), pm_document_of(BIGINT),
     pm_file_exists(BIGINT), pm_can_read_file(BIGINT), pm_can_read_content(BIGINT), pm_can_write_file(BIGINT),
-    pm_public_folder_in_use(BIGINT), pm_next_id(), pm_message_sender(), pm_folder_creator(),
+    pm_content_writable_files(), pm_can_write_content(BIGINT), pm_public_folder_in_use(BIGINT), pm_next_id(),
+    pm_message_sender(), pm_folder_creator(),
     pm_zx_folder_text(TEXT, BIGINT, BOOLEAN), pm_zx_malformed(TEXT), pm_user_guard(), pm_may_manage_accounts(),
     pm_require_accounts_right(), pm_check_verifier(TEXT), pm_account_settle(CITEXT), pm_account_role_make(CITEXT),
     pm_account_create(TEXT, TEXT), pm_account_rename(TEXT, TEXT), pm_account_lock(TEXT, BOOLEAN),
@@ -542,10 +577,10 @@ GRANT EXECUTE ON FUNCTION pm_role_name(TEXT), pm_me(), pm_is_service(), pm_has_f
     pm_is_manager(), pm_number(TEXT), pm_zx_entries(TEXT), pm_folder_rights(), pm_folder_right(BIGINT, INTEGER),
     pm_my_root_ids(), pm_my_folder_ids(), pm_listed_files(), pm_content_files(), pm_writable_files(),
     pm_document_of(BIGINT), pm_file_exists(BIGINT), pm_can_read_file(BIGINT), pm_can_read_content(BIGINT),
-    pm_can_write_file(BIGINT), pm_public_folder_in_use(BIGINT), pm_zx_folder_text(TEXT, BIGINT, BOOLEAN),
-    pm_zx_malformed(TEXT), pm_user_guard(), pm_may_manage_accounts(), pm_account_create(TEXT, TEXT),
-    pm_account_rename(TEXT, TEXT), pm_account_lock(TEXT, BOOLEAN), pm_account_drop(TEXT),
-    pm_account_password(TEXT, TEXT, TEXT) TO %GROUP%;
+    pm_can_write_file(BIGINT), pm_content_writable_files(), pm_can_write_content(BIGINT),
+    pm_public_folder_in_use(BIGINT), pm_zx_folder_text(TEXT, BIGINT, BOOLEAN), pm_zx_malformed(TEXT), pm_user_guard(),
+    pm_may_manage_accounts(), pm_account_create(TEXT, TEXT), pm_account_rename(TEXT, TEXT),
+    pm_account_lock(TEXT, BOOLEAN), pm_account_drop(TEXT), pm_account_password(TEXT, TEXT, TEXT) TO %GROUP%;
 
 GRANT USAGE ON SCHEMA %SCHEMA% TO %GROUP%;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA %SCHEMA% TO %GROUP%;
@@ -607,9 +642,9 @@ CREATE POLICY pm_delete ON T_FileInfo FOR DELETE TO %GROUP% USING (
 CREATE POLICY pm_read ON T_FileData FOR SELECT TO %GROUP% USING (
     EXISTS (SELECT 1 FROM T_FileInfo f WHERE f.ID = T_FileData.FileID
             AND CASE WHEN f.UpID = 0 THEN %CONTENT_ROOT_F% ELSE pm_can_read_content(f.UpID) END));
-CREATE POLICY pm_insert ON T_FileData FOR INSERT TO %GROUP% WITH CHECK (pm_can_write_file(FileID));
-CREATE POLICY pm_update ON T_FileData FOR UPDATE TO %GROUP% USING (pm_can_write_file(FileID))
-    WITH CHECK (pm_can_write_file(FileID));
+CREATE POLICY pm_insert ON T_FileData FOR INSERT TO %GROUP% WITH CHECK (pm_can_write_content(FileID));
+CREATE POLICY pm_update ON T_FileData FOR UPDATE TO %GROUP% USING (pm_can_write_content(FileID))
+    WITH CHECK (pm_can_write_content(FileID));
 CREATE POLICY pm_delete ON T_FileData FOR DELETE TO %GROUP% USING (
     pm_can_write_file(FileID) OR NOT pm_file_exists(FileID));
 

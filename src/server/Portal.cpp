@@ -6,6 +6,7 @@
 #include "app/FormFields.h"
 #include "app/PortalAddress.h"
 #include "app/SignIn.h"
+#include "data/ActingAccount.h"
 #include "data/TextRoutines.h"
 
 #include <QDateTime>
@@ -464,8 +465,11 @@ ServerReply Portal::startPage(const HttpRequest& request)
     if (usercode.isEmpty())
         return redirect("/login.asp");
     PortalData::StartPage data;
-    if (!PortalData::startPage(m_db, usercode, &data, &error))
-        return databaseFailure(error);
+    {
+        ActingAccount acting(m_db, usercode);
+        if (!acting.begin(&error) || !PortalData::startPage(m_db, usercode, &data, &error))
+            return databaseFailure(error);
+    }
 
     QString body = QStringLiteral("<header><h1>") % htmlEscaped(kSiteName) % QStringLiteral("</h1><span>") %
                    htmlEscaped(tr("欢迎，") + data.name + QStringLiteral("(") + usercode + QStringLiteral(")")) %
@@ -539,8 +543,11 @@ ServerReply Portal::filePage(const HttpRequest& request)
     if (!openDb(&error))
         return databaseFailure(error);
     QList<PortalData::Document> docs;
-    if (!PortalData::visibleDocuments(m_db, usercode, ids, &docs, &error))
-        return databaseFailure(error);
+    {
+        ActingAccount acting(m_db, usercode);
+        if (!acting.begin(&error) || !PortalData::visibleDocuments(m_db, usercode, ids, &docs, &error))
+            return databaseFailure(error);
+    }
 
     QString body = QStringLiteral("<main><section id=\"files\"><h2>") % htmlEscaped(tr("下载文档")) %
                    QStringLiteral("</h2><p class=\"hint\">") %

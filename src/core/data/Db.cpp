@@ -1,6 +1,7 @@
 #include "data/Db.h"
 
 #include "data/KillPoint.h"
+#include "data/Rights.h"
 #include "data/SqliteFunctions.h"
 
 #include <QAtomicInt>
@@ -139,6 +140,10 @@ void Db::setError(const QSqlError& error, const QString& context)
     if (text.isEmpty())
         text = error.text().trimmed();
     m_lastError = context.isEmpty() ? text : context + QStringLiteral(": ") + text;
+    // A database that enforces each account's rights refuses with insufficient_privilege: the user reads the
+    // client's own refusal first, the database's words below it.
+    if (kind() == DbKind::Postgres && error.nativeErrorCode() == QLatin1String("42501"))
+        m_lastError = Rights::FunctionRightRefusal() + QLatin1Char('\n') + m_lastError;
 }
 
 void* Db::nativeHandle() const

@@ -1835,24 +1835,6 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <translation>note: the email column was not stored (accounts have no e-mail field)</translation>
     </message>
     <message>
-        <source>用法：pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]
-  在空数据库中建立全部表、索引和初始数据
-  （部门 1、Admin 和 system 帐号、功能权限树、空白模板）。
-  URL 为 sqlite:PATH 或 postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...]。
-  命令行上没有给出的密码会询问（终端上不回显，否则读标准输入）；密码为 1 到 25 个字母和数字。
-  --demo 另加演示数据。已有表的数据库会被拒绝，不作改动。
-  退出状态：0 完成，1 建表失败，2 用法错误。
-</source>
-        <translation>usage: pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]
-  creates every table, index and seed row (department 1, the accounts Admin and system, the function-right
-  tree, the blank templates) in an empty database. URL is sqlite:PATH or
-  postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...].
-  Passwords not on the command line are asked for (without echo on a terminal, else read from standard
-  input); they are 1 to 25 letters and digits. --demo adds demo data. A database that already holds the
-  tables is refused and left untouched. Exit status 0 done, 1 the tables could not be made, 2 bad usage.
-</translation>
-    </message>
-    <message>
         <source>用法：pelmoractl server-config --db URL --port N [--out FILE] [--listen ADDR] [--split-time MIN]
                              [--tls-cert FILE --tls-key FILE] [--key K]
   写出 pelmora-server 的配置文件：没有 --out 时写到标准输出，有 --out 时
@@ -2023,8 +2005,34 @@ Note: a locked, original or default version cannot be deleted.</translation>
         <translation>%1 was left by an interrupted backup or restore: the database itself was not changed; the next backup or restore removes it</translation>
     </message>
     <message>
+        <source>用法：pelmoractl per-user on|off|status --db URL
+  on 把 PostgreSQL 数据库转为按用户模式：每个帐号一个数据库角色（首次登录时设置其密码），
+  行级安全与列权限按客户端的权限检查决定每个角色能读写什么。须以表的所有者连接，且该角色可以
+  建立角色（CREATEROLE）；它成为服务帐号，服务器页面不再提供它。整个转换在一个事务中完成：
+  失败时数据库保持原样。已转换的数据库会被拒绝。
+  off 转回共用帐号模式：删除策略、函数和全部帐号角色，文档和帐号保留。
+  status 只显示模式。每个动作最后以制表符分隔的行显示：mode（per-user 或 shared），
+  按用户模式时另有 site、service 和 accounts（已激活/全部）。
+  SQLite 数据库总是共用模式。退出状态：0 完成，1 被拒绝或失败，2 用法错误或无法连接。
+</source>
+        <translation>usage: pelmoractl per-user on|off|status --db URL
+  on converts a PostgreSQL database to per-user mode: a database role for every account (its password is set at its first sign-in),
+  and row-level security and column privileges decide what each role reads and changes, as the client&apos;s rights checks do. Connect as
+  the owner of the tables, a role that may create roles (CREATEROLE); it becomes the service account, which the server page no longer
+  hands out. The whole conversion is one transaction: after a failure the database is as it was. A converted database is refused.
+  off converts back to the shared account: the policies, functions and every account role go; documents and accounts stay.
+  status only shows the mode. Every action ends with tab-separated lines: mode (per-user or shared) and,
+  in per-user mode, site, service and accounts (activated/total).
+  SQLite databases are always shared. Exit status: 0 done, 1 refused or failed, 2 usage error or no connection.
+</translation>
+    </message>
+    <message>
+        <source>必须给出 on、off 或 status</source>
+        <translation>on, off or status must be given</translation>
+    </message>
+    <message>
         <source>用法：pelmoractl 命令 [选项]
-  init-db --db URL [--admin-password P] [--system-password P] [--demo]
+  init-db --db URL [--admin-password P] [--system-password P] [--demo] [--shared-account]
       在空数据库中建表并写入初始数据；密码为 1 到 25 个字母和数字；URL 为 sqlite:PATH 或
       postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...]（libpq 参数）
   encrypt [--key K]    按服务器页面的方式加密标准输入
@@ -2050,7 +2058,7 @@ Note: a locked, original or default version cannot be deleted.</translation>
 每个命令都有 --help。
 </source>
         <translation>usage: pelmoractl COMMAND [options]
-  init-db --db URL [--admin-password P] [--system-password P] [--demo]
+  init-db --db URL [--admin-password P] [--system-password P] [--demo] [--shared-account]
       create the tables and seed rows in an empty database; passwords are 1 to 25 letters and digits;
       URL is sqlite:PATH or postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...] (libpq parameters)
   encrypt [--key K]    encipher standard input as the server page does
@@ -2077,30 +2085,32 @@ Every command has --help.
 </translation>
     </message>
     <message>
-        <source>用法：pelmoractl per-user on|off|status --db URL
-  on 把 PostgreSQL 数据库转为按用户模式：每个帐号一个数据库角色（首次登录时设置其密码），
-  行级安全与列权限按客户端的权限检查决定每个角色能读写什么。须以表的所有者连接，且该角色可以
-  建立角色（CREATEROLE）；它成为服务帐号，服务器页面不再提供它。整个转换在一个事务中完成：
-  失败时数据库保持原样。已转换的数据库会被拒绝。
-  off 转回共用帐号模式：删除策略、函数和全部帐号角色，文档和帐号保留。
-  status 只显示模式。每个动作最后以制表符分隔的行显示：mode（per-user 或 shared），
-  按用户模式时另有 site、service 和 accounts（已激活/全部）。
-  SQLite 数据库总是共用模式。退出状态：0 完成，1 被拒绝或失败，2 用法错误或无法连接。
+        <source>用法：pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]
+                          [--shared-account]
+  在空数据库中建立全部表、索引和初始数据
+  （部门 1、Admin 和 system 帐号、功能权限树、空白模板）。
+  URL 为 sqlite:PATH 或 postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...]。
+  命令行上没有给出的密码会询问（终端上不回显，否则读标准输入）；密码为 1 到 25 个字母和数字。
+  --demo 另加演示数据。已有表的数据库会被拒绝，不作改动。
+  PostgreSQL 数据库建好后即转为按用户模式（同 per-user on），Admin 和 system 可立即登录；
+  --shared-account 保留所有客户端共用一个数据库帐号的方式。
+  退出状态：0 完成，1 建表失败，2 用法错误。
 </source>
-        <translation>usage: pelmoractl per-user on|off|status --db URL
-  on converts a PostgreSQL database to per-user mode: a database role for every account (its password is set at its first sign-in),
-  and row-level security and column privileges decide what each role reads and changes, as the client&apos;s rights checks do. Connect as
-  the owner of the tables, a role that may create roles (CREATEROLE); it becomes the service account, which the server page no longer
-  hands out. The whole conversion is one transaction: after a failure the database is as it was. A converted database is refused.
-  off converts back to the shared account: the policies, functions and every account role go; documents and accounts stay.
-  status only shows the mode. Every action ends with tab-separated lines: mode (per-user or shared) and,
-  in per-user mode, site, service and accounts (activated/total).
-  SQLite databases are always shared. Exit status: 0 done, 1 refused or failed, 2 usage error or no connection.
+        <translation>usage: pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]
+                          [--shared-account]
+  creates every table, index and seed row (department 1, the accounts Admin and system, the function-right
+  tree, the blank templates) in an empty database. URL is sqlite:PATH or
+  postgresql://user[:password]@host[:port]/db[?sslmode=require&amp;...].
+  Passwords not on the command line are asked for (without echo on a terminal, else read from standard
+  input); they are 1 to 25 letters and digits. --demo adds demo data. A database that already holds the tables is refused and left untouched.
+  A PostgreSQL database is then put in per-user mode (as per-user on); Admin and system can sign in at once;
+  --shared-account keeps the way in which every client shares one database account.
+  Exit status 0 done, 1 the tables could not be made, 2 bad usage.
 </translation>
     </message>
     <message>
-        <source>必须给出 on、off 或 status</source>
-        <translation>on, off or status must be given</translation>
+        <source>表已建立，但未能转为每用户模式：%1</source>
+        <translation>The tables were made, but the database could not be put in per-user mode: %1</translation>
     </message>
 </context>
 <context>

@@ -29,7 +29,7 @@ void usage(QTextStream& s)
 {
     s << Pelmoractl::tr(
         "用法：pelmoractl 命令 [选项]\n"
-        "  init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
+        "  init-db --db URL [--admin-password P] [--system-password P] [--demo] [--shared-account]\n"
         "      在空数据库中建表并写入初始数据；密码为 1 到 25 个字母和数字；URL 为 sqlite:PATH 或\n"
         "      postgresql://user[:password]@host[:port]/db[?sslmode=require&...]（libpq 参数）\n"
         "  encrypt [--key K]    按服务器页面的方式加密标准输入\n"
@@ -60,11 +60,14 @@ QString commandHelp(const QString& command)
     if (command == QLatin1String("init-db"))
         return Pelmoractl::tr(
             "用法：pelmoractl init-db --db URL [--admin-password P] [--system-password P] [--demo]\n"
+            "                          [--shared-account]\n"
             "  在空数据库中建立全部表、索引和初始数据\n"
             "  （部门 1、Admin 和 system 帐号、功能权限树、空白模板）。\n"
             "  URL 为 sqlite:PATH 或 postgresql://user[:password]@host[:port]/db[?sslmode=require&...]。\n"
             "  命令行上没有给出的密码会询问（终端上不回显，否则读标准输入）；密码为 1 到 25 个字母和数字。\n"
             "  --demo 另加演示数据。已有表的数据库会被拒绝，不作改动。\n"
+            "  PostgreSQL 数据库建好后即转为按用户模式（同 per-user on），Admin 和 system 可立即登录；\n"
+            "  --shared-account 保留所有客户端共用一个数据库帐号的方式。\n"
             "  退出状态：0 完成，1 建表失败，2 用法错误。\n");
     if (command == QLatin1String("encrypt") || command == QLatin1String("decrypt"))
         return Pelmoractl::tr("用法：pelmoractl encrypt [--key K]\n"

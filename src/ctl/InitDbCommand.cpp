@@ -2,8 +2,12 @@
 #include "CtlOptions.h"
 
 #include "app/PasswordRule.h"
+#include "data/AccountRole.h"
+#include "data/AccountRoles.h"
 #include "data/Db.h"
+#include "data/TextRoutines.h"
 #include "maintenance/DemoData.h"
+#include "maintenance/PerUserMode.h"
 #include "maintenance/Schema.h"
 
 #include <termios.h>
@@ -31,6 +35,28 @@ QString askPassword(const QString& prompt, QTextStream& in, QTextStream& err)
     return line;
 }
 
+// Converts to per-user mode and gives the named accounts' roles their passwords, all or nothing.
+bool enablePerUser(Db& db, const QList<std::pair<QString, QString>>& passwords, QString* error)
+{
+    if (!PerUserMode::enable(db, error))
+        return false;
+    PerUserState state;
+    if (!PerUserMode::read(db, &state, error))
+        return false;
+    for (const auto& [account, password] : passwords) {
+        const QString verifier = AccountRoles::scramVerifier(db, AccountRole::roleName(state.site, account),
+                                                             KeepLettersDigits(password), error);
+        if (verifier.isEmpty() ||
+            !db.run(QStringLiteral("SELECT pm_account_password(?, ?, NULL)"), {account, verifier})) {
+            if (error && !verifier.isEmpty())
+                *error = db.lastError();
+            PerUserMode::disable(db);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 namespace Ctl {
@@ -39,7 +65,7 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
 {
     CtlOptions opts;
     if (!opts.parse(args, {QStringLiteral("db"), QStringLiteral("admin-password"), QStringLiteral("system-password")},
-                    {QStringLiteral("demo")})) {
+                    {QStringLiteral("demo"), QStringLiteral("shared-account")})) {
         err << "pelmoractl init-db: " << opts.error() << "\n";
         return 2;
     }
@@ -85,6 +111,15 @@ int initDb(const QStringList& args, QTextStream& in, QTextStream& out, QTextStre
     }
     if (opts.flag(QStringLiteral("demo")) && !DemoData::insert(db, &error)) {
         err << "pelmoractl init-db: " << Pelmoractl::tr("表已建立，但演示数据写入失败：%1").arg(error) << "\n";
+        return 1;
+    }
+    // A new PostgreSQL database enforces each account's rights itself unless told otherwise; Admin and system can
+    // sign in at once, the other accounts at their first sign-in.
+    if (db.kind() == DbKind::Postgres && !opts.flag(QStringLiteral("shared-account")) &&
+        !enablePerUser(db,
+                       {{QStringLiteral("Admin"), seed.adminPassword}, {QStringLiteral("system"), seed.systemPassword}},
+                       &error)) {
+        err << "pelmoractl init-db: " << Pelmoractl::tr("表已建立，但未能转为每用户模式：%1").arg(error) << "\n";
         return 1;
     }
     out << (opts.flag(QStringLiteral("demo")) ? Pelmoractl::tr("已在 %1 中建立 Pelmora 的表和演示数据")

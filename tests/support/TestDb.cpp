@@ -1,21 +1,42 @@
 #include "TestDb.h"
 
 #include "TestEnv.h"
+#include "data/AccountRole.h"
+#include "maintenance/PerUserMode.h"
 #include "maintenance/Schema.h"
 #include "search/SearchSchema.h"
 
 #include <QDir>
+#include <QSqlQuery>
 #include <QUuid>
 
 TestDb::TestDb() = default;
 
 TestDb::~TestDb()
 {
+    // Roles belong to the cluster, not the database: a database converted to per-user mode leaves its site's
+    // roles behind unless they are dropped with it.
+    PerUserState site;
+    if (!m_pgName.isEmpty() && m_db.isOpen())
+        PerUserMode::read(m_db, &site);
     m_db.close();
     if (!m_pgName.isEmpty()) {
         Db admin;
-        if (admin.open(m_adminUrl))
+        if (admin.open(m_adminUrl)) {
             admin.run(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_pgName));
+            if (site.on && !site.site.isEmpty()) {
+                const QString group = AccountRole::groupName(site.site);
+                QSqlQuery q = admin.exec(
+                    QStringLiteral("SELECT rolname FROM pg_roles WHERE starts_with(rolname, ?) AND rolname <> ?"),
+                    {QStringLiteral("pm_%1_").arg(site.site), group});
+                QStringList roles;
+                while (q.next())
+                    roles << q.value(0).toString();
+                q.finish();
+                for (const QString& role : std::as_const(roles) + QStringList{group})
+                    admin.run(QStringLiteral("DROP ROLE IF EXISTS \"%1\"").arg(role));
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "TestDb.h"
 #include "TestEnv.h"
 #include "app/PasswordHash.h"
+#include "data/AccountRole.h"
+#include "maintenance/PerUserMode.h"
 #include "maintenance/Schema.h"
 
 #include <QApplication>
@@ -100,17 +102,44 @@ class TestSchema : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initDbCreatesTablesAndSeedAndRefusesASecondRun_data()
+    {
+        QTest::addColumn<bool>("sharedAccount");
+        QTest::newRow("default") << false;
+        QTest::newRow("--shared-account") << true;
+    }
+
     void initDbCreatesTablesAndSeedAndRefusesASecondRun()
     {
+        QFETCH(bool, sharedAccount);
         TestDb t;
         if (!TestDb::unavailableReason().isEmpty())
             QSKIP(qPrintable(TestDb::unavailableReason()));
         QString error;
         QVERIFY2(t.create(&error, false), qPrintable(error));
         const QString url = t.url().toString();
-        QCOMPARE(runCtl({"init-db", "--db", url, "--admin-password", "Adm1n", "--system-password", "Sys1"}, &error), 0);
+        QStringList args{"init-db", "--db", url, "--admin-password", "Adm1n", "--system-password", "Sys1"};
+        if (sharedAccount)
+            args << QStringLiteral("--shared-account");
+        QCOMPARE(runCtl(args, &error), 0);
 
-        const auto expected = expectedColumns();
+        // A new PostgreSQL database enforces each account's rights unless told otherwise; Admin signs in at once.
+        const bool perUser = TestDb::isPostgres() && !sharedAccount;
+        PerUserState state;
+        QVERIFY(PerUserMode::read(t.db(), &state, &error));
+        QCOMPARE(state.on, perUser);
+        if (perUser) {
+            DbUrl admin = t.url();
+            admin.user = AccountRole::roleName(state.site, QStringLiteral("Admin"));
+            admin.password = QStringLiteral("Adm1n");
+            Db desk;
+            QVERIFY2(desk.open(admin, &error), qPrintable(error));
+            QCOMPARE(desk.scalar(QStringLiteral("SELECT pm_me()")).toString(), QStringLiteral("Admin"));
+        }
+
+        auto expected = expectedColumns();
+        if (perUser)
+            expected[QStringLiteral("t_messagebox")] << QStringLiteral("sender");
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
             QStringList got = columnsOf(t.db(), it.key());
             QStringList want = it.value();

@@ -546,9 +546,12 @@ private Q_SLOTS:
         QCOMPARE(w->panelText(2), QStringLiteral("状态：只读"));
         for (const char* key : {"bcwd", "lcwxbb", "wdsz", "mrbb", "wdlh"})
             QVERIFY2(!action(w, key)->isEnabled(), key);
-        // The file itself is still editable in LibreOffice.
+        // LibreOffice itself holds it read-only (no typing there); a change made through its interface anyway is
+        // stored by nothing.
+        bool readOnly = false;
+        QVERIFY2(office(w)->officeReadOnly(&readOnly), qPrintable(office(w)->lastError()));
+        QVERIFY(readOnly);
         QVERIFY(office(w)->setDocumentText(QStringLiteral("edited anyway")));
-        QVERIFY(office(w)->isModified());
         action(w, "bcwd")->trigger();
         closeAndWait(w);
         QCOMPARE(prompt().texts(), messages);

@@ -1022,6 +1022,14 @@ private Q_SLOTS:
         QVERIFY2(host.officeReadOnly(&inOffice), qPrintable(host.lastError()));
         QCOMPARE(inOffice, readOnly);
         QCOMPARE(host.saveInPlace(), !readOnly);
+        if (readOnly) {
+            // "Edit Document" would reload it writable, for typing that nothing could store.
+            bool dispatched = true;
+            QVERIFY2(host.dispatchCommand(QStringLiteral(".uno:EditDoc"), &dispatched), qPrintable(host.lastError()));
+            QVERIFY(!dispatched);
+            QVERIFY(host.officeReadOnly(&inOffice));
+            QVERIFY(inOffice);
+        }
     }
 
     void closingInLibreOfficeIsReported()

@@ -198,6 +198,9 @@ class DocListener(unohelper.Base, XCloseListener, XDocumentEventListener):
 # Commands the client takes over from LibreOffice: they reach the client as a "save" event instead of writing the
 # file behind its back. SaveAs and the other file commands stay switched off in the profile.
 INTERCEPTED_COMMANDS = (".uno:Save",)
+# Taken away from a document opened read-only: "Edit Document" would reload it writable, and nothing typed then
+# could be stored.
+READ_ONLY_BLOCKED = (".uno:EditDoc",)
 
 
 class SaveInterceptor(unohelper.Base, XDispatchProviderInterceptor, XInterceptorInfo, XDispatch):
@@ -222,11 +225,13 @@ class SaveInterceptor(unohelper.Base, XDispatchProviderInterceptor, XInterceptor
         self.master = provider
 
     def getInterceptedURLs(self):
-        return INTERCEPTED_COMMANDS
+        return INTERCEPTED_COMMANDS + READ_ONLY_BLOCKED
 
     def queryDispatch(self, url, target, flags):
         if url.Complete in INTERCEPTED_COMMANDS:
             return self
+        if self.doc.read_only and url.Complete in READ_ONLY_BLOCKED:
+            return None
         return self.slave.queryDispatch(url, target, flags) if self.slave is not None else None
 
     def queryDispatches(self, requests):

@@ -364,7 +364,12 @@ private Q_SLOTS:
 
         QVERIFY(locked.setDocumentText(QStringLiteral("edited behind the client's back")));
         bool dispatched = true;
+        // Save stays in LibreOffice's menu and keys, but only asks the client, which decides what is stored.
+        QSignalSpy asked(&locked, &OfficeHost::saveRequested);
         QVERIFY(locked.dispatchCommand(QStringLiteral(".uno:Save"), &dispatched));
+        QVERIFY(dispatched);
+        QVERIFY(asked.count() == 1 || asked.wait(10000));
+        QVERIFY(locked.dispatchCommand(QStringLiteral(".uno:SaveAll"), &dispatched));
         QVERIFY(!dispatched);
         QVERIFY(locked.dispatchCommand(QStringLiteral(".uno:CloseDoc"), &dispatched));
         QVERIFY(!dispatched);
@@ -379,7 +384,7 @@ private Q_SLOTS:
             QVERIFY(second.open(freePath, QStringLiteral("Word.Document")));
             QCOMPARE(LibreOfficeBridge::instance()->officeProcessId(), pid);
             for (const char* command :
-                 {".uno:Save", ".uno:CloseDoc", ".uno:Open", ".uno:SetDocumentProperties", ".uno:SaveAs"}) {
+                 {".uno:SaveAll", ".uno:CloseDoc", ".uno:Open", ".uno:SetDocumentProperties", ".uno:SaveAs"}) {
                 QVERIFY(second.dispatchCommand(QLatin1String(command), &dispatched));
                 QVERIFY2(!dispatched, command);
             }
@@ -973,6 +978,58 @@ private Q_SLOTS:
         QString text;
         QVERIFY(again.documentText(&text));
         QCOMPARE(text, QStringLiteral("kept"));
+    }
+
+    // Save in one document's window reaches that document's host only.
+    void savingInLibreOfficeAsksTheHostOfThatDocument()
+    {
+        REQUIRE_OFFICE();
+        QVERIFY(create(QStringLiteral("mine.docx"), QStringLiteral("mine")));
+        QVERIFY(create(QStringLiteral("other.docx"), QStringLiteral("other")));
+        LibreOfficeHost mine;
+        LibreOfficeHost other;
+        QVERIFY(mine.open(file(QStringLiteral("mine.docx")), QStringLiteral("Word.Document")));
+        QVERIFY(other.open(file(QStringLiteral("other.docx")), QStringLiteral("Word.Document")));
+        QSignalSpy mineAsked(&mine, &OfficeHost::saveRequested);
+        QSignalSpy otherAsked(&other, &OfficeHost::saveRequested);
+        bool dispatched = false;
+        QVERIFY2(mine.dispatchCommand(QStringLiteral(".uno:Save"), &dispatched), qPrintable(mine.lastError()));
+        QVERIFY(dispatched);
+        QVERIFY(mineAsked.count() == 1 || mineAsked.wait(10000));
+        QTest::qWait(200);
+        QCOMPARE(mineAsked.count(), 1);
+        QCOMPARE(otherAsked.count(), 0);
+    }
+
+    // A document asked read-only is read-only in LibreOffice itself, which then refuses typing and says so.
+    void aDocumentAskedReadOnlyIsReadOnlyInLibreOffice_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only") << true;
+        QTest::newRow("for editing") << false;
+    }
+    void aDocumentAskedReadOnlyIsReadOnlyInLibreOffice()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(bool, readOnly);
+        QVERIFY(create(QStringLiteral("asked.docx"), QStringLiteral("asked")));
+        LibreOfficeHost host;
+        QVERIFY2(host.open(file(QStringLiteral("asked.docx")), QStringLiteral("Word.Document"), readOnly),
+                 qPrintable(host.lastError()));
+        QCOMPARE(host.isReadOnly(), readOnly);
+        QVERIFY(host.readOnlyNote().isEmpty());
+        bool inOffice = !readOnly;
+        QVERIFY2(host.officeReadOnly(&inOffice), qPrintable(host.lastError()));
+        QCOMPARE(inOffice, readOnly);
+        QCOMPARE(host.saveInPlace(), !readOnly);
+        if (readOnly) {
+            // "Edit Document" would reload it writable, for typing that nothing could store.
+            bool dispatched = true;
+            QVERIFY2(host.dispatchCommand(QStringLiteral(".uno:EditDoc"), &dispatched), qPrintable(host.lastError()));
+            QVERIFY(!dispatched);
+            QVERIFY(host.officeReadOnly(&inOffice));
+            QVERIFY(inOffice);
+        }
     }
 
     void closingInLibreOfficeIsReported()

@@ -51,6 +51,9 @@ QStringList profileCommands()
     for (int command : {OfficeHost::FileNew, OfficeHost::FileOpen, OfficeHost::FileClose, OfficeHost::FileSave,
                         OfficeHost::FileSaveAs, OfficeHost::FileProperties})
         names << LibreOfficeHost::commandsFor(command);
+    // A switched-off command never reaches a dispatch interceptor: these stay on and the bridge routes them.
+    for (const QString& routed : LibreOfficeHost::interceptedCommands())
+        names.removeAll(routed);
     return names;
 }
 
@@ -658,6 +661,8 @@ void LibreOfficeBridge::deliverEvents()
         if (kind == QLatin1String("closed"))
             Q_EMIT documentClosed(generation, event.value(QStringLiteral("doc")).toInteger(),
                                   event.value(QStringLiteral("reason")).toString());
+        else if (kind == QLatin1String("save"))
+            Q_EMIT saveRequested(generation, event.value(QStringLiteral("doc")).toInteger());
         else if (kind == QLatin1String("bridgeEnded"))
             Q_EMIT bridgeEnded(generation);
     }

@@ -124,6 +124,8 @@ public:
 Q_SIGNALS:
     // A document is no longer open in LibreOffice; reason "user" (closed there) or "ended" (LibreOffice ended).
     void documentClosed(int generation, qint64 document, const QString& reason);
+    // The user asked LibreOffice to save the document (Ctrl+S, File > Save); nothing was written yet.
+    void saveRequested(int generation, qint64 document);
     // The bridge process ended: every document of that generation is gone.
     void bridgeEnded(int generation);
 

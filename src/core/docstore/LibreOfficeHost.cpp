@@ -38,6 +38,7 @@ LibreOfficeHost::LibreOfficeHost(LibreOfficeBridge* bridge, FallbackOfficeHost::
 {
     connect(m_bridge, &LibreOfficeBridge::documentClosed, this, &LibreOfficeHost::onDocumentClosed);
     connect(m_bridge, &LibreOfficeBridge::bridgeEnded, this, &LibreOfficeHost::onBridgeEnded);
+    connect(m_bridge, &LibreOfficeBridge::saveRequested, this, &LibreOfficeHost::onSaveRequested);
 }
 
 LibreOfficeHost::~LibreOfficeHost()
@@ -263,7 +264,9 @@ bool LibreOfficeHost::disableFileCommand(int command)
         return false;
     // The commands are off in LibreOffice's profile from its start; changing them while it runs can deadlock it.
     const QStringList& preset = m_bridge->currentSettings().disabledCommands;
-    if (!std::all_of(names.cbegin(), names.cend(), [&preset](const QString& n) { return preset.contains(n); }))
+    const QStringList routed = interceptedCommands();
+    if (!std::all_of(names.cbegin(), names.cend(),
+                     [&](const QString& n) { return preset.contains(n) || routed.contains(n); }))
         return fail(
             QCoreApplication::translate("LibreOfficeHost", "LibreOffice 启动时没有关闭文件命令 %1。").arg(command));
     clearError();
@@ -381,6 +384,12 @@ void LibreOfficeHost::onDocumentClosed(int generation, qint64 document, const QS
     Q_EMIT documentClosed();
 }
 
+void LibreOfficeHost::onSaveRequested(int generation, qint64 document)
+{
+    if (generation == m_generation && document == m_document && m_open)
+        Q_EMIT saveRequested();
+}
+
 void LibreOfficeHost::onBridgeEnded(int generation)
 {
     if (generation != m_generation || m_document == 0 || !m_open)
@@ -442,6 +451,15 @@ bool LibreOfficeHost::windowTitle(QString* title)
     if (!requireDocument() || !request(QStringLiteral("title"), {{QStringLiteral("doc"), m_document}}, &reply))
         return false;
     *title = reply.value(QStringLiteral("title")).toString();
+    return true;
+}
+
+bool LibreOfficeHost::officeReadOnly(bool* readOnly)
+{
+    QJsonObject reply;
+    if (!requireDocument() || !request(QStringLiteral("readOnly"), {{QStringLiteral("doc"), m_document}}, &reply))
+        return false;
+    *readOnly = reply.value(QStringLiteral("readOnly")).toBool();
     return true;
 }
 

@@ -33,6 +33,9 @@ public:
 
     // The LibreOffice command names (without ".uno:") that stand for one FileCommand; empty for an unknown one.
     static QStringList commandsFor(int fileCommand);
+    // The commands among those that LibreOffice keeps but hands to the client (saveRequested) instead of running
+    // them: a command switched off in the profile would never reach the bridge.
+    static QStringList interceptedCommands() { return {QStringLiteral("Save")}; }
 
     OfficeCapabilities capabilities(const QString& progId) const override;
     void setPassword(const QString& password) override { m_password = password; }
@@ -63,6 +66,8 @@ public:
     bool changeAuthors(QStringList* authors);
     bool trackedChangesShown(bool* shown);
     bool windowTitle(QString* title);
+    // Whether LibreOffice itself holds the document read-only now (its window says so and refuses typing).
+    bool officeReadOnly(bool* readOnly);
     // Runs a LibreOffice command (".uno:Save") as its menu would; *dispatched is false when it is switched off.
     bool dispatchCommand(const QString& command, bool* dispatched);
     // Closes the document's window in LibreOffice, as the user would there.
@@ -82,6 +87,7 @@ private:
     LibreOfficeBridge* bridge() const;
     void onDocumentClosed(int generation, qint64 document, const QString& reason);
     void onBridgeEnded(int generation);
+    void onSaveRequested(int generation, qint64 document);
 
     QPointer<LibreOfficeBridge> m_bridge;
     bool m_sharedBridge = false;

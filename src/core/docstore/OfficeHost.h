@@ -77,6 +77,9 @@ Q_SIGNALS:
     // The document is no longer open in the application: the user closed it there, or the application ended.
     // Edits it wrote into the file before are still reported by isModified().
     void documentClosed();
+    // The user asked the application itself to save (its Save command or shortcut). The host has written nothing:
+    // the window stores the document as its own save command does.
+    void saveRequested();
 
 protected:
     bool fail(const QString& error)

@@ -6,6 +6,8 @@
 #                                                 "encryption": protected in a way LibreOffice cannot open)
 #   event    {"event": "closed", "doc": 3, "reason": "user" | "ended"}
 #   event    {"event": "office", "pid": 1234}    soffice.bin started (0: it ended), so that the client can end it
+#   event    {"event": "save", "doc": 3}         the user asked LibreOffice to save (Ctrl+S, File > Save): the client
+#                                                 stores the document as its own save button does
 #   cancel   {"cancel": 7}                       the client gave up on request 7: a document it opened is closed
 #   preview  {"id": 8, "cmd": "preview", "path": "...", "target": "....pdf", "pages": 2}
 #                                                 loads the file hidden and read-only, stores its first pages as PDF
@@ -34,7 +36,7 @@ import unohelper
 from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
 from com.sun.star.document import XDocumentEventListener
-from com.sun.star.frame import XStatusListener
+from com.sun.star.frame import XDispatch, XDispatchProviderInterceptor, XInterceptorInfo, XStatusListener
 from com.sun.star.task import XInteractionHandler
 from com.sun.star.util import XCloseListener
 
@@ -165,6 +167,7 @@ class Doc:
         self.tracked = None  # StatusListener of .uno:ShowTrackedChanges (Writer)
         self.edited = False  # an undo step was seen, or the client changed the document itself
         self.handler = None  # the LoadHandler of the last load
+        self.interceptor = None  # SaveInterceptor on the document's frame
 
 
 class DocListener(unohelper.Base, XCloseListener, XDocumentEventListener):
@@ -190,6 +193,68 @@ class DocListener(unohelper.Base, XCloseListener, XDocumentEventListener):
 
     def disposing(self, event):
         self.bridge.on_doc_closed(self.doc)
+
+
+# Commands the client takes over from LibreOffice: they reach the client as a "save" event instead of writing the
+# file behind its back. SaveAs and the other file commands stay switched off in the profile.
+INTERCEPTED_COMMANDS = (".uno:Save",)
+# Taken away from a document opened read-only: "Edit Document" would reload it writable, and nothing typed then
+# could be stored.
+READ_ONLY_BLOCKED = (".uno:EditDoc",)
+
+
+class SaveInterceptor(unohelper.Base, XDispatchProviderInterceptor, XInterceptorInfo, XDispatch):
+    """Sits on the document's frame, so that the menu, the toolbar and Ctrl+S all come here for .uno:Save."""
+
+    def __init__(self, doc):
+        self.doc = doc
+        self.slave = None
+        self.master = None
+
+    # XDispatchProviderInterceptor
+    def getSlaveDispatchProvider(self):
+        return self.slave
+
+    def setSlaveDispatchProvider(self, provider):
+        self.slave = provider
+
+    def getMasterDispatchProvider(self):
+        return self.master
+
+    def setMasterDispatchProvider(self, provider):
+        self.master = provider
+
+    def getInterceptedURLs(self):
+        return INTERCEPTED_COMMANDS + READ_ONLY_BLOCKED
+
+    def queryDispatch(self, url, target, flags):
+        if url.Complete in INTERCEPTED_COMMANDS:
+            return self
+        if self.doc.read_only and url.Complete in READ_ONLY_BLOCKED:
+            return None
+        return self.slave.queryDispatch(url, target, flags) if self.slave is not None else None
+
+    def queryDispatches(self, requests):
+        return tuple(self.queryDispatch(r.FeatureURL, r.FrameName, r.SearchFlags) for r in requests)
+
+    # XDispatch. Called on LibreOffice's thread: only tell the client, which then asks for the store itself.
+    def dispatch(self, url, args):
+        if not self.doc.closed:
+            emit({"event": "save", "doc": self.doc.id})
+
+    def addStatusListener(self, listener, url):
+        event = uno.createUnoStruct("com.sun.star.frame.FeatureStateEvent")
+        event.Source = self
+        event.FeatureURL = url
+        event.IsEnabled = not self.doc.read_only
+        event.Requery = False
+        try:
+            listener.statusChanged(event)
+        except Exception:
+            pass
+
+    def removeStatusListener(self, listener, url):
+        pass
 
 
 class StatusListener(unohelper.Base, XStatusListener):
@@ -726,6 +791,8 @@ class Bridge:
         doc.listener = DocListener(self, doc)
         model.addCloseListener(doc.listener)
         model.addDocumentEventListener(doc.listener)
+        doc.interceptor = SaveInterceptor(doc)
+        model.getCurrentController().getFrame().registerDispatchProviderInterceptor(doc.interceptor)
         if doc.module == "writer":
             doc.tracked = StatusListener()
             dispatch, url = self.query_dispatch(model, ".uno:ShowTrackedChanges")
@@ -831,6 +898,10 @@ class Bridge:
         model.getCurrentController().getFrame().setTitle(req["title"])
         return {}
 
+    def cmd_read_only(self, req):
+        # Checks and tests: what LibreOffice itself says of the document now.
+        return {"readOnly": bool(self.live(self.doc(req)).isReadonly())}
+
     def cmd_title(self, req):
         model = self.live(self.doc(req))
         return {"title": model.getCurrentController().getFrame().getTitle()}
@@ -884,6 +955,7 @@ class Bridge:
             was_open = not doc.closed
             doc.closed = True
         if was_open and doc.model is not None and self.office_running():
+            release_interceptor(doc)
             close_model(doc.model, doc.listener)
         with self.state_lock:
             del self.docs[doc.id]
@@ -1102,6 +1174,16 @@ def set_text(model, text, append):
         raise BridgeError("只能在文字文档、电子表格和演示文稿中写入文字。")
 
 
+def release_interceptor(doc):
+    if doc.interceptor is None:
+        return
+    try:
+        doc.model.getCurrentController().getFrame().releaseDispatchProviderInterceptor(doc.interceptor)
+    except Exception:
+        pass
+    doc.interceptor = None
+
+
 def close_model(model, listener):
     if listener is not None:
         try:
@@ -1144,6 +1226,7 @@ COMMANDS = {
     "save": Bridge.cmd_save,
     "setTitle": Bridge.cmd_set_title,
     "title": Bridge.cmd_title,
+    "readOnly": Bridge.cmd_read_only,
     "setUserLabel": Bridge.cmd_user_label,
     "showTrackedChanges": Bridge.cmd_show_tracked,
     "trackedChangesShown": Bridge.cmd_tracked_shown,

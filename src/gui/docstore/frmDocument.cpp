@@ -259,6 +259,10 @@ frmDocument* frmDocument::showDocument(const OpenedDocument& document, bool from
         return nullptr;
     }
     window->widenForStatusBar();
+    // The document shows in LibreOffice's own window, which takes the focus: this panel (and its questions, which
+    // stay with it) would otherwise disappear behind it.
+    if (!window->m_capabilities.externalApplication)
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->placeBesideOffice();
     window->show();
     window->raise();
@@ -339,6 +343,8 @@ bool frmDocument::prepare(const OpenedDocument& document, bool fromTemplate)
 
     // The user closed the document in its application, or the application ended.
     connect(m_host, &OfficeHost::documentClosed, this, &QWidget::close, Qt::QueuedConnection);
+    // Ctrl+S or File > Save in LibreOffice's window: the same save as this window's button.
+    connect(m_host, &OfficeHost::saveRequested, this, &frmDocument::saveFromOffice, Qt::QueuedConnection);
     return true;
 }
 
@@ -348,7 +354,8 @@ bool frmDocument::openInHost(const OpenedDocument& document)
     QString password;
     for (;;) {
         m_host->setPassword(password);
-        const bool opened = m_host->open(document.path, m_progId, false);
+        // A read-only decision opens read-only in the application too, so that it refuses typing and says so.
+        const bool opened = m_host->open(document.path, m_progId, document.decision.readOnly);
         password.fill(QLatin1Char(' '));
         password.clear();
         if (opened)
@@ -582,6 +589,22 @@ bool frmDocument::saveDocument()
         return false;
     const Busy busy(this);
     return storeEdits();
+}
+
+void frmDocument::saveFromOffice()
+{
+    if (m_closed)
+        return;
+    // The questions of the save belong above the application's window, where the user pressed the key.
+    raise();
+    activateWindow();
+    if (m_busy > 0)
+        return;
+    if (!canStore()) {
+        Prompt::information(this, tr("文档以只读方式打开，所做的修改不能保存。"));
+        return;
+    }
+    saveDocument();
 }
 
 bool frmDocument::storeEdits()

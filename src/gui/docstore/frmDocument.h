@@ -143,6 +143,8 @@ private:
     void tellEditsLost();
     // "保存文档" itself: store, then show the outcome; true when something was stored.
     bool storeEdits();
+    // The user saved in the application's own window (Ctrl+S, File > Save): run "保存文档".
+    void saveFromOffice();
     SaveResult saveDoc(const QString& copy, const QString& name, const QString& ext, int isVer);
     void showSaved(SaveResult result);
     void adoptRow(const DocumentRow& row);

@@ -546,9 +546,12 @@ private Q_SLOTS:
         QCOMPARE(w->panelText(2), QStringLiteral("状态：只读"));
         for (const char* key : {"bcwd", "lcwxbb", "wdsz", "mrbb", "wdlh"})
             QVERIFY2(!action(w, key)->isEnabled(), key);
-        // The file itself is still editable in LibreOffice.
+        // LibreOffice itself holds it read-only (no typing there); a change made through its interface anyway is
+        // stored by nothing.
+        bool readOnly = false;
+        QVERIFY2(office(w)->officeReadOnly(&readOnly), qPrintable(office(w)->lastError()));
+        QVERIFY(readOnly);
         QVERIFY(office(w)->setDocumentText(QStringLiteral("edited anyway")));
-        QVERIFY(office(w)->isModified());
         action(w, "bcwd")->trigger();
         closeAndWait(w);
         QCOMPARE(prompt().texts(), messages);
@@ -764,6 +767,96 @@ private Q_SLOTS:
         QCOMPARE(storedText(created), QStringLiteral("mine"));
         QCOMPARE(w->panelText(3), QStringLiteral("当前版本：2"));
         closeAndWait(w);
+    }
+
+    // Ctrl+S or File > Save in LibreOffice's window (dispatched as the key would) saves as the window's button does,
+    // questions included: after another client's save the edits become a new version only when the user agrees.
+    void savingInLibreOfficeSavesLikeTheSaveButton_data()
+    {
+        QTest::addColumn<bool>("savedMeanwhile");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("over the row") << false << int(Prompt::Answer::Yes) << QStringList{QStringLiteral("保存成功!")}
+                                      << 1;
+        QTest::newRow("changed meanwhile, new version")
+            << true << int(Prompt::Answer::Yes)
+            << QStringList{DocumentSave::changedMessage(), QStringLiteral("保存成功!")} << 2;
+        QTest::newRow("changed meanwhile, declined")
+            << true << int(Prompt::Answer::No) << QStringList{DocumentSave::changedMessage()} << 1;
+    }
+    void savingInLibreOfficeSavesLikeTheSaveButton()
+    {
+        REQUIRE_OFFICE();
+        QFETCH(bool, savedMeanwhile);
+        QFETCH(int, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(int, rows);
+        const qint64 d = addDocument(QStringLiteral("快捷键"), QStringLiteral("docx"), QStringLiteral("original"));
+        QPointer<frmDocument> w = open(d);
+        QVERIFY(w);
+        QVERIFY(office(w)->setDocumentText(QStringLiteral("typed in LibreOffice")));
+        if (savedMeanwhile) {
+            const QString theirs = m_dir.filePath(QStringLiteral("theirs-%1.docx").arg(++m_checks));
+            QString error;
+            QVERIFY2(LibreOfficeHost::createFile(theirs, QStringLiteral("theirs"), &error), qPrintable(error));
+            std::unique_ptr<Db> other = m_t.connect(&error);
+            QVERIFY2(other, qPrintable(error));
+            CurrentUser u2;
+            u2.usercode = QStringLiteral("u2");
+            QVERIFY(DocumentSave(*other, u2).saveOver(d, theirs, DocumentSave::Stamp::of(row(d)), {}, nullptr).ok());
+        }
+
+        prompt().answers.enqueue(Prompt::Answer(answer));
+        bool dispatched = false;
+        QVERIFY2(office(w)->dispatchCommand(QStringLiteral(".uno:Save"), &dispatched),
+                 qPrintable(office(w)->lastError()));
+        QVERIFY(dispatched);
+        QTRY_COMPARE_WITH_TIMEOUT(prompt().texts(), messages, 20000);
+        QTest::qWait(100);
+        QCOMPARE(prompt().texts(), messages);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM T_FileInfo")), rows);
+        if (!savedMeanwhile) {
+            QCOMPARE(storedText(d), QStringLiteral("typed in LibreOffice"));
+            QCOMPARE(w->fileId(), d);
+        } else if (rows == 2) {
+            QCOMPARE(storedText(d), QStringLiteral("theirs"));
+            QVERIFY(w->fileId() != d);
+            QCOMPARE(row(w->fileId()).upId, d);
+            QCOMPARE(storedText(w->fileId()), QStringLiteral("typed in LibreOffice"));
+        } else {
+            QCOMPARE(storedText(d), QStringLiteral("theirs"));
+            QCOMPARE(w->fileId(), d);
+        }
+        for (int i = 0; i < 3; ++i)
+            prompt().answers.enqueue(Prompt::Answer::No);
+        closeAndWait(w);
+    }
+
+    // A read-only document is read-only in LibreOffice too; saving there says that nothing can be stored.
+    void aReadOnlyDocumentIsReadOnlyInLibreOffice()
+    {
+        REQUIRE_OFFICE();
+        const qint64 id = addDocument(QStringLiteral("只读"), QStringLiteral("docx"), QStringLiteral("theirs"), 0, 1,
+                                      QStringLiteral("u2"));
+        QVERIFY(db().run(QStringLiteral("INSERT INTO T_FileShare(FileID,UserCode,IsReadOnly) VALUES(?,'u1',0)"), {id}));
+        const DocumentRow before = row(id);
+        QPointer<frmDocument> w = open(id);
+        QVERIFY(w);
+        QVERIFY(office(w)->isReadOnly());
+        bool readOnly = false;
+        QVERIFY2(office(w)->officeReadOnly(&readOnly), qPrintable(office(w)->lastError()));
+        QVERIFY(readOnly);
+        QVERIFY(office(w)->readOnlyNote().isEmpty());
+
+        bool dispatched = false;
+        QVERIFY(office(w)->dispatchCommand(QStringLiteral(".uno:Save"), &dispatched));
+        const QStringList told{QStringLiteral("文档以只读方式打开，所做的修改不能保存。")};
+        QTRY_COMPARE_WITH_TIMEOUT(prompt().texts(), told, 20000);
+        closeAndWait(w);
+        QCOMPARE(prompt().texts(), told);
+        QCOMPARE(storedText(id), QStringLiteral("theirs"));
+        QCOMPARE(row(id).updateTime, before.updateTime);
     }
 
     void theDefaultVersionRuleFromTheWindow_data()

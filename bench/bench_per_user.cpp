@@ -85,10 +85,12 @@ qint64 storeBigDocument(Db& db, qint64 folder, int mib, const QTemporaryDir& dir
     f.close();
     if (!db.transaction())
         die(db.lastError());
-    const qint64 id = db.insertReturningId(
-        QStringLiteral("INSERT INTO T_FileInfo(FileName,FileExtName,FileSize,FileHXClass,Creator,UpID) "
-                       "VALUES('大文档','bin',?,?,?,0)"),
-        {qint64(mib) << 20, folder, kMe});
+    // The office's rows carry their ids, which the identity column has not counted.
+    const qint64 id = db.scalar(QStringLiteral("SELECT MAX(ID) + 1 FROM T_FileInfo")).toLongLong();
+    if (!db.run(QStringLiteral("INSERT INTO T_FileInfo(ID,FileName,FileExtName,FileSize,FileHXClass,Creator,UpID) "
+                               "VALUES(?,'大文档','bin',?,?,?,0)"),
+                {id, qint64(mib) << 20, folder, kMe}))
+        die(db.lastError());
     QString error;
     if (id <= 0 || !ContentStore(db).storeFile(id, QStringLiteral("大文档"), QStringLiteral("bin"), path, {}, &error) ||
         !db.commit())

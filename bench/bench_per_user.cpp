@@ -5,6 +5,7 @@
 // Usage: bench_per_user [--pg postgresql://user@host/db] [--runs N] [--docs N] [--big-mib N]; PELMORA_TEST_PG_URL
 // also names the server. PostgreSQL only: a scratch database is made next to the named one and dropped at the end,
 // with the roles of its accounts.
+#include "BenchArguments.h"
 #include "ListFixture.h"
 #include "app/PasswordHash.h"
 #include "data/AccountRole.h"
@@ -148,21 +149,14 @@ QList<Work> desksWork(const Fixture& f, qint64 bigId, const QTemporaryDir& dir)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    QString pgUrl = qEnvironmentVariable("PELMORA_TEST_PG_URL");
-    int runs = 11;
-    int documents = 100000;
-    int bigMib = 256;
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--pg") && i + 1 < args.size())
-            pgUrl = args.at(++i);
-        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
-            runs = std::max(1, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--docs") && i + 1 < args.size())
-            documents = std::max(100, args.at(++i).toInt());
-        else if (args.at(i) == QLatin1String("--big-mib") && i + 1 < args.size())
-            bigMib = std::max(1, args.at(++i).toInt());
-    }
+    QString pgUrl = qEnvironmentVariable("PELMORA_TEST_PG_URL");
+    const int pgAt = args.indexOf(QStringLiteral("--pg"));
+    if (pgAt > 0 && pgAt + 1 < args.size())
+        pgUrl = args.at(pgAt + 1);
+    const int runs = std::max(1, BenchArguments::number(args, QStringLiteral("--runs"), 11));
+    const int documents = std::max(100, BenchArguments::number(args, QStringLiteral("--docs"), 100000));
+    const int bigMib = std::max(1, BenchArguments::number(args, QStringLiteral("--big-mib"), 256));
     if (pgUrl.isEmpty()) {
         std::printf("per-user mode is PostgreSQL's: give --pg or PELMORA_TEST_PG_URL\n");
         return 0;

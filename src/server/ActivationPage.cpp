@@ -6,20 +6,10 @@
 #include "data/TextRoutines.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
-
-constexpr int ChecksQueuedPerThread = 8;
-// What a waiting attempt leaves of the request deadline for its check and answer.
-constexpr qint64 CheckRoomMs = 2000;
-
-int refusalHoldMs()
-{
-    return 500 + static_cast<int>(QRandomGenerator::global()->bounded(1000));
-}
 
 QByteArray logText(const QString& text)
 {
@@ -37,13 +27,9 @@ QByteArray logText(const QString& text)
 } // namespace
 
 ActivationPage::ActivationPage(const ServerSettings& settings)
-    : m_settings(settings),
-      m_checks(std::make_unique<PasswordChecks>(PasswordChecks::defaultThreads(),
-                                                PasswordChecks::defaultThreads() * ChecksQueuedPerThread))
+    : m_settings(settings), m_throttle(SignInThrottle::forRequestTimeout(settings.requestTimeout)),
+      m_checks(PasswordChecks::forSignIns())
 {
-    SignInThrottle::Limits limits;
-    limits.maxWaitMs = qBound(qint64(0), qint64(settings.requestTimeout) * 1000 - CheckRoomMs, limits.maxWaitMs);
-    m_throttle = SignInThrottle(limits);
     m_clock.start();
 }
 
@@ -90,7 +76,7 @@ ServerReply ActivationPage::activate(const HttpRequest& request)
     attempt.ticket = m_throttle.admit(attempt.account, SignInThrottle::peerKey(request.peer), m_clock.elapsed());
     const ServerReply later = PendingReply::later(&attempt.reply);
     if (attempt.ticket.refused) {
-        QTimer::singleShot(refusalHoldMs(), m_checks.get(), [attempt] {
+        QTimer::singleShot(SignInThrottle::refusalHoldMs(), m_checks.get(), [attempt] {
             log(attempt.peer, "activation refused (too many attempts) for account " + logText(attempt.account));
             attempt.reply->send(no());
         });
@@ -135,7 +121,7 @@ void ActivationPage::check(const Attempt& attempt)
     if (queued)
         return;
     m_throttle.cancel(attempt.ticket);
-    QTimer::singleShot(refusalHoldMs(), m_checks.get(), [attempt] {
+    QTimer::singleShot(SignInThrottle::refusalHoldMs(), m_checks.get(), [attempt] {
         ServerReply busy = ServerReply::text("busy\n", 503);
         busy.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});
         attempt.reply->send(busy);

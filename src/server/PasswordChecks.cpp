@@ -67,3 +67,9 @@ bool PasswordChecks::submit(const SignIn::AccountRow& row, const QString& passwo
     });
     return true;
 }
+
+std::unique_ptr<PasswordChecks> PasswordChecks::forSignIns()
+{
+    constexpr int queuedPerThread = 8;
+    return std::make_unique<PasswordChecks>(defaultThreads(), defaultThreads() * queuedPerThread);
+}

@@ -35,6 +35,9 @@ public:
     int waiting() const { return m_waiting; }
     // The worker threads a default server uses: one core is left to the event loop.
     static int defaultThreads();
+    // Checks for sign-ins: a thread per core, each with room for 8 waiting sign-ins; beyond that one is answered
+    // "busy" at once rather than after a wait longer than the request deadline.
+    static std::unique_ptr<PasswordChecks> forSignIns();
 
 private:
     QThreadPool m_pool;

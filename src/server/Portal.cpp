@@ -10,7 +10,6 @@
 #include "data/TextRoutines.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringBuilder>
 #include <QTimer>
@@ -21,37 +20,9 @@ namespace {
 
 const QString kSiteName = QStringLiteral("Pelmora智能办公门户");
 
-// Sign-ins waiting for each worker thread; beyond this one is answered "busy" at once rather than after a wait
-// longer than the request deadline.
-constexpr int ChecksQueuedPerThread = 8;
 // The operation-log line of a locked account's sign-in is written this long after the answer has gone, so that
 // the answer's time does not tell a locked account's right password from a wrong one.
 constexpr int LockedLogDelayMs = 200;
-// How long a sign-in refused as one too many, or as one the checks have no room for, waits for its answer: about
-// a second, spread so that a crowd of guessers refused together does not come back together.
-int refusalHoldMs()
-{
-    return 500 + static_cast<int>(QRandomGenerator::global()->bounded(1000));
-}
-// What a waiting sign-in leaves of the request deadline for its check and answer.
-constexpr qint64 CheckRoomMs = 2000;
-
-// The address a sign-in is paced by: IPv4 as it is, IPv6 by its /64 network, which one host can fill with
-// addresses of its own.
-QString peerKey(const QHostAddress& peer)
-{
-    bool v4 = false;
-    const quint32 ipv4 = peer.toIPv4Address(&v4);
-    if (v4)
-        return QHostAddress(ipv4).toString();
-    if (peer.protocol() != QAbstractSocket::IPv6Protocol)
-        return peer.toString();
-    Q_IPV6ADDR bytes = peer.toIPv6Address();
-    for (int i = 8; i < 16; ++i)
-        bytes[i] = 0;
-    return QHostAddress(bytes).toString() + QStringLiteral("/64");
-}
-
 // "127.0.0.1:8080" or "[::1]:80": host in lower case and port, the default port of the scheme filled in.
 QString authority(const QUrl& url, int defaultPort)
 {
@@ -116,12 +87,8 @@ ServerReply redirect(const QByteArray& location)
 
 Portal::Portal(const ServerSettings& settings)
     : m_settings(settings), m_sessions(settings.sessionTimeout, settings.sessionLifetime),
-      m_checks(std::make_unique<PasswordChecks>(PasswordChecks::defaultThreads(),
-                                                PasswordChecks::defaultThreads() * ChecksQueuedPerThread))
+      m_throttle(SignInThrottle::forRequestTimeout(settings.requestTimeout)), m_checks(PasswordChecks::forSignIns())
 {
-    SignInThrottle::Limits limits;
-    limits.maxWaitMs = qBound(qint64(0), qint64(settings.requestTimeout) * 1000 - CheckRoomMs, limits.maxWaitMs);
-    m_throttle = SignInThrottle(limits);
     m_clock.start();
 }
 
@@ -350,12 +317,12 @@ ServerReply Portal::loginProcess(const HttpRequest& request)
         return signInForm(QCoreApplication::translate("SignIn", "帐号与密码不能为空！"), attempt.usercode,
                           attempt.weburl, 401);
 
-    attempt.ticket = m_throttle.admit(attempt.usercode, peerKey(request.peer), m_clock.elapsed());
+    attempt.ticket = m_throttle.admit(attempt.usercode, SignInThrottle::peerKey(request.peer), m_clock.elapsed());
     const ServerReply later = PendingReply::later(&attempt.reply);
     if (attempt.ticket.refused) {
         // Held a while before it is answered: a guesser that is refused at once would just ask again at once,
         // thousands of times a second, and crowd out every other page.
-        QTimer::singleShot(refusalHoldMs(), m_checks.get(),
+        QTimer::singleShot(SignInThrottle::refusalHoldMs(), m_checks.get(),
                            [this, attempt] { attempt.reply->send(tooManyAttempts(attempt)); });
         return later;
     }
@@ -411,7 +378,7 @@ std::optional<ServerReply> Portal::startCheck(const Attempt& attempt)
         return std::nullopt;
     m_throttle.cancel(attempt.ticket);
     // Held like a refusal as one too many, for the same reason.
-    QTimer::singleShot(refusalHoldMs(), m_checks.get(), [this, attempt] {
+    QTimer::singleShot(SignInThrottle::refusalHoldMs(), m_checks.get(), [this, attempt] {
         log(attempt.request, "portal sign-in refused (server busy) for account " + logText(attempt.usercode));
         ServerReply busy = signInForm(tr("服务器繁忙，请稍后再试。"), attempt.usercode, attempt.weburl, 503);
         busy.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});

@@ -1,5 +1,7 @@
 #include "SignInThrottle.h"
 
+#include <QRandomGenerator>
+
 #include <algorithm>
 #include <vector>
 
@@ -132,4 +134,17 @@ QString SignInThrottle::peerKey(const QHostAddress& peer)
     for (int i = 8; i < 16; ++i)
         bytes[i] = 0;
     return QHostAddress(bytes).toString() + QStringLiteral("/64");
+}
+
+SignInThrottle SignInThrottle::forRequestTimeout(int requestTimeoutSeconds)
+{
+    constexpr qint64 checkRoomMs = 2000;
+    Limits limits;
+    limits.maxWaitMs = qBound(qint64(0), qint64(requestTimeoutSeconds) * 1000 - checkRoomMs, limits.maxWaitMs);
+    return SignInThrottle(limits);
+}
+
+int SignInThrottle::refusalHoldMs()
+{
+    return 500 + static_cast<int>(QRandomGenerator::global()->bounded(1000));
 }

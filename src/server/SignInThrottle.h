@@ -39,6 +39,12 @@ public:
 
     SignInThrottle() = default;
     explicit SignInThrottle(const Limits& limits) : m_limits(limits) {}
+    // The default limits, with waits cut so that a waiting attempt leaves 2 s of a request deadline of
+    // requestTimeoutSeconds for its check and answer.
+    static SignInThrottle forRequestTimeout(int requestTimeoutSeconds);
+    // How long an attempt refused as one too many, or as one the checks have no room for, waits for its answer:
+    // about a second, spread so that a crowd of guessers refused together does not come back together.
+    static int refusalHoldMs();
 
     // Where an attempt on the account (as typed) from the peer stands now. A ticket not refused must be finished.
     Ticket admit(const QString& account, const QString& peer, qint64 now);

@@ -1,7 +1,6 @@
 #include "PelmoraServer.h"
 
 #include "HttpListener.h"
-#include "SiteModeCache.h"
 #include "app/Cipher.h"
 #include "app/ServerConfig.h"
 
@@ -89,11 +88,7 @@ int descriptorRoom()
 
 } // namespace
 
-PelmoraServer::PelmoraServer(const ServerSettings& settings, QObject* parent)
-    : QObject(parent), m_settings(settings), m_mode(std::make_unique<SiteModeCache>(settings.database))
-{
-    addPage(QStringLiteral("/setup/server.asp"), [this](const HttpRequest&) { return configPage(); });
-}
+PelmoraServer::PelmoraServer(const ServerSettings& settings, QObject* parent) : QObject(parent), m_settings(settings) {}
 
 PelmoraServer::~PelmoraServer() = default;
 
@@ -108,21 +103,6 @@ QByteArray PelmoraServer::configPageText(const ServerSettings& settings, const Q
     if (!perUserSite.isEmpty())
         config = config.perUserPage(perUserSite);
     return EncryptText(settings.cipherKey, config.fields().join(QStringLiteral("$$$"))).toLatin1();
-}
-
-ServerReply PelmoraServer::configPage()
-{
-    QString site;
-    switch (m_mode->current(&site)) {
-    case SiteModeCache::Mode::Shared:
-        return ServerReply::html(configPageText(m_settings));
-    case SiteModeCache::Mode::PerUser:
-        return ServerReply::html(configPageText(m_settings, site));
-    case SiteModeCache::Mode::Unknown:
-        break;
-    }
-    // Neither account may be named while the mode is not known: the service's would give every desk its rights.
-    return ServerReply::error(503);
 }
 
 ServerReply PelmoraServer::dispatch(const HttpRequest& request) const

@@ -10,10 +10,9 @@
 #include <memory>
 
 class HttpListener;
-class SiteModeCache;
 
-// The web server of an installation: the enciphered configuration page (/setup/server.asp), and room for the portal's
-// pages. Every request is dispatched here by its exact path and logged (method, path, status, peer) to standard error.
+// The web server of an installation: room for its pages (the configuration page, the portal, the activation
+// page). Every request is dispatched here by its exact path and logged (method, path, status, peer) to standard error.
 class PelmoraServer : public QObject
 {
     Q_OBJECT
@@ -49,11 +48,7 @@ private:
         QList<QByteArray> methods;
     };
 
-    // The configuration page: the mode of the database decides which account it names.
-    ServerReply configPage();
-
     ServerSettings m_settings;
-    std::unique_ptr<SiteModeCache> m_mode;
     QHash<QString, Route> m_pages;
     HttpListener* m_listener = nullptr;
     quint16 m_port = 0;

@@ -2,6 +2,7 @@
 
 #include "ActivationPage.h"
 #include "BackgroundIndexer.h"
+#include "ConfigPage.h"
 #include "PelmoraServer.h"
 #include "Portal.h"
 #include "app/ServerSettings.h"
@@ -50,6 +51,8 @@ int serverMain(int argc, char* argv[])
         return refuse(error);
 
     PelmoraServer server(settings);
+    ConfigPage configPage(settings);
+    configPage.install(server);
     Portal portal(settings);
     portal.install(server);
     ActivationPage activation(settings);

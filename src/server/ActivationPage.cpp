@@ -11,19 +11,6 @@
 
 namespace {
 
-QByteArray logText(const QString& text)
-{
-    QByteArray out;
-    for (const char c : text.left(64).toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u > 0x20 && u != 0x7f)
-            out += c;
-        else
-            out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
-    }
-    return out.isEmpty() ? QByteArray("-") : out;
-}
-
 } // namespace
 
 ActivationPage::ActivationPage(const ServerSettings& settings)
@@ -77,7 +64,8 @@ ServerReply ActivationPage::activate(const HttpRequest& request)
     const ServerReply later = PendingReply::later(&attempt.reply);
     if (attempt.ticket.refused) {
         QTimer::singleShot(SignInThrottle::refusalHoldMs(), m_checks.get(), [attempt] {
-            log(attempt.peer, "activation refused (too many attempts) for account " + logText(attempt.account));
+            log(attempt.peer,
+                "activation refused (too many attempts) for account " + PelmoraServer::logText(attempt.account));
             attempt.reply->send(no());
         });
         return later;
@@ -134,7 +122,7 @@ void ActivationPage::finish(const Attempt& attempt, const AccountActivation::Can
     const bool eligible = matches && AccountActivation::mayActivate(candidate);
     if (!eligible) {
         m_throttle.finish(attempt.ticket, false, m_clock.elapsed());
-        log(attempt.peer, "activation refused for account " + logText(attempt.account));
+        log(attempt.peer, "activation refused for account " + PelmoraServer::logText(attempt.account));
         attempt.reply->send(no());
         return;
     }
@@ -143,12 +131,13 @@ void ActivationPage::finish(const Attempt& attempt, const AccountActivation::Can
                                         : Outcome::failed(error);
     m_throttle.finish(attempt.ticket, done.ok(), m_clock.elapsed());
     if (!done.ok()) {
-        log(attempt.peer, "activation failed for account " + logText(attempt.account) + ": " + done.message.toUtf8());
+        log(attempt.peer,
+            "activation failed for account " + PelmoraServer::logText(attempt.account) + ": " + done.message.toUtf8());
         if (done.kind == Outcome::Kind::Failed)
             m_db.close();
         attempt.reply->send(no());
         return;
     }
-    log(attempt.peer, "activate account " + logText(candidate.row.user.usercode));
+    log(attempt.peer, "activate account " + PelmoraServer::logText(candidate.row.user.usercode));
     attempt.reply->send(ServerReply::text("ok\n"));
 }

@@ -205,3 +205,16 @@ QString PelmoraServer::baseUrl() const
     return (m_settings.tls() ? QStringLiteral("https://") : QStringLiteral("http://")) + host + QLatin1Char(':') +
            QString::number(m_port);
 }
+
+QByteArray PelmoraServer::logText(const QString& text)
+{
+    QByteArray out;
+    for (const char c : text.left(64).toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u > 0x20 && u != 0x7f)
+            out += c;
+        else
+            out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
+    }
+    return out.isEmpty() ? QByteArray("-") : out;
+}

@@ -37,6 +37,9 @@ public:
     ServerReply dispatch(const HttpRequest& request) const;
     // The log line of one answer, without its line end: time, method, path (cut after 200 characters), status, peer.
     static QByteArray logLine(const HttpRequest& request, int status);
+    // Outside text (an account code from a form) as one log word: at most 64 characters, every blank or control
+    // byte written as %XX, "-" for nothing.
+    static QByteArray logText(const QString& text);
     // The configuration page's text: the nine fields joined by "$$$", enciphered with the server's key. With a site
     // (per-user mode) the page names "@pm_<site>" and no password in place of the service account.
     static QByteArray configPageText(const ServerSettings& settings, const QString& perUserSite = QString());

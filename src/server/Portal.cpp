@@ -46,20 +46,6 @@ const char* const kStyle =
     ".login label{display:block;margin:8px 0 2px}.login input{width:100%;box-sizing:border-box;padding:4px}"
     ".login button{margin-top:12px;padding:4px 18px}.error{color:#b00}.hint{color:#666}";
 
-QByteArray logText(const QString& text)
-{
-    // Account codes come from the form: keep the log one line of visible characters.
-    QByteArray out;
-    for (const char c : text.left(64).toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u > 0x20 && u != 0x7f)
-            out += c;
-        else
-            out += '%' + QByteArray::number(u, 16).rightJustified(2, '0').toUpper();
-    }
-    return out.isEmpty() ? QByteArray("-") : out;
-}
-
 QString documentLink(const QString& idText, const QString& label)
 {
     // New window: the client opens documents from links in its browser tabs.
@@ -187,7 +173,7 @@ QString Portal::sessionUser(const HttpRequest& request, QByteArray* token, int* 
             return {};
         if (now != session.stamp) {
             m_sessions.remove(value);
-            log(request, "portal session of account " + logText(session.usercode) +
+            log(request, "portal session of account " + PelmoraServer::logText(session.usercode) +
                              " ended (account locked, deleted or password changed)");
             continue;
         }
@@ -332,7 +318,7 @@ ServerReply Portal::loginProcess(const HttpRequest& request)
         return later;
     }
     log(request, "portal sign-in delayed " + QByteArray::number(attempt.ticket.waitMs) + " ms for account " +
-                     logText(attempt.usercode));
+                     PelmoraServer::logText(attempt.usercode));
     QTimer::singleShot(static_cast<int>(attempt.ticket.waitMs), m_checks.get(), [this, attempt] {
         if (attempt.reply->abandoned()) {
             m_throttle.cancel(attempt.ticket);
@@ -346,7 +332,8 @@ ServerReply Portal::loginProcess(const HttpRequest& request)
 
 ServerReply Portal::tooManyAttempts(const Attempt& attempt)
 {
-    log(attempt.request, "portal sign-in refused (too many attempts) for account " + logText(attempt.usercode));
+    log(attempt.request,
+        "portal sign-in refused (too many attempts) for account " + PelmoraServer::logText(attempt.usercode));
     ServerReply reply = signInForm(tr("登录尝试过于频繁，请稍后再试。"), attempt.usercode, attempt.weburl, 429);
     reply.headers.append({"Retry-After", QByteArray::number(qMax<qint64>(1, m_throttle.limits().maxDelayMs / 1000))});
     return reply;
@@ -379,7 +366,8 @@ std::optional<ServerReply> Portal::startCheck(const Attempt& attempt)
     m_throttle.cancel(attempt.ticket);
     // Held like a refusal as one too many, for the same reason.
     QTimer::singleShot(SignInThrottle::refusalHoldMs(), m_checks.get(), [this, attempt] {
-        log(attempt.request, "portal sign-in refused (server busy) for account " + logText(attempt.usercode));
+        log(attempt.request,
+            "portal sign-in refused (server busy) for account " + PelmoraServer::logText(attempt.usercode));
         ServerReply busy = signInForm(tr("服务器繁忙，请稍后再试。"), attempt.usercode, attempt.weburl, 503);
         busy.headers.append({QByteArrayLiteral("Retry-After"), QByteArrayLiteral("2")});
         attempt.reply->send(busy);
@@ -395,7 +383,8 @@ void Portal::finishSignIn(const Attempt& attempt, const SignIn::AccountRow& row,
         // A locked account's right password is answered as a wrong one: the answer tells nothing about the
         // account. The log names the account and the reason, never the password.
         const QByteArray reason = matches ? "account locked" : "wrong account or password";
-        log(attempt.request, "portal sign-in refused (" + reason + ") for account " + logText(attempt.usercode));
+        log(attempt.request,
+            "portal sign-in refused (" + reason + ") for account " + PelmoraServer::logText(attempt.usercode));
         attempt.reply->send(signInForm(SignIn::wrongPasswordText(), attempt.usercode, attempt.weburl, 401));
         if (matches) {
             const QString usercode = row.user.usercode;
@@ -414,7 +403,7 @@ void Portal::finishSignIn(const Attempt& attempt, const SignIn::AccountRow& row,
         if (openDb(&error) && SignIn::storeHash(m_db, row.user.id, newHash))
             stored = newHash;
     }
-    log(attempt.request, "portal sign-in of account " + logText(row.user.usercode));
+    log(attempt.request, "portal sign-in of account " + PelmoraServer::logText(row.user.usercode));
     const QByteArray token = m_sessions.create(row.user.usercode, PortalData::stamp(stored, false));
     PortalSessions::Session session;
     m_sessions.touch(token, &session);
@@ -545,7 +534,7 @@ ServerReply Portal::logout(const HttpRequest& request)
         m_sessions.remove(value);
     if (!usercode.isEmpty()) {
         m_sessions.remove(token);
-        log(request, "portal sign-out of account " + logText(usercode));
+        log(request, "portal sign-out of account " + PelmoraServer::logText(usercode));
     }
     ServerReply reply = redirect("/login.asp");
     reply.headers.append({"Set-Cookie", cookie(QByteArray(), 0)});
